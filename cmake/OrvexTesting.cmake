@@ -1,0 +1,28 @@
+# orvex_test(NAME LABEL label SOURCES ... LIBS ... [QT])
+# One GoogleTest executable per subsystem or layer, registered with CTest and labelled.
+# QT tests run on the offscreen platform. Every test runs with the test binary's folder
+# as its working directory; tests that touch files make their own temporary folder.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+set(ORVEX_TEST_ENV
+  "QT_QPA_PLATFORM=offscreen"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+  "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+  "ORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+  "ORVEX_PROGRAM_DIR=${ORVEX_PROGRAM_DIR}")
+
+function(orvex_test name)
+  cmake_parse_arguments(ARG "QT" "LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    ORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    ORVEX_PROGRAM_DIR="${ORVEX_PROGRAM_DIR}"
+    ORVEX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "${ORVEX_TEST_ENV}")
+endfunction()
