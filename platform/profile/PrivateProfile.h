@@ -4,6 +4,7 @@
 // one enclosing pair of quotes removed. Nothing is cached: each call reads or writes the file.
 // Writes keep every other line byte for byte and replace the file atomically.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,9 @@ std::string ReadString(const std::string& path, std::string_view section, std::s
 // Returns false, leaving the file as it was, when the value holds CR or LF or the write fails.
 bool WriteString(const std::string& path, std::string_view section, std::string_view key,
                  std::string_view value);
+
+// The length of the longest prefix of `text` of at most `maxBytes` bytes that does not split a
+// UTF-8 sequence (bytes that are not valid UTF-8 are cut as plain bytes).
+std::size_t Utf8CutLength(std::string_view text, std::size_t maxBytes);
 
 } // namespace profile
