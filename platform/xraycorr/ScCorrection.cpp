@@ -1,0 +1,151 @@
+#include "platform/xraycorr/ScCorrection.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kPixMapHeaderBytes = 12;
+
+bool ValidFrame(const void* image, std::int32_t width, std::int32_t height)
+{
+    return image != nullptr && width > 0 && height > 0;
+}
+
+std::size_t SampleCount(std::int32_t width, std::int32_t height)
+{
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
+
+std::uint32_t BigEndian16(const unsigned char* p)
+{
+    return (std::uint32_t{p[0]} << 8) | p[1];
+}
+
+std::uint32_t BigEndian32(const unsigned char* p)
+{
+    return (BigEndian16(p) << 16) | BigEndian16(p + 2);
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+} // namespace
+
+void ScOffsetCorrection(std::uint16_t* image, const std::uint16_t* offset, std::int32_t width,
+                        std::int32_t height)
+{
+    if (!ValidFrame(image, width, height) || offset == nullptr)
+        return;
+    const std::size_t n = SampleCount(width, height);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint16_t s = image[i];
+        const std::uint16_t o = offset[i];
+        image[i] = static_cast<std::uint16_t>(s > o ? s - o : 0);
+    }
+}
+
+void ScGainCorrection(std::uint16_t* image, const std::uint16_t* gain, std::int32_t width,
+                      std::int32_t height, std::int32_t /*mode*/)
+{
+    if (!ValidFrame(image, width, height) || gain == nullptr)
+        return;
+    const std::size_t n = SampleCount(width, height);
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        sum += gain[i];
+    if (sum == 0)
+        return;
+    const double mean = static_cast<double>(sum) / static_cast<double>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint16_t g = gain[i];
+        if (g == 0)
+            continue;
+        const double v = static_cast<double>(image[i]) * mean / g + 0.5;
+        image[i] = v >= 65535.0 ? std::uint16_t{65535} : static_cast<std::uint16_t>(v);
+    }
+}
+
+std::int16_t ScReadPixMap(const char* path, std::uint16_t* map, std::int32_t* count)
+{
+    if (path == nullptr || map == nullptr || count == nullptr || *count < 2)
+        return kPixMapBadArgument;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+    if (!file)
+        return kPixMapCannotOpen;
+
+    unsigned char header[kPixMapHeaderBytes];
+    if (std::fread(header, 1, sizeof header, file.get()) != sizeof header ||
+        !std::equal(header, header + 4, "SPXM"))
+        return kPixMapBadHeader;
+    const std::uint32_t width = BigEndian16(header + 4);
+    const std::uint32_t height = BigEndian16(header + 6);
+    const std::uint32_t entries = BigEndian32(header + 8);
+    if (width == 0 || height == 0 ||
+        std::uint64_t{width} * height != static_cast<std::uint64_t>(*count))
+        return kPixMapWrongSize;
+    // Each entry takes two values of the buffer, which holds *count of them.
+    if (entries > static_cast<std::uint32_t>(*count) / 2)
+        return kPixMapTooLarge;
+
+    std::vector<unsigned char> bytes(std::size_t{entries} * 4);
+    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+        return kPixMapTruncated;
+    std::vector<std::uint16_t> pairs(std::size_t{entries} * 2);
+    for (std::size_t e = 0; e < entries; ++e) {
+        const std::uint32_t column = BigEndian16(&bytes[e * 4]);
+        const std::uint32_t row = BigEndian16(&bytes[e * 4 + 2]);
+        if (column >= width || row >= height)
+            return kPixMapOutOfRange;
+        pairs[e * 2] = static_cast<std::uint16_t>(column);
+        pairs[e * 2 + 1] = static_cast<std::uint16_t>(row);
+    }
+    std::copy(pairs.begin(), pairs.end(), map);
+    *count = static_cast<std::int32_t>(entries);
+    return kPixMapOk;
+}
+
+void ScPixelCorrection(std::uint16_t* image, std::int32_t width, std::int32_t height,
+                       const std::uint16_t* map, std::int32_t count, std::int32_t radius)
+{
+    if (!ValidFrame(image, width, height) || map == nullptr || count <= 0)
+        return;
+    const std::size_t n = SampleCount(width, height);
+    const std::size_t entries = std::min(static_cast<std::size_t>(count), n / 2);
+    const std::int32_t r = std::clamp(radius, 0, std::max(width, height));
+
+    // 1 marks a defective pixel; the replacements read good pixels only, which never change.
+    std::vector<std::uint8_t> defective(n, 0);
+    for (std::size_t e = 0; e < entries; ++e) {
+        const std::int32_t x = map[e * 2];
+        const std::int32_t y = map[e * 2 + 1];
+        if (x < width && y < height)
+            defective[static_cast<std::size_t>(y) * width + x] = 1;
+    }
+    for (std::size_t e = 0; e < entries; ++e) {
+        const std::int32_t x = map[e * 2];
+        const std::int32_t y = map[e * 2 + 1];
+        if (x >= width || y >= height)
+            continue;
+        const std::int32_t x0 = std::max(x - r, 0), x1 = std::min(x + r, width - 1);
+        const std::int32_t y0 = std::max(y - r, 0), y1 = std::min(y + r, height - 1);
+        std::uint64_t sum = 0;
+        std::uint64_t good = 0;
+        for (std::int32_t yy = y0; yy <= y1; ++yy) {
+            const std::size_t rowStart = static_cast<std::size_t>(yy) * width;
+            for (std::int32_t xx = x0; xx <= x1; ++xx) {
+                if (defective[rowStart + xx] == 0) {
+                    sum += image[rowStart + xx];
+                    ++good;
+                }
+            }
+        }
+        if (good != 0)
+            image[static_cast<std::size_t>(y) * width + x] =
+                static_cast<std::uint16_t>((sum + good / 2) / good);
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The sensor's correction library: offset, gain and defective-pixel corrections of a raw X-ray
+// frame of unsigned 16-bit samples (host byte order, row after row, `width` samples per row).
+// Every correction works in place on the image samples. All arguments are 32-bit.
+//
+// Maths
+// - Offset: each sample minus the offset image's sample at the same place, with a floor at 0.
+// - Gain: each sample times mean(gain image) / its gain sample, rounded to the nearest integer
+//   and capped at 65535. A sample whose gain is 0 is left unchanged, and so is every sample when
+//   the whole gain image is 0.
+// - Pixel map: each defective pixel becomes the mean (rounded to nearest) of the good pixels
+//   within `radius` rows and columns of it (a square of 2 * radius + 1 pixels a side, cut at
+//   the frame's edges). A defective pixel with no good pixel in that square keeps its value.
+//   Good pixels are never changed, so the result does not depend on the order of the map.
+//
+// Pixel-map file (all numbers big-endian, no padding):
+//   offset 0   4 bytes   signature "SPXM"
+//   offset 4   2 bytes   width of the frame it belongs to (1 to 65535)
+//   offset 6   2 bytes   height (1 to 65535)
+//   offset 8   4 bytes   number of defective pixels N
+//   offset 12  4*N bytes one entry per defective pixel: column (2 bytes), row (2 bytes)
+// Bytes after the last entry are ignored. Entries may repeat.
+//
+// In memory, ScReadPixMap leaves the map as N pairs of 16-bit values (column, row), in the
+// file's order, and N in the count.
+
+#include <cstdint>
+
+// Statuses of ScReadPixMap.
+enum ScPixMapStatus : std::int16_t {
+    kPixMapOk = 0,
+    kPixMapBadArgument = 1, // no path, no buffer, no count or a count below 2
+    kPixMapCannotOpen = 2,
+    kPixMapBadHeader = 3,   // shorter than the header or without the signature
+    kPixMapWrongSize = 4,   // width * height of the file differs from the count on entry
+    kPixMapTooLarge = 5,    // more entries than the buffer holds
+    kPixMapTruncated = 6,   // fewer entries than the header announces
+    kPixMapOutOfRange = 7,  // an entry outside the frame
+};
+
+// image[i] = max(image[i] - offset[i], 0) for the width * height samples.
+void ScOffsetCorrection(std::uint16_t* image, const std::uint16_t* offset, std::int32_t width,
+                        std::int32_t height);
+
+// Flat-field correction by the gain image. `mode` is reserved: callers pass 0.
+void ScGainCorrection(std::uint16_t* image, const std::uint16_t* gain, std::int32_t width,
+                      std::int32_t height, std::int32_t mode);
+
+// Reads the pixel-map file at `path` into `map`. On entry `*count` is the size of `map` in 16-bit
+// values and must equal the frame's width * height; on success it holds the number of defective
+// pixels. Returns kPixMapOk (0) when the map was read; otherwise `map` and `*count` are left
+// as they were.
+std::int16_t ScReadPixMap(const char* path, std::uint16_t* map, std::int32_t* count);
+
+// Replaces the `count` defective pixels listed in `map` from their good neighbours within
+// `radius`. Entries outside the frame are skipped; `count` is bounded by width * height / 2, the
+// most a map buffer of one frame can hold.
+void ScPixelCorrection(std::uint16_t* image, std::int32_t width, std::int32_t height,
+                       const std::uint16_t* map, std::int32_t count, std::int32_t radius);

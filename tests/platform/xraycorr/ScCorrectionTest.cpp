@@ -1,0 +1,282 @@
+// The correction library's own maths and pixel-map file on tiny frames.
+
+#include "platform/xraycorr/CorrectionLibrary.h"
+#include "platform/xraycorr/ScCorrection.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+namespace {
+
+using Samples = std::vector<std::uint16_t>;
+
+TEST(ScOffsetCorrection, SubtractsWithFloorAtZero)
+{
+    Samples image{10, 5, 0, 65535, 100, 7};
+    const Samples offset{3, 5, 1, 65535, 0, 8};
+    ScOffsetCorrection(image.data(), offset.data(), 3, 2);
+    EXPECT_EQ(image, (Samples{7, 0, 0, 0, 100, 0}));
+}
+
+TEST(ScOffsetCorrection, EmptyFrameOrNoOffsetChangesNothing)
+{
+    Samples image{10, 20};
+    const Samples offset{1, 1};
+    ScOffsetCorrection(image.data(), offset.data(), 0, 2);
+    ScOffsetCorrection(image.data(), offset.data(), 2, -1);
+    ScOffsetCorrection(image.data(), nullptr, 2, 1);
+    EXPECT_EQ(image, (Samples{10, 20}));
+}
+
+TEST(ScGainCorrection, NormalisesByMeanOfGainImage)
+{
+    // Mean gain 100: a pixel of gain 200 is halved, gain 0 stays as it is.
+    Samples image{50, 50, 77, 1000};
+    const Samples gain{100, 200, 0, 100};
+    ScGainCorrection(image.data(), gain.data(), 2, 2, 0);
+    EXPECT_EQ(image, (Samples{50, 25, 77, 1000}));
+}
+
+TEST(ScGainCorrection, RoundsToNearestAndCapsAt65535)
+{
+    // Mean gain 2: 10 * 2 / 3 = 6.67 gives 7; 40000 * 2 / 1 overflows and is capped.
+    Samples image{40000, 10};
+    const Samples gain{1, 3};
+    ScGainCorrection(image.data(), gain.data(), 2, 1, 0);
+    EXPECT_EQ(image, (Samples{65535, 7}));
+}
+
+TEST(ScGainCorrection, AllZeroGainLeavesImage)
+{
+    Samples image{1, 2, 3};
+    const Samples gain{0, 0, 0};
+    ScGainCorrection(image.data(), gain.data(), 3, 1, 0);
+    EXPECT_EQ(image, (Samples{1, 2, 3}));
+}
+
+// A 5 x 5 frame whose sample at (x, y) is 10 * y + x.
+Samples Ramp5x5()
+{
+    Samples image(25);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            image[y * 5 + x] = static_cast<std::uint16_t>(10 * y + x);
+    return image;
+}
+
+struct PixelCase {
+    const char* name;
+    Samples map; // column, row pairs
+    std::int32_t radius;
+    std::vector<std::pair<int, std::uint16_t>> changed; // index, new value
+};
+
+class ScPixelCorrectionCases : public ::testing::TestWithParam<PixelCase> {};
+
+TEST_P(ScPixelCorrectionCases, ReplacesFromGoodNeighbours)
+{
+    const PixelCase& c = GetParam();
+    Samples image = Ramp5x5();
+    Samples expected = image;
+    for (auto [index, value] : c.changed)
+        expected[index] = value;
+    ScPixelCorrection(image.data(), 5, 5, c.map.data(), static_cast<std::int32_t>(c.map.size() / 2),
+                      c.radius);
+    EXPECT_EQ(image, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, ScPixelCorrectionCases,
+    ::testing::Values(
+        // The 8 neighbours of (2,2) average 22.
+        PixelCase{"centre", {2, 2}, 1, {{12, 22}}},
+        // (2,2) without the defective (3,2): (11+12+13+21+31+32+33) / 7 = 21.86 gives 22;
+        // (3,2) without (2,2): (12+13+14+24+32+33+34) / 7 = 23.14 gives 23.
+        PixelCase{"adjacent defects use good pixels only", {2, 2, 3, 2}, 1, {{12, 22}, {13, 23}}},
+        // The corner's square is cut at the frame: (1 + 10 + 11) / 3 = 7.33 gives 7.
+        PixelCase{"corner", {0, 0}, 1, {{0, 7}}},
+        // Radius 2 from the corner: the 3 x 3 block minus the corner, 99 / 8 = 12.4 gives 12.
+        PixelCase{"radius two", {0, 0}, 2, {{0, 12}}},
+        PixelCase{"radius zero keeps the value", {2, 2}, 0, {}},
+        PixelCase{"entries outside the frame are skipped", {5, 0, 0, 5, 65535, 65535}, 1, {}},
+        PixelCase{"a repeated entry changes nothing more", {2, 2, 2, 2}, 1, {{12, 22}}}),
+    [](const auto& info) {
+        std::string name;
+        for (char ch : std::string(info.param.name))
+            name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
+
+TEST(ScPixelCorrection, DefectWithoutGoodNeighbourKeepsItsValue)
+{
+    // A 4 x 1 frame: (0,0) sees only the defective (1,0); (1,0) takes its good neighbour (2,0).
+    Samples image{5, 6, 7, 8};
+    const Samples map{0, 0, 1, 0};
+    ScPixelCorrection(image.data(), 4, 1, map.data(), 2, 1);
+    EXPECT_EQ(image, (Samples{5, 7, 7, 8}));
+}
+
+TEST(ScPixelCorrection, CountBeyondOneFrameOfMapIsBounded)
+{
+    // A map buffer of one frame (w * h values) holds at most w * h / 2 entries; a larger count
+    // must not read past it (the sanitizer would report it).
+    Samples image = Ramp5x5();
+    Samples map(25, 0);
+    map[0] = 2;
+    map[1] = 2;
+    ScPixelCorrection(image.data(), 5, 5, map.data(), std::numeric_limits<std::int32_t>::max(), 1);
+    EXPECT_EQ(image[12], 22);
+}
+
+// A map file: header of `width` x `height` announcing `announced` entries, then `entries`.
+std::string MapFile(unsigned width, unsigned height, unsigned announced,
+                      const std::vector<std::pair<unsigned, unsigned>>& entries)
+{
+    std::string b = "SPXM";
+    auto put16 = [&b](unsigned v) {
+        b += static_cast<char>(v >> 8);
+        b += static_cast<char>(v & 0xFF);
+    };
+    put16(width);
+    put16(height);
+    put16(announced >> 16);
+    put16(announced & 0xFFFF);
+    for (auto [column, row] : entries) {
+        put16(column);
+        put16(row);
+    }
+    return b;
+}
+
+
+class ScReadPixMapTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous_ = std::filesystem::current_path();
+        std::string tmpl = (std::filesystem::temp_directory_path() / "orvex-xraycorr-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        std::filesystem::current_path(dir_);
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(previous_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    static void Put(const std::string& path, const std::string& bytes)
+    {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    std::filesystem::path dir_;
+    std::filesystem::path previous_;
+};
+
+TEST_F(ScReadPixMapTest, ReadsEntriesAndSetsCount)
+{
+    Put("map", MapFile(4, 3, 2, {{3, 0}, {1, 2}}) + "trailing bytes are ignored");
+    Samples map(12, 0xEEEE);
+    std::int32_t count = 12;
+    ASSERT_EQ(ScReadPixMap("map", map.data(), &count), kPixMapOk);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(Samples(map.begin(), map.begin() + 4), (Samples{3, 0, 1, 2}));
+    EXPECT_EQ(map[4], 0xEEEE);
+}
+
+TEST_F(ScReadPixMapTest, EmptyListIsValid)
+{
+    Put("map", MapFile(4, 3, 0, {}));
+    Samples map(12);
+    std::int32_t count = 12;
+    EXPECT_EQ(ScReadPixMap("map", map.data(), &count), kPixMapOk);
+    EXPECT_EQ(count, 0);
+}
+
+struct BadMapCase {
+    const char* name;
+    std::string bytes; // file content; empty name means no file
+    bool create;
+    std::int32_t count;
+    std::int16_t status;
+};
+
+class ScReadPixMapFailures : public ScReadPixMapTest,
+                             public ::testing::WithParamInterface<BadMapCase> {};
+
+TEST_P(ScReadPixMapFailures, RefusesAndLeavesMapAndCount)
+{
+    const BadMapCase& c = GetParam();
+    if (c.create)
+        Put("map", c.bytes);
+    Samples map(16, 0xEEEE);
+    std::int32_t count = c.count;
+    EXPECT_EQ(ScReadPixMap("map", map.data(), &count), c.status);
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(map, Samples(16, 0xEEEE));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ScReadPixMapFailures,
+    ::testing::Values(
+        BadMapCase{"missing", "", false, 12, kPixMapCannotOpen},
+        BadMapCase{"empty", "", true, 12, kPixMapBadHeader},
+        BadMapCase{"short header", MapFile(4, 3, 0, {}).substr(0, 11), true, 12, kPixMapBadHeader},
+        BadMapCase{"signature", "XPXM" + MapFile(4, 3, 0, {}).substr(4), true, 12, kPixMapBadHeader},
+        BadMapCase{"other frame size", MapFile(4, 4, 0, {}), true, 12, kPixMapWrongSize},
+        BadMapCase{"zero width", MapFile(0, 3, 0, {}), true, 12, kPixMapWrongSize},
+        BadMapCase{"more entries than the buffer holds", MapFile(4, 3, 7, {}), true, 12,
+                   kPixMapTooLarge},
+        BadMapCase{"huge announced count", MapFile(4, 3, 0xFFFFFFFFu, {}), true, 12,
+                   kPixMapTooLarge},
+        BadMapCase{"truncated list", MapFile(4, 3, 2, {{0, 0}}), true, 12, kPixMapTruncated},
+        BadMapCase{"column outside", MapFile(4, 3, 1, {{4, 0}}), true, 12, kPixMapOutOfRange},
+        BadMapCase{"row outside", MapFile(4, 3, 1, {{0, 3}}), true, 12, kPixMapOutOfRange},
+        BadMapCase{"count below two", MapFile(1, 1, 0, {}), true, 1, kPixMapBadArgument}),
+    [](const auto& info) {
+        std::string name;
+        for (char ch : std::string(info.param.name))
+            name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
+
+TEST_F(ScReadPixMapTest, NullArgumentsAreRefused)
+{
+    Put("map", MapFile(4, 3, 0, {}));
+    Samples map(12);
+    std::int32_t count = 12;
+    EXPECT_EQ(ScReadPixMap(nullptr, map.data(), &count), kPixMapBadArgument);
+    EXPECT_EQ(ScReadPixMap("map", nullptr, &count), kPixMapBadArgument);
+    EXPECT_EQ(ScReadPixMap("map", map.data(), nullptr), kPixMapBadArgument);
+}
+
+TEST_F(ScReadPixMapTest, BuiltInLibraryReadsAndCorrectsThroughInterface)
+{
+    Put("map", MapFile(5, 5, 1, {{2, 2}}));
+    CorrectionLibrary& library = CorrectionLibrary::BuiltIn();
+    Samples map(25);
+    std::int32_t count = 25;
+    ASSERT_EQ(library.ScReadPixMap("map", map.data(), &count), 0);
+    Samples image = Ramp5x5();
+    library.ScPixelCorrection(image.data(), 5, 5, map.data(), count, 1);
+    EXPECT_EQ(image[12], 22);
+
+    Samples offset(25, 1);
+    library.ScOffsetCorrection(image.data(), offset.data(), 5, 5);
+    EXPECT_EQ(image[1], 0);
+    Samples gain(25, 7);
+    gain[3] = 14;
+    library.ScGainCorrection(image.data(), gain.data(), 5, 5, 0);
+    EXPECT_EQ(image[3], 1); // 2 * 7.28 / 14 = 1.04
+}
+
+} // namespace
