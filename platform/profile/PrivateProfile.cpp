@@ -19,7 +19,9 @@ struct Line {
     std::string ending;
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (IsBlank(s.front()) || s.front() == '\r' || s.front() == '\n'))
@@ -29,23 +31,30 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
     return true;
 }
 
 // The section name of a header line, or nothing when the line is not a header.
 std::optional<std::string_view> HeaderName(std::string_view line) {
     std::size_t i = 0;
-    while (i < line.size() && IsBlank(line[i])) ++i;
-    if (i >= line.size() || line[i] != '[') return std::nullopt;
+    while (i < line.size() && IsBlank(line[i]))
+        ++i;
+    if (i >= line.size() || line[i] != '[')
+        return std::nullopt;
     std::string_view rest = line.substr(i + 1);
     const std::size_t close = rest.find(']');
-    if (close != std::string_view::npos) rest = rest.substr(0, close);
+    if (close != std::string_view::npos)
+        rest = rest.substr(0, close);
     return Trim(rest);
 }
 
@@ -56,9 +65,11 @@ bool IsComment(std::string_view line) {
 
 // The trimmed key of a key line, or nothing for a line that holds no key.
 std::optional<std::string_view> KeyName(std::string_view line) {
-    if (IsComment(line)) return std::nullopt;
+    if (IsComment(line))
+        return std::nullopt;
     const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) return std::nullopt;
+    if (eq == std::string_view::npos)
+        return std::nullopt;
     return Trim(line.substr(0, eq));
 }
 
@@ -95,10 +106,12 @@ enum class ReadResult { Ok, Missing, Failed };
 ReadResult ReadWholeFile(const std::string& path, std::string& out) {
     out.clear();
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    if (!f)
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     char buf[8192];
     std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
     const bool bad = std::ferror(f) != 0;
     std::fclose(f);
     return bad ? ReadResult::Failed : ReadResult::Ok;
@@ -116,7 +129,8 @@ SectionRange FindSection(const std::vector<Line>& lines, std::string_view sectio
     SectionRange r;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto name = HeaderName(lines[i].text);
-        if (!name) continue;
+        if (!name)
+            continue;
         if (r.found) {
             r.end = i;
             return r;
@@ -126,7 +140,8 @@ SectionRange FindSection(const std::vector<Line>& lines, std::string_view sectio
             r.begin = i + 1;
         }
     }
-    if (r.found) r.end = lines.size();
+    if (r.found)
+        r.end = lines.size();
     return r;
 }
 
@@ -139,7 +154,8 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& content) 
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     const std::string tmpPath(name.data());
 
     // Keep the permissions of the file being replaced; a new file gets the usual ones.
@@ -156,24 +172,31 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& content) 
     std::size_t done = 0;
     while (ok && done < content.size()) {
         const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
             ok = false;
             break;
         }
         done += static_cast<std::size_t>(n);
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmpPath.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tmpPath.c_str());
+    if (ok && ::fsync(fd) != 0)
+        ok = false;
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && ::rename(tmpPath.c_str(), path.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(tmpPath.c_str());
     return ok;
 }
 
 // Writes serialise within the process, so two writers never lose each other's line.
 std::mutex g_writeMutex;
 
-bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+bool HasLineBreak(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
 
 // The text after '=' that reads back as exactly `value`: quoted when trimming or quote removal
 // would otherwise change it.
@@ -181,43 +204,58 @@ std::string EncodeValue(std::string_view value) {
     bool quote = false;
     if (!value.empty()) {
         quote = IsBlank(value.front()) || IsBlank(value.back());
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
             quote = true;
     }
-    if (!quote) return std::string(value);
+    if (!quote)
+        return std::string(value);
     return "\"" + std::string(value) + "\"";
 }
 
 } // namespace
 
 std::size_t Utf8CutLength(std::string_view text, std::size_t maxBytes) {
-    if (text.size() <= maxBytes) return text.size();
+    if (text.size() <= maxBytes)
+        return text.size();
     auto isCont = [&](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
-    if (!isCont(maxBytes)) return maxBytes;
+    if (!isCont(maxBytes))
+        return maxBytes;
     // Walk back to the lead byte of the character that the cut would split.
     std::size_t p = maxBytes;
-    while (p > 0 && isCont(p) && maxBytes - p < 3) --p;
+    while (p > 0 && isCont(p) && maxBytes - p < 3)
+        --p;
     const unsigned char lead = static_cast<unsigned char>(text[p]);
     std::size_t len = 0;
-    if ((lead & 0xE0) == 0xC0) len = 2;
-    else if ((lead & 0xF0) == 0xE0) len = 3;
-    else if ((lead & 0xF8) == 0xF0) len = 4;
-    if (len != 0 && p + len > maxBytes) return p;
+    if ((lead & 0xE0) == 0xC0)
+        len = 2;
+    else if ((lead & 0xF0) == 0xE0)
+        len = 3;
+    else if ((lead & 0xF8) == 0xF0)
+        len = 4;
+    if (len != 0 && p + len > maxBytes)
+        return p;
     return maxBytes; // not valid UTF-8 here: a plain byte cut
 }
 
 std::string ReadString(const std::string& path, std::string_view section, std::string_view key,
                        std::string_view defaultValue, std::size_t maxBytes) {
-    auto bounded = [maxBytes](std::string_view v) { return std::string(v.substr(0, Utf8CutLength(v, maxBytes))); };
-    if (Trim(section).empty() || Trim(key).empty()) return bounded(defaultValue);
+    auto bounded = [maxBytes](std::string_view v) {
+        return std::string(v.substr(0, Utf8CutLength(v, maxBytes)));
+    };
+    if (Trim(section).empty() || Trim(key).empty())
+        return bounded(defaultValue);
     std::string content;
-    if (ReadWholeFile(path, content) != ReadResult::Ok) return bounded(defaultValue);
+    if (ReadWholeFile(path, content) != ReadResult::Ok)
+        return bounded(defaultValue);
     const std::vector<Line> lines = SplitLines(content);
     const SectionRange r = FindSection(lines, Trim(section));
-    if (!r.found) return bounded(defaultValue);
+    if (!r.found)
+        return bounded(defaultValue);
     for (std::size_t i = r.begin; i < r.end; ++i) {
         const auto name = KeyName(lines[i].text);
-        if (name && EqualNoCase(*name, Trim(key))) return bounded(ValueOf(lines[i].text));
+        if (name && EqualNoCase(*name, Trim(key)))
+            return bounded(ValueOf(lines[i].text));
     }
     return bounded(defaultValue);
 }
@@ -226,14 +264,17 @@ bool WriteString(const std::string& path, std::string_view section, std::string_
                  std::string_view value) {
     section = Trim(section);
     key = Trim(key);
-    if (HasLineBreak(value) || HasLineBreak(section) || HasLineBreak(key)) return false;
+    if (HasLineBreak(value) || HasLineBreak(section) || HasLineBreak(key))
+        return false;
     if (section.empty() || key.empty() || section.find(']') != std::string_view::npos ||
-        key.find('=') != std::string_view::npos || key.front() == '[' || key.front() == ';' || key.front() == '#')
+        key.find('=') != std::string_view::npos || key.front() == '[' || key.front() == ';' ||
+        key.front() == '#')
         return false;
 
     const std::lock_guard<std::mutex> lock(g_writeMutex);
     std::string content;
-    if (ReadWholeFile(path, content) == ReadResult::Failed) return false;
+    if (ReadWholeFile(path, content) == ReadResult::Failed)
+        return false;
     std::vector<Line> lines = SplitLines(content);
 
     // New lines follow the file's own line endings; a new file gets CRLF.
@@ -247,7 +288,8 @@ bool WriteString(const std::string& path, std::string_view section, std::string_
 
     const SectionRange r = FindSection(lines, section);
     if (!r.found) {
-        if (!lines.empty() && lines.back().ending.empty()) lines.back().ending = eol;
+        if (!lines.empty() && lines.back().ending.empty())
+            lines.back().ending = eol;
         lines.push_back({"[" + std::string(section) + "]", eol});
         lines.push_back({std::string(key) + "=" + encoded, eol});
     } else {
@@ -255,7 +297,8 @@ bool WriteString(const std::string& path, std::string_view section, std::string_
         bool replaced = false;
         for (std::size_t i = r.begin; i < r.end; ++i) {
             const auto name = KeyName(lines[i].text);
-            if (!name) continue;
+            if (!name)
+                continue;
             if (EqualNoCase(*name, key)) {
                 lines[i].text = std::string(*name) + "=" + encoded;
                 replaced = true;
@@ -264,7 +307,8 @@ bool WriteString(const std::string& path, std::string_view section, std::string_
             lastKey = i;
         }
         if (!replaced) {
-            if (lines[lastKey].ending.empty()) lines[lastKey].ending = eol;
+            if (lines[lastKey].ending.empty())
+                lines[lastKey].ending = eol;
             lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastKey + 1),
                          Line{std::string(key) + "=" + encoded, eol});
         }

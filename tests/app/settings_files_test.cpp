@@ -18,8 +18,10 @@ std::vector<std::string> KeyList() {
     std::ifstream in(kRes + "uitext-keys.txt");
     std::vector<std::string> keys;
     for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line.front() != '#') keys.push_back(line);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line.front() != '#')
+            keys.push_back(line);
     }
     return keys;
 }
@@ -30,7 +32,8 @@ std::vector<std::string> SectionKeys(const std::string& text, const std::string&
     std::vector<std::string> keys;
     bool inside = false;
     for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         if (!line.empty() && line.front() == '[') {
             inside = line == "[" + section + "]";
         } else if (inside && !line.empty() && line.front() != ';' && line.find('=') != std::string::npos) {
@@ -54,17 +57,17 @@ TEST_F(ShippedFilesTest, KeyListIsWellFormed) {
     ASSERT_FALSE(keys.empty());
     const std::set<std::string> unique(keys.begin(), keys.end());
     EXPECT_EQ(unique.size(), keys.size()) << "a key is listed twice";
-    const std::vector<std::string> prefixes = {"MENU_", "WT_",     "FL_",      "OP_",   "X_",    "TOOLBAR_",
-                                               "SH_",   "NP_",     "SCHDLG_",  "TOOLDLG_", "EDIT_", "VCAP_",
-                                               "SCAN_", "XRAY_",   "MSG_"};
+    const std::vector<std::string> prefixes = {"MENU_",    "WT_",   "FL_",   "OP_",     "X_",
+                                               "TOOLBAR_", "SH_",   "NP_",   "SCHDLG_", "TOOLDLG_",
+                                               "EDIT_",    "VCAP_", "SCAN_", "XRAY_",   "MSG_"};
     for (const std::string& key : keys) {
         const bool known = key == "APPTITLE" || key == "HP_ABOUT" ||
                            std::any_of(prefixes.begin(), prefixes.end(),
                                        [&](const std::string& p) { return key.rfind(p, 0) == 0; });
         EXPECT_TRUE(known) << key;
-        EXPECT_TRUE(std::all_of(key.begin(), key.end(),
-                                [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }))
-            << key;
+        EXPECT_TRUE(std::all_of(key.begin(), key.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        })) << key;
     }
 }
 

@@ -20,23 +20,18 @@ TEST_P(IntTest, ReadsFirstFourCharactersAsNonNegativeDecimal) {
     EXPECT_EQ(ReadIniInt("N"), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IntTest,
-                         ::testing::Values(IntCase{"FourDigits", "N=1234", 1234},
-                                           IntCase{"FifthDigitIgnored", "N=12345", 1234},
-                                           IntCase{"PaddingTrimmedFirst", "N=   12345", 1234},
-                                           IntCase{"QuotedPaddingCounts", "N=\"   12345\"", 1},
-                                           IntCase{"LeadingSpaceInQuotes", "N=\" 42\"", 42},
-                                           IntCase{"QuotedDigits", "N='99'", 99},
-                                           IntCase{"TrailingLetter", "N=7x", 7},
-                                           IntCase{"Negative", "N=-5", 0},
-                                           IntCase{"MinusOne", "N=-1", 0},
-                                           IntCase{"PlusSign", "N=+12", 12},
-                                           IntCase{"LeadingZeros", "N=0042", 42},
-                                           IntCase{"Letters", "N=abc", 0},
-                                           IntCase{"Empty", "N=", 0},
-                                           IntCase{"CaseOfKey", "n=17", 17},
-                                           IntCase{"Missing", nullptr, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IntTest,
+    ::testing::Values(IntCase{"FourDigits", "N=1234", 1234}, IntCase{"FifthDigitIgnored", "N=12345", 1234},
+                      IntCase{"PaddingTrimmedFirst", "N=   12345", 1234},
+                      IntCase{"QuotedPaddingCounts", "N=\"   12345\"", 1},
+                      IntCase{"LeadingSpaceInQuotes", "N=\" 42\"", 42}, IntCase{"QuotedDigits", "N='99'", 99},
+                      IntCase{"TrailingLetter", "N=7x", 7}, IntCase{"Negative", "N=-5", 0},
+                      IntCase{"MinusOne", "N=-1", 0}, IntCase{"PlusSign", "N=+12", 12},
+                      IntCase{"LeadingZeros", "N=0042", 42}, IntCase{"Letters", "N=abc", 0},
+                      IntCase{"Empty", "N=", 0}, IntCase{"CaseOfKey", "n=17", 17},
+                      IntCase{"Missing", nullptr, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsTest, MissingFileReadsDefaults) {
     EXPECT_EQ(ReadIniInt("DefaDevice"), 0);
@@ -45,9 +40,11 @@ TEST_F(SettingsTest, MissingFileReadsDefaults) {
 }
 
 TEST_F(SettingsTest, StringsAreBoundedWithoutSplittingCharacters) {
-    const std::string text70 = std::string(62, 's') + "\xC3\xA9" + std::string(6, 't'); // 70 bytes, é at the cut
+    const std::string text70 =
+        std::string(62, 's') + "\xC3\xA9" + std::string(6, 't'); // 70 bytes, é at the cut
     const std::string text250 = std::string(198, 'u') + "\xE2\x82\xAC" + std::string(49, 'v'); // € at the cut
-    Put("orvex.ini", "[Setting]\r\nLanguage=English\r\nLong=" + text70 + "\r\nAscii=" + std::string(70, 'a') + "\r\n");
+    Put("orvex.ini",
+        "[Setting]\r\nLanguage=English\r\nLong=" + text70 + "\r\nAscii=" + std::string(70, 'a') + "\r\n");
     Put("WinText.ini", "[English]\r\nLONG=" + text250 + "\r\nASCII=" + std::string(250, 'b') + "\r\n");
     EXPECT_EQ(ReadIniString("Long"), std::string(62, 's'));
     EXPECT_EQ(ReadIniString("Ascii"), std::string(63, 'a'));

@@ -10,29 +10,28 @@ using profile::ReadString;
 using profile::WriteString;
 
 // Mixed line endings, comments, padding, quotes, a repeated section and a header without ']'.
-const std::string kSample =
-    "; settings of the workstation=not a key\r\n"
-    "[Setting]\r\n"
-    "Language=English\r\n"
-    "  Padded  =   some value   \r\n"
-    "Quoted=\"  spaced  \"\r\n"
-    "Single='x'\r\n"
-    "Mismatch=\"abc'\r\n"
-    "OnlyQuote=\"\r\n"
-    "Doubled=\"\"inner\"\"\r\n"
-    "Eq=a=b\r\n"
-    "Dup=first\r\n"
-    "dup=second\r\n"
-    "Empty=\r\n"
-    "NoEquals\r\n"
-    "\r\n"
-    "  [ setting ]\n"
-    "Language=Second\n"
-    "Other=from the second section\n"
-    "[AccessTime]\n"
-    "7=2024-03-05 14:07:09\n"
-    "[NoClose\n"
-    "K=v";
+const std::string kSample = "; settings of the workstation=not a key\r\n"
+                            "[Setting]\r\n"
+                            "Language=English\r\n"
+                            "  Padded  =   some value   \r\n"
+                            "Quoted=\"  spaced  \"\r\n"
+                            "Single='x'\r\n"
+                            "Mismatch=\"abc'\r\n"
+                            "OnlyQuote=\"\r\n"
+                            "Doubled=\"\"inner\"\"\r\n"
+                            "Eq=a=b\r\n"
+                            "Dup=first\r\n"
+                            "dup=second\r\n"
+                            "Empty=\r\n"
+                            "NoEquals\r\n"
+                            "\r\n"
+                            "  [ setting ]\n"
+                            "Language=Second\n"
+                            "Other=from the second section\n"
+                            "[AccessTime]\n"
+                            "7=2024-03-05 14:07:09\n"
+                            "[NoClose\n"
+                            "K=v";
 
 struct ReadCase {
     const char* name;
@@ -95,48 +94,49 @@ TEST_P(CutTest, TruncatesOnCharacterBoundary) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CutTest,
-    ::testing::Values(
-        CutCase{"Ascii70To63", std::string(70, 'a'), 63, std::string(63, 'a')},
-        CutCase{"TwoByteAcrossCut", std::string(62, 'a') + "\xC3\xA9" + std::string(6, 'b'), 63, std::string(62, 'a')},
-        CutCase{"TwoByteEndsAtCut", std::string(61, 'a') + "\xC3\xA9" + std::string(7, 'b'), 63,
-                std::string(61, 'a') + "\xC3\xA9"},
-        CutCase{"ThreeByteAcrossCut", std::string(197, 'a') + "\xE2\x82\xAC" + std::string(50, 'c'), 199,
-                std::string(197, 'a')},
-        CutCase{"FourByteAcrossCut", std::string(196, 'a') + "\xF0\x9F\x98\x80" + std::string(50, 'c'), 199,
-                std::string(196, 'a')},
-        CutCase{"Ascii250To199", std::string(250, 'z'), 199, std::string(199, 'z')},
-        CutCase{"Latin1BytesCutPlainly", std::string(62, 'a') + "\xE9\xE9\xE9", 63, std::string(62, 'a') + "\xE9"}),
+    ::testing::Values(CutCase{"Ascii70To63", std::string(70, 'a'), 63, std::string(63, 'a')},
+                      CutCase{"TwoByteAcrossCut", std::string(62, 'a') + "\xC3\xA9" + std::string(6, 'b'), 63,
+                              std::string(62, 'a')},
+                      CutCase{"TwoByteEndsAtCut", std::string(61, 'a') + "\xC3\xA9" + std::string(7, 'b'), 63,
+                              std::string(61, 'a') + "\xC3\xA9"},
+                      CutCase{"ThreeByteAcrossCut",
+                              std::string(197, 'a') + "\xE2\x82\xAC" + std::string(50, 'c'), 199,
+                              std::string(197, 'a')},
+                      CutCase{"FourByteAcrossCut",
+                              std::string(196, 'a') + "\xF0\x9F\x98\x80" + std::string(50, 'c'), 199,
+                              std::string(196, 'a')},
+                      CutCase{"Ascii250To199", std::string(250, 'z'), 199, std::string(199, 'z')},
+                      CutCase{"Latin1BytesCutPlainly", std::string(62, 'a') + "\xE9\xE9\xE9", 63,
+                              std::string(62, 'a') + "\xE9"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-const std::string kSettings =
-    "; written by the installer\r\n"
-    "[AccessTime]\r\n"
-    "12=2024-01-02 03:04:05\r\n"
-    "\r\n"
-    "[Setting]\r\n"
-    "Language=English\r\n"
-    "XrayTimeout=20\r\n"
-    "; comment after the keys\r\n"
-    "\r\n"
-    "[Other]\r\n"
-    "A=1\r\n";
+const std::string kSettings = "; written by the installer\r\n"
+                              "[AccessTime]\r\n"
+                              "12=2024-01-02 03:04:05\r\n"
+                              "\r\n"
+                              "[Setting]\r\n"
+                              "Language=English\r\n"
+                              "XrayTimeout=20\r\n"
+                              "; comment after the keys\r\n"
+                              "\r\n"
+                              "[Other]\r\n"
+                              "A=1\r\n";
 
 TEST_F(ScratchDir, WriteAddsKeyAfterLastKeyAndKeepsOtherLinesByteForByte) {
     Put("orvex.ini", kSettings);
     ASSERT_TRUE(WriteString("orvex.ini", "setting", "DefaDevice", "1"));
-    EXPECT_EQ(Get("orvex.ini"),
-              "; written by the installer\r\n"
-              "[AccessTime]\r\n"
-              "12=2024-01-02 03:04:05\r\n"
-              "\r\n"
-              "[Setting]\r\n"
-              "Language=English\r\n"
-              "XrayTimeout=20\r\n"
-              "DefaDevice=1\r\n"
-              "; comment after the keys\r\n"
-              "\r\n"
-              "[Other]\r\n"
-              "A=1\r\n");
+    EXPECT_EQ(Get("orvex.ini"), "; written by the installer\r\n"
+                                "[AccessTime]\r\n"
+                                "12=2024-01-02 03:04:05\r\n"
+                                "\r\n"
+                                "[Setting]\r\n"
+                                "Language=English\r\n"
+                                "XrayTimeout=20\r\n"
+                                "DefaDevice=1\r\n"
+                                "; comment after the keys\r\n"
+                                "\r\n"
+                                "[Other]\r\n"
+                                "A=1\r\n");
     EXPECT_EQ(EntryCount(), 1u) << "no temporary file stays behind";
 }
 
@@ -204,10 +204,12 @@ TEST_F(ScratchDir, WriteIntoMissingFolderFails) {
 }
 
 TEST_F(ScratchDir, FailedWriteIsReportedAndOldFileStaysWhole) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the superuser";
     std::filesystem::create_directory("locked");
     Put("locked/orvex.ini", kSettings);
-    std::filesystem::permissions("locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions("locked",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     EXPECT_FALSE(WriteString("locked/orvex.ini", "Setting", "DefaDevice", "1"));
     EXPECT_EQ(Get("locked/orvex.ini"), kSettings);
     std::filesystem::permissions("locked", std::filesystem::perms::owner_all);
@@ -215,7 +217,8 @@ TEST_F(ScratchDir, FailedWriteIsReportedAndOldFileStaysWhole) {
 
 TEST_F(ScratchDir, ReplacedFileKeepsItsPermissions) {
     Put("orvex.ini", kSettings);
-    std::filesystem::permissions("orvex.ini", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+    std::filesystem::permissions("orvex.ini", std::filesystem::perms::owner_read |
+                                                  std::filesystem::perms::owner_write |
                                                   std::filesystem::perms::group_read);
     ASSERT_TRUE(WriteString("orvex.ini", "Setting", "DefaDevice", "4"));
     struct stat st {};

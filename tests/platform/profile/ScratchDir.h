@@ -37,7 +37,8 @@ protected:
     // Names of the entries of the working directory, to see that no temporary file stays behind.
     std::size_t EntryCount() const {
         std::size_t n = 0;
-        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_)) ++n;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_))
+            ++n;
         return n;
     }
 

@@ -1,0 +1,10 @@
+#pragma once
+// Readable rectangles in test failures.
+
+#include "browser/Rect.h"
+
+#include <ostream>
+
+inline std::ostream& operator<<(std::ostream& os, const Rect& r) {
+    return os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
