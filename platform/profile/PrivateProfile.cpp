@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
@@ -14,10 +15,25 @@ namespace {
 
 // One physical line of the file: its text without the line ending, and the ending itself ("\r\n",
 // "\n" or "" for a last line without one), so an untouched line is written back byte for byte.
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kLf = "\n";
+
 struct Line {
     std::string text;
-    std::string ending;
+    std::string_view ending; // always one of the literals kCrLf, kLf or ""
 };
+
+// Joins pieces into one string (in place of operator+ chains, which g++ 12 warns about wrongly).
+std::string Concat(std::initializer_list<std::string_view> parts) {
+    std::size_t n = 0;
+    for (std::string_view p : parts)
+        n += p.size();
+    std::string out;
+    out.reserve(n);
+    for (std::string_view p : parts)
+        out.append(p);
+    return out;
+}
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -90,15 +106,24 @@ std::vector<Line> SplitLines(const std::string& content) {
             break;
         }
         std::size_t end = nl;
-        std::string ending = "\n";
+        std::string_view ending = kLf;
         if (end > pos && content[end - 1] == '\r') {
             --end;
-            ending = "\r\n";
+            ending = kCrLf;
         }
         lines.push_back({content.substr(pos, end - pos), ending});
         pos = nl + 1;
     }
     return lines;
+}
+
+// A byte-order mark that an editor put before the first line; kept on writes, skipped on reads.
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+std::string_view StripBom(std::string_view content) {
+    if (content.substr(0, kUtf8Bom.size()) == kUtf8Bom)
+        content.remove_prefix(kUtf8Bom.size());
+    return content;
 }
 
 enum class ReadResult { Ok, Missing, Failed };
@@ -150,7 +175,8 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& content) 
     const std::size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string tmpl = (slash == std::string::npos ? std::string() : dir) + "." + base + ".XXXXXX";
+    std::string tmpl = Concat(
+        {slash == std::string::npos ? std::string_view() : std::string_view(dir), ".", base, ".XXXXXX"});
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
@@ -210,7 +236,7 @@ std::string EncodeValue(std::string_view value) {
     }
     if (!quote)
         return std::string(value);
-    return "\"" + std::string(value) + "\"";
+    return Concat({"\"", value, "\""});
 }
 
 } // namespace
@@ -248,7 +274,7 @@ std::string ReadString(const std::string& path, std::string_view section, std::s
     std::string content;
     if (ReadWholeFile(path, content) != ReadResult::Ok)
         return bounded(defaultValue);
-    const std::vector<Line> lines = SplitLines(content);
+    const std::vector<Line> lines = SplitLines(std::string(StripBom(content)));
     const SectionRange r = FindSection(lines, Trim(section));
     if (!r.found)
         return bounded(defaultValue);
@@ -275,10 +301,11 @@ bool WriteString(const std::string& path, std::string_view section, std::string_
     std::string content;
     if (ReadWholeFile(path, content) == ReadResult::Failed)
         return false;
-    std::vector<Line> lines = SplitLines(content);
+    const std::string_view body = StripBom(content);
+    std::vector<Line> lines = SplitLines(std::string(body));
 
     // New lines follow the file's own line endings; a new file gets CRLF.
-    std::string eol = "\r\n";
+    std::string_view eol = kCrLf;
     for (const Line& l : lines)
         if (!l.ending.empty()) {
             eol = l.ending;
@@ -290,8 +317,8 @@ bool WriteString(const std::string& path, std::string_view section, std::string_
     if (!r.found) {
         if (!lines.empty() && lines.back().ending.empty())
             lines.back().ending = eol;
-        lines.push_back({"[" + std::string(section) + "]", eol});
-        lines.push_back({std::string(key) + "=" + encoded, eol});
+        lines.push_back({Concat({"[", section, "]"}), eol});
+        lines.push_back({Concat({key, "=", encoded}), eol});
     } else {
         std::size_t lastKey = r.begin - 1; // the header when the section has no key yet
         bool replaced = false;
@@ -300,7 +327,7 @@ bool WriteString(const std::string& path, std::string_view section, std::string_
             if (!name)
                 continue;
             if (EqualNoCase(*name, key)) {
-                lines[i].text = std::string(*name) + "=" + encoded;
+                lines[i].text = Concat({*name, "=", encoded});
                 replaced = true;
                 break;
             }
@@ -310,12 +337,13 @@ bool WriteString(const std::string& path, std::string_view section, std::string_
             if (lines[lastKey].ending.empty())
                 lines[lastKey].ending = eol;
             lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastKey + 1),
-                         Line{std::string(key) + "=" + encoded, eol});
+                         Line{Concat({key, "=", encoded}), eol});
         }
     }
 
     std::string out;
     out.reserve(content.size() + key.size() + value.size() + section.size() + 8);
+    out.append(content, 0, content.size() - body.size());
     for (const Line& l : lines) {
         out += l.text;
         out += l.ending;

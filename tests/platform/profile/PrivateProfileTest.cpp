@@ -227,3 +227,14 @@ TEST_F(ScratchDir, ReplacedFileKeepsItsPermissions) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScratchDir, ByteOrderMarkIsSkippedOnReadAndKeptOnWrite) {
+    Put("bom.ini", "\xEF\xBB\xBF[English]\r\nAPPTITLE=Dicom\r\n");
+    EXPECT_EQ(profile::ReadString("bom.ini", "English", "APPTITLE", ""), "Dicom");
+    ASSERT_TRUE(profile::WriteString("bom.ini", "English", "MENU_FILE", "&File"));
+    EXPECT_EQ(Get("bom.ini"), "\xEF\xBB\xBF[English]\r\nAPPTITLE=Dicom\r\nMENU_FILE=&File\r\n");
+}
+
+} // namespace
