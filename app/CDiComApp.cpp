@@ -1,0 +1,154 @@
+#include "app/CDiComApp.h"
+
+#include "app/AppEnvironment.h"
+#include "app/CAboutDlg.h"
+#include "app/CommandIds.h"
+#include "platform/ui/FileDialogService.h"
+#include "platform/ui/MessageBoxService.h"
+
+#include <filesystem>
+#include <system_error>
+
+const char* const kFileOpenFilter =
+    "图象文件|*.bmp; *.dib; *.gif; *.jpg; *.jpe; *.jpeg; *.pcx; *.tga; *.tif; *.tiff|位图文件 (*.bmp;*.dib)|"
+    "*.bmp; *.dib|GIF文件 (*.gif)|*.gif|JPEG文件 (*.jpg;*.jpe;*.jpeg)|*.jpg; *.jpe; *.jpeg|PCX文件 (*.pcx)|*.pcx|"
+    "TGA文件 (*.tga)|*.tga|TIFF文件 (*.tif;*.tiff)|*.tif; *.tiff|All Files (*.*)|*.*||";
+
+namespace {
+
+CDiComApp* g_app = nullptr;
+constexpr std::size_t kRecentFileCount = 4;
+
+} // namespace
+
+CDiComApp::CDiComApp(AppEnvironment& environment, std::vector<std::string> arguments)
+    : m_env(environment), m_arguments(std::move(arguments)) {
+    if (!g_app) g_app = this;
+}
+
+CDiComApp::~CDiComApp() {
+    m_frame.reset();
+    if (g_app == this) g_app = nullptr;
+}
+
+CDiComApp* CDiComApp::Instance() { return g_app; }
+
+int CDiComApp::Run() {
+    switch (InitInstance()) {
+    case StartResult::Running:
+        m_env.RunMessageLoop();
+        // The main window and its panes go before the exit routine, as when the frame is destroyed.
+        m_frame.reset();
+        return ExitInstance(0);
+    case StartResult::SecondInstance: return 0;
+    case StartResult::DatabaseFailed: m_env.EndProcess(1); return 1;
+    case StartResult::Failed:
+        m_frame.reset();
+        // A start-up that failed is not reported as success.
+        return ExitInstance(1);
+    }
+    return 1;
+}
+
+CDiComApp::StartResult CDiComApp::InitInstance() {
+    m_env.ShowSplash();
+    m_classRegistered = false;
+    if (m_env.AnotherInstanceRuns()) return StartResult::SecondInstance;
+    m_classRegistered = m_env.RegisterInstance([this] {
+        if (m_frame) m_frame->BringToFront();
+    });
+    m_env.ChangeToProgramFolder(); // a failure is not reported; the start-up goes on
+    if (!m_env.ConnectDatabase()) {
+        ui::ShowMessageBox(kDatabaseFailureMessage, ui::MsgButtons::Ok);
+        return StartResult::DatabaseFailed;
+    }
+    if (!ProcessShellCommand()) return StartResult::Failed;
+    m_frame->showMaximized();
+    m_frame->repaint();
+    return StartResult::Running;
+}
+
+bool CDiComApp::CreateMainFrame() {
+    auto frame = std::make_unique<CMainFrame>();
+    frame->SetCommandHandler(cmd::kAppAbout, [this] { OnAppAbout(); });
+    frame->SetCommandHandler(cmd::kFileOpen, [this] { OnFileOpen(); });
+    frame->SetCommandHandler(cmd::kFileNew, [this] { OnFileNew(); });
+    frame->SetCommandHandler(cmd::kFileSave, [this] { OnFileSave(); });
+    if (!frame->Create()) return false;
+    m_frame = std::move(frame);
+    return true;
+}
+
+bool CDiComApp::ProcessShellCommand() {
+    // The framework's switches begin with '-'; they have no meaning here. The first other argument
+    // names a document to open.
+    std::string file;
+    for (const auto& argument : m_arguments) {
+        if (!argument.empty() && argument[0] != '-') {
+            file = argument;
+            break;
+        }
+    }
+    if (!CreateMainFrame()) return false;
+    if (file.empty()) {
+        m_document.OnNewDocument();
+        m_frame->OnInitialUpdatePanes();
+        return true;
+    }
+    return OpenDocumentFile(file);
+}
+
+int CDiComApp::ExitInstance(int code) {
+    m_env.SkinExit();
+    if (m_classRegistered) {
+        m_env.UnregisterInstance();
+        m_classRegistered = false;
+    }
+    m_env.CloseDatabase();
+    m_env.EndProcess(code);
+    return code;
+}
+
+void CDiComApp::OnAppAbout() {
+    CAboutDlg about(m_frame.get());
+    about.exec();
+}
+
+void CDiComApp::OnFileOpen() {
+    std::error_code ec;
+    const auto folder = std::filesystem::current_path(ec);
+    ui::FileDialogRequest request;
+    request.save = false;
+    request.defaultExtension = "*.bmp";
+    request.filter = kFileOpenFilter;
+    const auto chosen = ui::RunFileDialog(request);
+    if (!ec) std::filesystem::current_path(folder, ec);
+    if (chosen) OpenDocumentFile(*chosen);
+}
+
+bool CDiComApp::OpenDocumentFile(const std::string& path) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    const std::string full = ec ? path : absolute.string();
+    if (!m_document.GetPathName().empty() && m_document.GetPathName() == full) return true;
+    if (!m_document.OnOpenDocument(full)) {
+        ui::ShowMessageBox(kOpenDocumentFailureMessage, ui::MsgButtons::Ok);
+        return false;
+    }
+    m_document.SetPathName(full);
+    std::erase(m_recentFiles, full);
+    m_recentFiles.push_front(full);
+    if (m_recentFiles.size() > kRecentFileCount) m_recentFiles.pop_back();
+    if (m_frame) m_frame->OnInitialUpdatePanes();
+    return true;
+}
+
+void CDiComApp::OnFileNew() {
+    m_document.OnNewDocument();
+    if (m_frame) m_frame->OnInitialUpdatePanes();
+}
+
+void CDiComApp::OnFileSave() {
+    // The document has no content: saving writes or truncates no file.
+    m_document.OnSaveDocument();
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The main window: menu, toolbar of six buttons, status bar, and a client area split into the
+// patient pane (left, 245 pixels wide) and the picture view. Title, menu and toolbar texts come from
+// the interface texts once, at creation. Commands arrive by id at OnCommand; the handlers of other
+// parts of the shell are registered with SetCommandHandler.
+
+#include <QMainWindow>
+
+#include <functional>
+#include <map>
+#include <string>
+
+class QAction;
+class QDialog;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QToolBar;
+class QToolButton;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit CMainFrame(QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // The frame's creation: client area (texts, splitter, panes), toolbar, status bar, docking, the
+    // hidden Teeth Location dialog, the menu states. False when a part cannot be made.
+    bool Create();
+
+    void SetStatusText(const std::string& text);
+    void UpdateMenuStates();
+
+    // Runs a command as a menu item, toolbar button or accelerator would.
+    void OnCommand(int id);
+    void SetCommandHandler(int id, std::function<void()> handler);
+
+    // Where UpdateMenuStates learns whether a patient is current and whether the view acquires.
+    void SetPatientStateProbe(std::function<bool()> probe) { m_patientProbe = std::move(probe); }
+    void SetAcquisitionProbe(std::function<bool()> probe) { m_acquiringProbe = std::move(probe); }
+
+    // Gives both panes their first update (after New and Open of the document).
+    void OnInitialUpdatePanes();
+    void SetInitialUpdateHandler(std::function<void()> handler) { m_initialUpdate = std::move(handler); }
+
+    // Restores the window when minimised and brings it, or its open modal dialog, to the front.
+    void BringToFront();
+
+    // The menu item of a command (null when the menu has none).
+    QAction* MenuAction(int id) const;
+    QAction* ToolbarAction(int position) const;
+    QToolBar* ToolBar() const { return m_toolBar; }
+    QSplitter* Splitter() const { return m_splitter; }
+    QDialog* TeethDialog() const { return m_teethDlg; }
+
+    // The main window of the process, or null.
+    static CMainFrame* GetMainFrame();
+
+    QWidget* m_view = nullptr;        // pane (0, 1), owned by the splitter
+    QWidget* m_patientPane = nullptr; // pane (0, 0), owned by the splitter
+    QDialog* m_teethDlg = nullptr;    // modeless, owned by the frame
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    QMenu* createPopupMenu() override;
+
+private:
+    void BuildMenu();
+    void LoadMenuTexts();
+    bool OnCreateClient();
+    void SizePanes();
+    bool CreateToolBar();
+    bool CreateStatusBar();
+    void CreateAccelerators();
+    void OnDestroy();
+    void MoveToPane(bool forward);
+    void ShowIdleText();
+
+    QWidget* CreatePatientPane();
+    QWidget* CreatePictureView();
+
+    QToolBar* m_toolBar = nullptr;
+    QSplitter* m_splitter = nullptr;
+    std::map<int, QAction*> m_menuActions;
+    std::vector<QMenu*> m_popups;
+    std::vector<QAction*> m_toolbarActions;
+    std::map<int, std::function<void()>> m_handlers;
+    std::function<bool()> m_patientProbe;
+    std::function<bool()> m_acquiringProbe;
+    std::function<void()> m_initialUpdate;
+};

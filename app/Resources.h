@@ -1,0 +1,7 @@
+#pragma once
+// Qt resource paths of the program's pictures, by resource id (res/orvex.qrc).
+
+#include <QString>
+
+QString IconResource(int id);
+QString BitmapResource(int id);
