@@ -6,6 +6,9 @@
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/MessageBoxService.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <filesystem>
 #include <system_error>
 
@@ -63,6 +66,9 @@ CDiComApp::StartResult CDiComApp::InitInstance() {
         return StartResult::DatabaseFailed;
     }
     if (!ProcessShellCommand()) return StartResult::Failed;
+    // The normal size is the whole work area too, so the window fills the screen even where no window
+    // manager carries out the maximised state.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) m_frame->setGeometry(screen->availableGeometry());
     m_frame->showMaximized();
     m_frame->repaint();
     return StartResult::Running;

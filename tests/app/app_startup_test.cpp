@@ -1,7 +1,9 @@
 #include "app/AppEnvironment.h"
 #include "app/CAboutDlg.h"
 #include "app/CDiComApp.h"
+#include "app/CSplashScreenEx.h"
 #include "app/CommandIds.h"
+#include "app/SystemAppEnvironment.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/ScriptedMessageBoxService.h"
@@ -266,4 +268,20 @@ TEST_F(StartupTest, AboutBoxHasItsFixedTextsAndClosesWithOk) {
     });
     EXPECT_EQ(about.exec(), QDialog::Accepted);
     EXPECT_TRUE(closed);
+}
+
+TEST_F(StartupTest, ProgramFolderBecomesTheWorkingDirectory) {
+    SystemAppEnvironment system({});
+    ASSERT_EQ(std::filesystem::current_path(), dir_);
+    EXPECT_TRUE(system.ChangeToProgramFolder());
+    EXPECT_EQ(std::filesystem::current_path(),
+              std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()));
+}
+
+TEST_F(StartupTest, SplashOfTheStartUpIsGoneAfterItsTwoSeconds) {
+    SystemAppEnvironment system({});
+    system.ShowSplash();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        EXPECT_EQ(qobject_cast<CSplashScreenEx*>(widget), nullptr);
+    }
 }
