@@ -6,6 +6,7 @@
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/MessageBoxService.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -81,6 +82,7 @@ bool CDiComApp::CreateMainFrame() {
     frame->SetCommandHandler(cmd::kFileNew, [this] { OnFileNew(); });
     frame->SetCommandHandler(cmd::kFileSave, [this] { OnFileSave(); });
     if (!frame->Create()) return false;
+    QObject::connect(frame.get(), &CMainFrame::closed, QCoreApplication::instance(), &QCoreApplication::quit);
     m_frame = std::move(frame);
     return true;
 }

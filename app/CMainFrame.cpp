@@ -296,6 +296,7 @@ QMenu* CMainFrame::createPopupMenu() { return nullptr; }
 void CMainFrame::closeEvent(QCloseEvent* event) {
     event->accept();
     OnDestroy();
+    emit closed();
 }
 
 void CMainFrame::OnDestroy() {

@@ -60,6 +60,10 @@ public:
     QWidget* m_patientPane = nullptr; // pane (0, 0), owned by the splitter
     QDialog* m_teethDlg = nullptr;    // modeless, owned by the frame
 
+signals:
+    // The window was closed (Exit, the close box, Alt+F4): the message loop ends.
+    void closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     QMenu* createPopupMenu() override;
