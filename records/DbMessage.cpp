@@ -1,0 +1,112 @@
+#include "records/DbMessage.h"
+
+#include "records/ImageRecord.h"
+#include "records/PatientRecord.h"
+#include "records/StudyRecord.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr std::size_t kCriteriaTexts = 40; // offset of the first criteria text
+
+} // namespace
+
+std::size_t DbMessage::FixedSize(std::int32_t type) {
+    switch (type) {
+    case DBREQ_NEW_PATIENT: return 8 + sizeof(PatientRecord) + sizeof(StudyRecord) + 4;
+    case DBREQ_NEW_STUDY: return 8 + sizeof(StudyRecord) + 4;
+    case DBREQ_NEW_IMAGE:
+    case DBREQ_UPDATE_IMAGE: return 8 + sizeof(ImageRecord) + 4;
+    case DBREQ_UPDATE_PATIENT: return 8 + sizeof(PatientRecord) + 4;
+    case DBREQ_TOUCH_IMAGE:
+    case DBREQ_DELETE_PATIENT:
+    case DBREQ_DELETE_IMAGE: return 16;
+    case DBREQ_LOAD_PATIENT: return 28;
+    case DBREQ_TODAY: return 8;
+    default: return 0;
+    }
+}
+
+std::optional<DbMessage> DbMessage::ForType(std::int32_t type) {
+    const std::size_t size = FixedSize(type);
+    if (size == 0) {
+        return std::nullopt;
+    }
+    DbMessage message;
+    message.m_bytes.assign(size, 0);
+    message.Write<std::int32_t>(0, type);
+    message.Write<std::uint32_t>(4, static_cast<std::uint32_t>(size - 8));
+    return message;
+}
+
+DbMessage DbMessage::ForCriteria(std::int32_t type, const SearchCriteria& criteria) {
+    // A text holding a NUL would end early anyway: only its part up to the NUL is carried.
+    const std::string* texts[] = {&criteria.FirstName, &criteria.LastName,  &criteria.PatientNo,
+                                  &criteria.StudyNo,   &criteria.SComments, &criteria.AccessionNo};
+    std::size_t textBytes = 0;
+    for (const std::string* text : texts) {
+        textBytes += std::strlen(text->c_str()) + 1;
+    }
+    const std::size_t length = (32 + textBytes + 3) / 4 * 4;
+    DbMessage message;
+    message.m_bytes.assign(8 + length, 0);
+    message.Write<std::int32_t>(0, type);
+    message.Write<std::uint32_t>(4, static_cast<std::uint32_t>(length));
+    message.Write<std::int32_t>(8, criteria.useDateFrom);
+    message.Write<DbDateTime>(12, criteria.dateFrom);
+    message.Write<std::int32_t>(24, criteria.useDateTo);
+    message.Write<DbDateTime>(28, criteria.dateTo);
+    std::size_t at = kCriteriaTexts;
+    for (const std::string* text : texts) {
+        const std::size_t n = std::strlen(text->c_str());
+        std::memcpy(message.m_bytes.data() + at, text->data(), n);
+        at += n + 1;
+    }
+    return message;
+}
+
+DbMessage DbMessage::FromBytes(std::vector<std::uint8_t> bytes) {
+    DbMessage message;
+    message.m_bytes = std::move(bytes);
+    return message;
+}
+
+bool DbMessage::IsWellFormed() const {
+    if (Size() < 8 || Length() != Size() - 8) {
+        return false;
+    }
+    const std::int32_t type = Type();
+    if (type == DBREQ_SEARCH_PATIENT || type == DBREQ_SEARCH_STUDY) {
+        return Size() >= kCriteriaTexts;
+    }
+    return FixedSize(type) != 0 && Size() == FixedSize(type);
+}
+
+SearchCriteria DbMessage::ReadCriteria() const {
+    SearchCriteria criteria;
+    if (Size() < kCriteriaTexts) {
+        return criteria;
+    }
+    criteria.useDateFrom = Read<std::int32_t>(8);
+    criteria.dateFrom = Read<DbDateTime>(12);
+    criteria.useDateTo = Read<std::int32_t>(24);
+    criteria.dateTo = Read<DbDateTime>(28);
+    std::string* texts[] = {&criteria.FirstName, &criteria.LastName,  &criteria.PatientNo,
+                            &criteria.StudyNo,   &criteria.SComments, &criteria.AccessionNo};
+    const std::size_t end = std::min<std::size_t>(Size(), 8 + static_cast<std::size_t>(Length()));
+    std::size_t at = kCriteriaTexts;
+    for (std::string* text : texts) {
+        if (at >= end) {
+            break;
+        }
+        const auto* start = reinterpret_cast<const char*>(m_bytes.data() + at);
+        const void* nul = std::memchr(start, '\0', end - at);
+        const std::size_t n = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - start) : end - at;
+        text->assign(start, n);
+        at += n + 1;
+    }
+    return criteria;
+}

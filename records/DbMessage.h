@@ -1,0 +1,48 @@
+#pragma once
+// A request block: type (offset 0), length = block size - 8 (offset 4), then the payload.
+//
+//  type  size  payload from offset 8
+//  1     756   PatientRecord (8), StudyRecord (368), 4 zero bytes
+//  2     396   StudyRecord, 4 zero bytes
+//  3, 5  380   ImageRecord, 4 zero bytes
+//  4     372   PatientRecord, 4 zero bytes
+//  6, 8  16    ImageID, 4 zero bytes
+//  7     16    PatientID, 4 zero bytes
+//  9     28    PatientID (8), last access time (12), 4 zero bytes
+//  10    8     none
+//  11,12 var.  useDateFrom (8), dateFrom (12), useDateTo (24), dateTo (28), then the six texts
+//              each ending in a NUL, NULs up to the next multiple of 4
+
+#include "records/ByteBlock.h"
+#include "records/DbRequestType.h"
+#include "records/SearchCriteria.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+class DbMessage : public ByteBlock {
+public:
+    static constexpr std::size_t kPayload = 8;
+
+    // The zero-filled block of a fixed-size type with its type and length set; nullopt for the
+    // search types (see ForCriteria) and for types outside 1 to 12.
+    static std::optional<DbMessage> ForType(std::int32_t type);
+    // The block of type 11 or 12 carrying `criteria`.
+    static DbMessage ForCriteria(std::int32_t type, const SearchCriteria& criteria);
+    // The block size of a fixed-size type, 0 for the others.
+    static std::size_t FixedSize(std::int32_t type);
+    // A block taken as it stands (for tests and for blocks that come from elsewhere).
+    static DbMessage FromBytes(std::vector<std::uint8_t> bytes);
+
+    std::int32_t Type() const { return Size() >= 4 ? Read<std::int32_t>(0) : 0; }
+    std::uint32_t Length() const { return Size() >= 8 ? Read<std::uint32_t>(4) : 0; }
+    // Whether the block is as long as its type needs and its length field says.
+    bool IsWellFormed() const;
+
+    // The criteria of a type 11 or 12 block; no text reaches past the length.
+    SearchCriteria ReadCriteria() const;
+
+private:
+    DbMessage() = default;
+};
