@@ -45,7 +45,7 @@ int CDiComApp::Run() {
         m_frame.reset();
         return ExitInstance(0);
     case StartResult::SecondInstance: return 0;
-    case StartResult::DatabaseFailed: m_env.EndProcess(1); return 1;
+    case StartResult::DatabaseFailed: m_env.EndProcess(kDbConnectFailedExitCode); return kDbConnectFailedExitCode;
     case StartResult::Failed:
         m_frame.reset();
         // A start-up that failed is not reported as success.

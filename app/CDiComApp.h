@@ -4,6 +4,7 @@
 
 #include "app/CDiComDoc.h"
 #include "app/CMainFrame.h"
+#include "records/PatientDb.h"
 
 #include <deque>
 #include <memory>
@@ -17,7 +18,7 @@ public:
     enum class StartResult {
         Running,        // the main window is shown; run the message loop
         SecondInstance, // another instance was asked to come forward; end with code 0
-        DatabaseFailed, // the message was shown; end at once with code 1
+        DatabaseFailed, // the message was shown; end at once with kDbConnectFailedExitCode (1)
         Failed,         // the main window or the document could not be made; run the exit routine
     };
 
@@ -63,7 +64,7 @@ private:
 };
 
 // The message shown when no database can be opened.
-inline constexpr const char* kDatabaseFailureMessage = "Database cannot be connected, program will be terminated!";
+inline constexpr const char* kDatabaseFailureMessage = kDbConnectFailedMessage;
 // The framework's message when a document file cannot be opened.
 inline constexpr const char* kOpenDocumentFailureMessage = "打开文档失败。";
 // The open dialog's filter of File Open.
