@@ -10,3 +10,12 @@ endif()
 if(EXISTS "${SOURCE_DIR}/res/orvex.ini" AND NOT EXISTS "${PROGRAM_DIR}/orvex.ini")
   file(COPY_FILE "${SOURCE_DIR}/res/orvex.ini" "${PROGRAM_DIR}/orvex.ini")
 endif()
+
+# An empty database from the schema, only when none stands in the folder (never overwritten).
+if(EXISTS "${PROGRAM_DIR}/mkdb" AND EXISTS "${SOURCE_DIR}/res/schema.sql" AND NOT EXISTS "${PROGRAM_DIR}/orvex.mdb")
+  execute_process(COMMAND "${PROGRAM_DIR}/mkdb" "${SOURCE_DIR}/res/schema.sql" "${PROGRAM_DIR}/orvex.mdb"
+                  RESULT_VARIABLE mkdb_result)
+  if(NOT mkdb_result EQUAL 0)
+    message(FATAL_ERROR "Cannot create ${PROGRAM_DIR}/orvex.mdb")
+  endif()
+endif()

@@ -1,0 +1,143 @@
+// CPatientDb: the patient-level search (type 11) and the all-studies searches (types 10 and 12).
+// Every criterion is a bound value; the replies hold at most 500 rows in statement order.
+#include "records/PatientDb.h"
+
+#include "records/DbReply.h"
+#include "records/RecordColumns.h"
+#include "records/SearchRow.h"
+
+#include "platform/db/DbError.h"
+#include "platform/db/Recordset.h"
+
+using namespace recordcolumns;
+
+namespace {
+
+constexpr std::size_t kRows = 36; // offset of the first row in a search reply
+
+constexpr const char* kRowColumns =
+    "p.PatientID AS PatientID, p.FirstName AS FirstName, p.LastName AS LastName, p.PatientNo AS PatientNo,"
+    " p.PComments AS PComments, p.PCreatedOn AS PCreatedOn, s.StudyID AS StudyID, s.StudyDate AS StudyDate,"
+    " s.StudyNo AS StudyNo, s.AccessionNo AS AccessionNo, s.SAlignment AS SAlignment,"
+    " s.SDescription AS SDescription, s.SComments AS SComments, s.SPhysician AS SPhysician";
+
+constexpr const char* kOrder = " ORDER BY p.FirstName, p.LastName, p.PatientID, s.StudyID DESC LIMIT ?";
+
+// The conditions of the criteria on the tables named `p` and `s`, each with its bound value,
+// in the order FirstName, LastName, PatientNo, date from, date to, StudyNo, SComments, AccessionNo.
+struct Conditions {
+    std::string text;
+    db::Params params;
+};
+
+Conditions CriteriaConditions(const SearchCriteria& criteria, const char* p, const char* s) {
+    Conditions result;
+    const auto add = [&](const char* table, const char* column, const char* op, db::DbValue value) {
+        result.text += std::string(" AND ") + table + "." + column + " " + op + " ?";
+        result.params.push_back(std::move(value));
+    };
+    const auto addText = [&](const char* table, const char* column, const std::string& value) {
+        if (!value.empty()) {
+            add(table, column, "=", value);
+        }
+    };
+    addText(p, "FirstName", criteria.FirstName);
+    addText(p, "LastName", criteria.LastName);
+    addText(p, "PatientNo", criteria.PatientNo);
+    if (criteria.useDateFrom == 1) {
+        const auto from = StartOfDay(criteria.dateFrom);
+        if (!from) {
+            throw db::DbError(db::DbError::kOwnError, "The first date of the search is not valid");
+        }
+        add(s, "StudyDate", ">=", DateText(*from));
+    }
+    if (criteria.useDateTo == 1) {
+        const auto to = EndOfDay(criteria.dateTo);
+        if (!to) {
+            throw db::DbError(db::DbError::kOwnError, "The last date of the search is not valid");
+        }
+        add(s, "StudyDate", "<=", DateText(*to));
+    }
+    addText(s, "StudyNo", criteria.StudyNo);
+    addText(s, "SComments", criteria.SComments);
+    addText(s, "AccessionNo", criteria.AccessionNo);
+    return result;
+}
+
+// Fills the rows of a search reply from the current row set; `flagColumn` is -1 when the flag is
+// set by the caller.
+DbReply ReadRows(db::Recordset& set, int flagColumn) {
+    const std::size_t r = set.RowCount();
+    DbReply reply(0, 4 + sizeof(SearchRow) * r);
+    reply.Write<std::uint32_t>(32, static_cast<std::uint32_t>(r));
+    const int c[14] = {Require(set, "PatientID"),  Require(set, "FirstName"),   Require(set, "LastName"),
+                       Require(set, "PatientNo"),  Require(set, "PComments"),   Require(set, "PCreatedOn"),
+                       Require(set, "StudyID"),    Require(set, "StudyDate"),   Require(set, "StudyNo"),
+                       Require(set, "AccessionNo"), Require(set, "SAlignment"), Require(set, "SDescription"),
+                       Require(set, "SComments"),  Require(set, "SPhysician")};
+    std::size_t at = kRows;
+    for (set.MoveFirst(); !set.IsEOF(); set.MoveNext()) {
+        SearchRow row{};
+        row.PatientID = ReadInt32(set, c[0]);
+        ReadText(set, c[1], row.FirstName, sizeof row.FirstName);
+        ReadText(set, c[2], row.LastName, sizeof row.LastName);
+        ReadText(set, c[3], row.PatientNo, sizeof row.PatientNo);
+        ReadText(set, c[4], row.PComments, sizeof row.PComments);
+        row.PCreatedOn = ReadDate(set, c[5]);
+        row.deleted = 0;
+        row.StudyID = ReadInt32(set, c[6]);
+        row.StudyDate = ReadDate(set, c[7]);
+        ReadText(set, c[8], row.StudyNo, sizeof row.StudyNo);
+        ReadText(set, c[9], row.AccessionNo, sizeof row.AccessionNo);
+        row.SAlignment = ReadInt32(set, c[10]);
+        ReadText(set, c[11], row.SDescription, sizeof row.SDescription);
+        ReadText(set, c[12], row.SComments, sizeof row.SComments);
+        ReadText(set, c[13], row.SPhysician, sizeof row.SPhysician);
+        row.resultFlag = flagColumn >= 0 ? (ReadInt32(set, flagColumn) != 0 ? 1 : 0) : 0;
+        reply.Write(at, row);
+        at += sizeof(SearchRow);
+    }
+    set.Close();
+    return reply;
+}
+
+} // namespace
+
+DbReply CPatientDb::SearchPatients(const SearchCriteria& criteria) {
+    Conditions conditions = CriteriaConditions(criteria, "p", "s");
+    conditions.params.emplace_back(static_cast<std::int64_t>(kMaxSearchRows));
+    OpenQuery(std::string("SELECT ") + kRowColumns +
+                  " FROM Patient AS p INNER JOIN Study AS s ON p.PatientID = s.PatientID"
+                  " WHERE p.PDeleted = 0 AND s.SDeleted = 0" +
+                  conditions.text + kOrder,
+              conditions.params);
+    DbReply reply = ReadRows(*m_pRecordset, -1);
+    // The first row of each patient, its newest study, is the flagged one.
+    const std::uint32_t r = reply.Read<std::uint32_t>(32);
+    std::int32_t previous = 0;
+    for (std::uint32_t i = 0; i < r; ++i) {
+        const std::size_t at = kRows + sizeof(SearchRow) * i;
+        const auto id = reply.Read<std::int32_t>(at + offsetof(SearchRow, PatientID));
+        reply.Write<std::int32_t>(at + offsetof(SearchRow, resultFlag), id != previous ? 1 : 0);
+        previous = id;
+    }
+    return reply;
+}
+
+DbReply CPatientDb::SearchPatientsAllStudies(const SearchCriteria& criteria) {
+    // Every live study of each live patient that has at least one matching study; the flag marks
+    // the matching studies. The criteria stand twice: once to find the patients, once for the flag.
+    const Conditions inner = CriteriaConditions(criteria, "p2", "s2");
+    const Conditions flag = CriteriaConditions(criteria, "p", "s");
+    db::Params params = flag.params;
+    params.insert(params.end(), inner.params.begin(), inner.params.end());
+    params.emplace_back(static_cast<std::int64_t>(kMaxSearchRows));
+    OpenQuery(std::string("SELECT ") + kRowColumns + ", CASE WHEN 1" + flag.text +
+                  " THEN 1 ELSE 0 END AS resultFlag"
+                  " FROM Patient AS p INNER JOIN Study AS s ON p.PatientID = s.PatientID"
+                  " WHERE s.SDeleted = 0 AND p.PatientID IN (SELECT DISTINCT p2.PatientID FROM Patient AS p2"
+                  " INNER JOIN Study AS s2 ON p2.PatientID = s2.PatientID WHERE p2.PDeleted = 0 AND s2.SDeleted = 0" +
+                  inner.text + ")" + kOrder,
+              params);
+    return ReadRows(*m_pRecordset, Require(*m_pRecordset, "resultFlag"));
+}
