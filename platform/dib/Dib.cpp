@@ -1,0 +1,290 @@
+#include "platform/dib/Dib.h"
+
+#include "platform/dib/BmpCodec.h"
+#include "platform/dib/ByteIo.h"
+#include "platform/dib/DibBlock.h"
+#include "platform/dib/DibFilters.h"
+#include "platform/dib/DibGeometry.h"
+#include "platform/dib/DibLimits.h"
+#include "platform/dib/DibTone.h"
+#include "platform/dib/FileBytes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Weights of ConvertFormat(8), the same as the editor's grey conversion.
+constexpr double kRedWeight = 0.30, kGreenWeight = 0.59, kBlueWeight = 0.11;
+
+bool ValidFilterSize(int size, int strength) {
+    return (size == 3 || size == 5 || size == 7) && strength >= 1 && strength <= 10;
+}
+
+} // namespace
+
+bool CDib::Load(const std::string& path) {
+    const auto bytes = dib::ReadFileBytes(path, dib::kMaxFileBytes);
+    std::optional<Block> block;
+    if (bytes)
+        block = dib::DecodeBmpFile(bytes->data(), bytes->size());
+    if (!block) {
+        Destroy();
+        return false;
+    }
+    m_block = std::move(*block);
+    return true;
+}
+
+bool CDib::Save(const std::string& path) const {
+    if (IsEmpty() || path.empty())
+        return false;
+    const auto header = dib::BmpFileHeader(m_block);
+    return dib::WriteFilePieces(path, {{header.data(), header.size()}, {m_block.data(), m_block.size()}});
+}
+
+std::int32_t CDib::GetWidth() const { return IsEmpty() ? 0 : static_cast<std::int32_t>(dib::GetLe32(m_block.data() + 4)); }
+std::int32_t CDib::GetHeight() const { return IsEmpty() ? 0 : static_cast<std::int32_t>(dib::GetLe32(m_block.data() + 8)); }
+int CDib::GetBitCount() const { return IsEmpty() ? 0 : dib::GetLe16(m_block.data() + 14); }
+
+bool CDib::Attach(Block&& block) {
+    if (const auto info = dib::InspectCanonical(block.data(), block.size())) {
+        const std::size_t imageSize = info->stride * static_cast<std::size_t>(info->height);
+        block.resize(info->pixelOffset + imageSize);
+        dib::PutLe32(block.data() + 20, static_cast<std::uint32_t>(imageSize));
+        m_block = std::move(block);
+        return true;
+    }
+    // Any other packed bitmap is brought to the canonical form, as a loaded file would be.
+    std::optional<Block> decoded = dib::DecodeDib(block.data(), block.size(), std::nullopt);
+    if (!decoded) {
+        Destroy();
+        return false;
+    }
+    m_block = std::move(*decoded);
+    return true;
+}
+
+bool CDib::Create(const std::uint8_t* packed, std::size_t size) {
+    Destroy();
+    if (packed == nullptr || size == 0)
+        return false;
+    return Attach(Block(packed, packed + size));
+}
+
+bool CDib::Create(std::int32_t width, std::int32_t height, int bitCount) {
+    std::optional<Block> block = dib::MakeBlock(width, height, bitCount);
+    if (!block) {
+        Destroy();
+        return false;
+    }
+    m_block = std::move(*block);
+    return true;
+}
+
+CDib::Block CDib::Detach() {
+    Block block = std::move(m_block);
+    m_block.clear();
+    return block;
+}
+
+std::unique_ptr<CDib> CDib::Clone() const {
+    auto copy = std::make_unique<CDib>();
+    copy->m_block = m_block;
+    return copy;
+}
+
+bool CDib::ConvertFormat(int bitCount) {
+    if (IsEmpty() || (bitCount != 8 && bitCount != 24))
+        return false;
+    if (bitCount == GetBitCount())
+        return true;
+    std::optional<Block> block = dib::MakeBlock(GetWidth(), GetHeight(), bitCount);
+    if (!block)
+        return false;
+    if (bitCount == 8)
+        dib::BgrToGrey(dib::ViewOf(m_block), dib::ViewOf(*block), kRedWeight, kGreenWeight, kBlueWeight);
+    else
+        dib::GreyToBgr(dib::ViewOf(m_block), dib::ViewOf(*block));
+    m_block = std::move(*block);
+    return true;
+}
+
+bool CDib::ChangeImageSize(std::int32_t w, std::int32_t h) {
+    if (IsEmpty())
+        return false;
+    if (w <= 0 || h <= 0) {
+        Destroy(); // nothing is left to show
+        return false;
+    }
+    if (w == GetWidth() && h == GetHeight())
+        return true;
+    std::optional<Block> block = dib::MakeBlock(w, h, GetBitCount());
+    if (!block || !dib::Resample(dib::ViewOf(m_block), dib::ViewOf(*block)))
+        return false;
+    m_block = std::move(*block);
+    return true;
+}
+
+bool CDib::Rotate90() {
+    if (IsEmpty())
+        return false;
+    std::optional<Block> block = dib::MakeBlock(GetHeight(), GetWidth(), GetBitCount());
+    if (!block)
+        return false;
+    dib::RotateClockwise(dib::ViewOf(m_block).Reversed(), dib::ViewOf(*block).Reversed());
+    m_block = std::move(*block);
+    return true;
+}
+
+bool CDib::Rotate270() {
+    if (IsEmpty())
+        return false;
+    std::optional<Block> block = dib::MakeBlock(GetHeight(), GetWidth(), GetBitCount());
+    if (!block)
+        return false;
+    dib::RotateCounterClockwise(dib::ViewOf(m_block).Reversed(), dib::ViewOf(*block).Reversed());
+    m_block = std::move(*block);
+    return true;
+}
+
+bool CDib::Rotate180() {
+    if (IsEmpty())
+        return false;
+    dib::MirrorRows(dib::ViewOf(m_block));
+    dib::ReverseRows(dib::ViewOf(m_block));
+    return true;
+}
+
+bool CDib::FlipHorz() {
+    if (IsEmpty())
+        return false;
+    dib::MirrorRows(dib::ViewOf(m_block));
+    return true;
+}
+
+bool CDib::FlipVert() {
+    if (IsEmpty())
+        return false;
+    dib::ReverseRows(dib::ViewOf(m_block));
+    return true;
+}
+
+bool CDib::AdjustBrightness(int value) {
+    if (IsEmpty())
+        return false;
+    dib::ApplyTable(dib::ViewOf(m_block), dib::BrightnessTable(value));
+    return true;
+}
+
+bool CDib::AdjustContrast(int value) {
+    if (IsEmpty())
+        return false;
+    dib::ApplyTable(dib::ViewOf(m_block), dib::ContrastTable(value));
+    return true;
+}
+
+bool CDib::AdjustColor(int /*reserved*/, int red, int green, int blue) {
+    if (IsEmpty())
+        return false;
+    if (GetBitCount() == 8 && red == green && green == blue) {
+        dib::ApplyTable(dib::ViewOf(m_block), dib::OffsetTable(red));
+        return true;
+    }
+    // Unequal shifts tint a grey picture, which then needs colour.
+    if (!ConvertFormat(24))
+        return false;
+    dib::ApplyTables(dib::ViewOf(m_block), dib::OffsetTable(blue), dib::OffsetTable(green), dib::OffsetTable(red));
+    return true;
+}
+
+bool CDib::ChangeToGrayscale(int /*reserved*/, double redWeight, double greenWeight, double blueWeight) {
+    if (IsEmpty() || !std::isfinite(redWeight) || !std::isfinite(greenWeight) || !std::isfinite(blueWeight))
+        return false;
+    if (GetBitCount() == 8)
+        return true; // already grey
+    std::optional<Block> block = dib::MakeBlock(GetWidth(), GetHeight(), 8);
+    if (!block)
+        return false;
+    auto bounded = [](double w) { return std::clamp(w, -16.0, 16.0); };
+    dib::BgrToGrey(dib::ViewOf(m_block), dib::ViewOf(*block), bounded(redWeight), bounded(greenWeight),
+                   bounded(blueWeight));
+    m_block = std::move(*block);
+    return true;
+}
+
+bool CDib::CorrectGamma(double gamma) {
+    if (IsEmpty() || !std::isfinite(gamma) || gamma <= 0.0)
+        return false;
+    dib::ApplyTable(dib::ViewOf(m_block), dib::GammaTable(std::clamp(gamma, 0.01, 100.0)));
+    return true;
+}
+
+bool CDib::Negative() {
+    if (IsEmpty())
+        return false;
+    dib::ApplyTable(dib::ViewOf(m_block), dib::NegativeTable());
+    return true;
+}
+
+bool CDib::LowPass(int size, int strength) {
+    if (IsEmpty() || !ValidFilterSize(size, strength))
+        return false;
+    for (int pass = 0; pass < strength; ++pass)
+        dib::BoxBlur(dib::ViewOf(m_block), size);
+    return true;
+}
+
+bool CDib::HighPass(int size, int strength) {
+    if (IsEmpty() || !ValidFilterSize(size, strength))
+        return false;
+    dib::Sharpen(dib::ViewOf(m_block), size, strength);
+    return true;
+}
+
+bool CDib::DifferenceEdegeDetect() {
+    if (IsEmpty())
+        return false;
+    dib::DifferenceEdges(dib::ViewOf(m_block));
+    return true;
+}
+
+bool CDib::MedianFilter() {
+    if (IsEmpty())
+        return false;
+    dib::Median3x3(dib::ViewOf(m_block));
+    return true;
+}
+
+bool CDib::Embossment(int level) {
+    if (IsEmpty() || level < 0 || level > 1000)
+        return false;
+    dib::Emboss(dib::ViewOf(m_block).Reversed(), level);
+    return true;
+}
+
+const std::uint8_t* CDib::GetBits() const { return IsEmpty() ? nullptr : dib::ViewOf(m_block).bits; }
+std::uint8_t* CDib::GetBits() { return IsEmpty() ? nullptr : dib::ViewOf(m_block).bits; }
+std::size_t CDib::GetStride() const {
+    return IsEmpty() ? 0 : static_cast<std::size_t>(dib::ViewOf(m_block).stride);
+}
+
+std::vector<std::uint32_t> CDib::ToArgb32TopDown() const {
+    if (IsEmpty())
+        return {};
+    const ConstDibView view = dib::ViewOf(m_block).Reversed();
+    const auto w = static_cast<std::size_t>(view.width);
+    std::vector<std::uint32_t> out(w * static_cast<std::size_t>(view.height));
+    std::uint32_t* d = out.data();
+    for (std::int32_t y = 0; y < view.height; ++y) {
+        const std::uint8_t* s = view.Row(y);
+        if (view.channels == 1) {
+            for (std::size_t x = 0; x < w; ++x)
+                *d++ = 0xFF000000u | (std::uint32_t{s[x]} * 0x010101u);
+        } else {
+            for (std::size_t x = 0; x < w; ++x, s += 3)
+                *d++ = 0xFF000000u | (std::uint32_t{s[2]} << 16) | (std::uint32_t{s[1]} << 8) | s[0];
+        }
+    }
+    return out;
+}

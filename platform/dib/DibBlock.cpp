@@ -1,0 +1,94 @@
+#include "platform/dib/DibBlock.h"
+
+#include "platform/dib/ByteIo.h"
+#include "platform/dib/DibLimits.h"
+
+namespace dib {
+
+void WriteGreyTable(std::uint8_t* table) {
+    for (int i = 0; i < 256; ++i) {
+        table[4 * i + 0] = static_cast<std::uint8_t>(i);
+        table[4 * i + 1] = static_cast<std::uint8_t>(i);
+        table[4 * i + 2] = static_cast<std::uint8_t>(i);
+        table[4 * i + 3] = 0;
+    }
+}
+
+std::optional<Block> MakeBlock(std::int32_t width, std::int32_t height, int bitCount) {
+    if ((bitCount != 8 && bitCount != 24) || !FitsLimits(width, height, bitCount / 8))
+        return std::nullopt;
+    const std::size_t stride = StrideFor(width, bitCount);
+    const std::size_t table = bitCount == 8 ? kGreyTableSize : 0;
+    const std::size_t imageSize = stride * static_cast<std::size_t>(height);
+    Block block(kInfoHeaderSize + table + imageSize, 0);
+    std::uint8_t* h = block.data();
+    PutLe32(h + 0, kInfoHeaderSize);
+    PutLe32(h + 4, static_cast<std::uint32_t>(width));
+    PutLe32(h + 8, static_cast<std::uint32_t>(height));
+    PutLe16(h + 12, 1);
+    PutLe16(h + 14, static_cast<std::uint32_t>(bitCount));
+    PutLe32(h + 16, 0); // BI_RGB
+    PutLe32(h + 20, static_cast<std::uint32_t>(imageSize));
+    PutLe32(h + 24, 0);
+    PutLe32(h + 28, 0);
+    PutLe32(h + 32, bitCount == 8 ? 256 : 0);
+    PutLe32(h + 36, 0);
+    if (bitCount == 8)
+        WriteGreyTable(h + kInfoHeaderSize);
+    return block;
+}
+
+std::optional<BlockInfo> InspectCanonical(const std::uint8_t* p, std::size_t size) {
+    if (p == nullptr || size < kInfoHeaderSize || GetLe32(p) != kInfoHeaderSize)
+        return std::nullopt;
+    BlockInfo info;
+    info.width = static_cast<std::int32_t>(GetLe32(p + 4));
+    info.height = static_cast<std::int32_t>(GetLe32(p + 8));
+    info.bitCount = GetLe16(p + 14);
+    const std::uint32_t compression = GetLe32(p + 16);
+    const std::uint32_t colours = GetLe32(p + 32);
+    if (GetLe16(p + 12) != 1 || compression != 0 || (info.bitCount != 8 && info.bitCount != 24))
+        return std::nullopt;
+    if (!FitsLimits(info.width, info.height, info.bitCount / 8))
+        return std::nullopt;
+    if (info.bitCount == 8) {
+        if (colours != 0 && colours != 256)
+            return std::nullopt;
+        if (size < kInfoHeaderSize + kGreyTableSize)
+            return std::nullopt;
+        const std::uint8_t* t = p + kInfoHeaderSize;
+        for (int i = 0; i < 256; ++i)
+            if (t[4 * i] != i || t[4 * i + 1] != i || t[4 * i + 2] != i)
+                return std::nullopt;
+        info.pixelOffset = kInfoHeaderSize + kGreyTableSize;
+    } else {
+        if (colours != 0)
+            return std::nullopt;
+        info.pixelOffset = kInfoHeaderSize;
+    }
+    info.stride = StrideFor(info.width, info.bitCount);
+    if (size - info.pixelOffset < info.stride * static_cast<std::size_t>(info.height))
+        return std::nullopt;
+    return info;
+}
+
+namespace {
+
+// Only called on blocks that CDib has checked, so the layout is read without re-validation.
+template <typename View, typename Ptr> View MakeView(Ptr data, std::size_t size) {
+    if (size < kInfoHeaderSize)
+        return View{};
+    const auto width = static_cast<std::int32_t>(GetLe32(data + 4));
+    const auto height = static_cast<std::int32_t>(GetLe32(data + 8));
+    const int bitCount = GetLe16(data + 14);
+    const std::size_t offset = kInfoHeaderSize + (bitCount == 8 ? kGreyTableSize : 0);
+    return View{width, height, static_cast<std::ptrdiff_t>(StrideFor(width, bitCount)), data + offset,
+                bitCount / 8};
+}
+
+} // namespace
+
+DibView ViewOf(Block& block) { return MakeView<DibView>(block.data(), block.size()); }
+ConstDibView ViewOf(const Block& block) { return MakeView<ConstDibView>(block.data(), block.size()); }
+
+} // namespace dib

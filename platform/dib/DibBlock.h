@@ -1,0 +1,48 @@
+#pragma once
+// The canonical packed bitmap that every CDib holds:
+//   40-byte BITMAPINFOHEADER (positive height, one plane, BI_RGB, 8 or 24 bits),
+//   for 8-bit the 256-entry grey ramp colour table, then the rows bottom row first,
+//   each padded to a multiple of 4 bytes. Nothing follows the last row.
+
+#include "platform/dib/DibView.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace dib {
+
+using Block = std::vector<std::uint8_t>;
+
+constexpr std::size_t kInfoHeaderSize = 40;
+constexpr std::size_t kGreyTableSize = 256 * 4;
+
+struct BlockInfo {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    int bitCount = 0;
+    std::size_t stride = 0;
+    std::size_t pixelOffset = 0; // from the start of the block
+};
+
+// Bytes per stored row of a picture `width` pixels wide at `bitCount` bits per pixel.
+inline std::size_t StrideFor(std::int64_t width, int bitCount) {
+    return static_cast<std::size_t>(((width * bitCount + 31) / 32) * 4);
+}
+
+// A canonical block of the given size, every pixel zero; nothing when the size is out of bounds
+// or the bit count is not 8 or 24.
+std::optional<Block> MakeBlock(std::int32_t width, std::int32_t height, int bitCount);
+
+// The layout of `block` when it is canonical (trailing bytes beyond the last row are tolerated).
+std::optional<BlockInfo> InspectCanonical(const std::uint8_t* block, std::size_t size);
+
+// Views of a canonical block's rows in storage order (bottom row first); empty views for an empty block.
+DibView ViewOf(Block& block);
+ConstDibView ViewOf(const Block& block);
+
+// Writes the grey ramp colour table at `table` (256 entries of B, G, R, 0).
+void WriteGreyTable(std::uint8_t* table);
+
+} // namespace dib
