@@ -6,6 +6,7 @@
 #include "app/Resources.h"
 #include "app/Settings.h"
 #include "platform/ui/ControlId.h"
+#include "records/PatientContext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,7 +39,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     if (!g_mainFrame) g_mainFrame = this;
     setObjectName(QStringLiteral("CMainFrame"));
     setWindowIcon(QIcon(IconResource(cmd::kMainResource)));
-    m_patientProbe = [] { return false; };
+    // A patient is current when the context holds one (PatientID not 0).
+    m_patientProbe = [] { return g_curPatient.GetPatient().PatientID != 0; };
     m_acquiringProbe = [] { return false; };
     BuildMenu();
 }

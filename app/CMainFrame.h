@@ -35,7 +35,8 @@ public:
     void OnCommand(int id);
     void SetCommandHandler(int id, std::function<void()> handler);
 
-    // Where UpdateMenuStates learns whether a patient is current and whether the view acquires.
+    // Where UpdateMenuStates learns whether a patient is current (by default: g_curPatient holds
+    // one) and whether the view acquires X-ray pictures (by default: never, until the view says).
     void SetPatientStateProbe(std::function<bool()> probe) { m_patientProbe = std::move(probe); }
     void SetAcquisitionProbe(std::function<bool()> probe) { m_acquiringProbe = std::move(probe); }
 

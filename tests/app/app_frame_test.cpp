@@ -3,6 +3,7 @@
 #include "app/MainFrameLayout.h"
 #include "app/MenuStates.h"
 #include "platform/ui/ControlId.h"
+#include "records/PatientContext.h"
 
 #include "app_test_support.h"
 
@@ -134,10 +135,19 @@ TEST_F(FrameTest, MenuStatesFollowPatientAndAcquisition) {
     EXPECT_EQ(ComputeMenuStates(true, false).size(), patientItems.size() + 3);
 }
 
-TEST_F(FrameTest, StateBeforeTheFirstUpdateIsNoPatient) {
-    auto frame = MakeFrame(); // the default probes: no patient, no acquisition
+TEST_F(FrameTest, PatientStateComesFromTheCurrentPatientContext) {
+    g_curPatient.Clear();
+    auto frame = MakeFrame(); // the default probes: the context, no acquisition
     EXPECT_FALSE(frame->MenuAction(cmd::kEditPatient)->isEnabled());
     EXPECT_TRUE(frame->MenuAction(cmd::kXraySettings)->isEnabled());
+    g_curPatient.GetPatient().PatientID = 7;
+    frame->UpdateMenuStates();
+    EXPECT_TRUE(frame->MenuAction(cmd::kEditPatient)->isEnabled());
+    EXPECT_TRUE(frame->MenuAction(cmd::kSourceImport)->isEnabled());
+    EXPECT_FALSE(frame->MenuAction(cmd::kSourceScanner)->isEnabled());
+    g_curPatient.Clear();
+    frame->UpdateMenuStates();
+    EXPECT_FALSE(frame->MenuAction(cmd::kEditPatient)->isEnabled());
 }
 
 TEST_F(FrameTest, ToolbarHasSixEqualButtonsWithTextUnderIcons) {
