@@ -1,0 +1,138 @@
+#include "platform/scan/ScanTiffWriter.h"
+
+#include <tiffio.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+TIFF* AsTiff(void* p) {
+    return static_cast<TIFF*>(p);
+}
+
+// libtiff reports through handlers that print to stderr by default; a failed write is reported
+// by the return values here, so its texts are not needed.
+void Silent(const char*, const char*, va_list) {}
+
+} // namespace
+
+std::size_t ScanImageFormat::MinimumLineBytes() const {
+    if (width <= 0 || width > ScanTiffWriter::kMaxSide)
+        return 0;
+    const auto w = static_cast<std::size_t>(width);
+    const std::size_t groups = (w + 7) / 8;
+    const std::size_t channels = format == ScanFrameFormat::Rgb ? 3 : 1;
+    switch (depth) {
+    case 1:
+        return groups * channels;
+    case 8:
+        return w * channels;
+    case 16:
+        return w * channels * 2;
+    default:
+        return 0;
+    }
+}
+
+std::unique_ptr<ScanTiffWriter> ScanTiffWriter::Create(const std::string& path,
+                                                       const ScanImageFormat& format) {
+    if (format.MinimumLineBytes() == 0 || format.lineBytes < format.MinimumLineBytes())
+        return nullptr;
+    TIFFSetErrorHandler(Silent);
+    TIFFSetWarningHandler(Silent);
+
+    const std::filesystem::path target(path);
+    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    if (target.parent_path().empty())
+        pattern = "." + target.filename().string() + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return nullptr;
+    const std::string tempPath(name.data());
+    ::fchmod(fd, 0644); // mkstemp makes the file private; the picture is an ordinary file
+    TIFF* tiff = TIFFFdOpen(fd, tempPath.c_str(), "w");
+    if (tiff == nullptr) {
+        ::close(fd);
+        std::remove(tempPath.c_str());
+        return nullptr;
+    }
+    const bool rgb = format.format == ScanFrameFormat::Rgb;
+    const int bits = rgb && format.depth == 1 ? 8 : format.depth;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(format.width));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, rgb ? 3 : 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
+                 rgb ? PHOTOMETRIC_RGB
+                     : (format.depth == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+    if (format.dpi > 0) {
+        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(format.dpi));
+        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(format.dpi));
+        TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    }
+    return std::unique_ptr<ScanTiffWriter>(new ScanTiffWriter(path, tempPath, tiff, format));
+}
+
+ScanTiffWriter::ScanTiffWriter(std::string path, std::string tempPath, void* tiff,
+                               const ScanImageFormat& format)
+    : m_path(std::move(path)), m_tempPath(std::move(tempPath)), m_tiff(tiff), m_format(format) {
+    const bool expand = format.format == ScanFrameFormat::Rgb && format.depth == 1;
+    m_row.resize(expand ? static_cast<std::size_t>(format.width) * 3 : format.MinimumLineBytes());
+}
+
+ScanTiffWriter::~ScanTiffWriter() {
+    if (m_tiff != nullptr)
+        TIFFClose(AsTiff(m_tiff));
+    if (!m_committed)
+        std::remove(m_tempPath.c_str());
+}
+
+bool ScanTiffWriter::WriteLine(const std::uint8_t* line) {
+    if (m_failed || m_tiff == nullptr || line == nullptr)
+        return false;
+    if (m_format.format == ScanFrameFormat::Rgb && m_format.depth == 1) {
+        // One byte of red, green and blue for each 8 pixels, most significant bit first.
+        for (std::int32_t x = 0; x < m_format.width; ++x) {
+            const std::size_t group = static_cast<std::size_t>(x) / 8;
+            const int bit = 7 - x % 8;
+            for (std::size_t c = 0; c < 3; ++c)
+                m_row[static_cast<std::size_t>(x) * 3 + c] = ((line[group * 3 + c] >> bit) & 1) ? 255 : 0;
+        }
+    } else {
+        std::memcpy(m_row.data(), line, m_row.size());
+    }
+    if (TIFFWriteScanline(AsTiff(m_tiff), m_row.data(), static_cast<std::uint32_t>(m_lines), 0) < 0) {
+        m_failed = true;
+        return false;
+    }
+    ++m_lines;
+    return true;
+}
+
+bool ScanTiffWriter::Commit() {
+    if (m_committed || m_tiff == nullptr)
+        return false;
+    bool ok = !m_failed && m_lines > 0 && TIFFFlush(AsTiff(m_tiff)) == 1;
+    if (ok)
+        ok = ::fsync(TIFFFileno(AsTiff(m_tiff))) == 0;
+    TIFFClose(AsTiff(m_tiff)); // closes the descriptor too
+    m_tiff = nullptr;
+    if (!ok)
+        return false;
+    std::error_code ec;
+    std::filesystem::rename(m_tempPath, m_path, ec);
+    if (ec)
+        return false;
+    m_committed = true;
+    return true;
+}

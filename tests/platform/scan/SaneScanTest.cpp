@@ -1,0 +1,211 @@
+// Scans through SANE itself: its "test" backend, enabled by a private SANE_CONFIG_DIR, scanned
+// through the control's calls into TIFF files that libtiff reads back.
+
+#include "ScanTestSupport.h"
+
+#include "platform/scan/CImgScan.h"
+#include "platform/scan/SaneBackend.h"
+
+#include <fstream>
+#include <set>
+
+namespace {
+
+class SaneScanTest : public ScratchDirTest {
+protected:
+    // libsane reads SANE_CONFIG_DIR once per process (its first sane_init), so all tests share one
+    // private configuration folder and rewrite its files; each sane_init reads the files afresh.
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/orvex_sane_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        s_configDir = pattern;
+        const char* previous = std::getenv("SANE_CONFIG_DIR");
+        s_previous = previous != nullptr ? std::optional<std::string>(previous) : std::nullopt;
+        // No trailing colon: only this folder is read, not the system's.
+        ::setenv("SANE_CONFIG_DIR", s_configDir.c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        if (s_previous)
+            ::setenv("SANE_CONFIG_DIR", s_previous->c_str(), 1);
+        else
+            ::unsetenv("SANE_CONFIG_DIR");
+        std::filesystem::remove_all(s_configDir);
+    }
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        if (!std::filesystem::exists("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1"))
+            GTEST_SKIP() << "SANE's test backend (package libsane1) is not installed";
+        WriteConfig("test");
+    }
+    static void WriteConfig(const std::string& backends) {
+        std::ofstream(s_configDir / "dll.conf") << backends << "\n";
+        // One device, 80 x 100 mm at 50 dpi: 157 x 196 pixels; the test options switched on.
+        std::ofstream(s_configDir / "test.conf") << "number_of_devices 1\n"
+                                                    "enable-test-options true\n"
+                                                    "resolution 50\n"
+                                                    "tl_x 0.0\ntl_y 0.0\nbr_x 80.0\nbr_y 100.0\n";
+    }
+
+    // Sets options by name through the parameters dialog's handler; `text` for strings.
+    struct Setting {
+        const char* name;
+        double number;
+        const char* text;
+    };
+    static CImgScan::OptionsHandler Apply(std::vector<Setting> settings) {
+        return [settings](ScanSession& session) {
+            for (const Setting& s : settings) {
+                const auto options = session.GetOptions(); // afresh: one option changes others
+                const ScanOption* o = FindScanOption(options, s.name);
+                EXPECT_NE(o, nullptr) << s.name;
+                if (o == nullptr)
+                    return false;
+                const auto value =
+                    s.text != nullptr ? ScanOptionValue::Text(s.text) : ScanOptionValue::Number(s.number);
+                EXPECT_TRUE(session.SetOption(o->index, value).ok) << s.name;
+            }
+            return true;
+        };
+    }
+
+    static std::int32_t Scan(CImgScan& scan) {
+        scan.OpenScanSession();
+        scan.SetProperty14(2);
+        scan.SetScanFile("./scan_t.tif");
+        scan.SetProperty9(1);
+        scan.SetProperty6(6);
+        scan.SetShowSetup(true);
+        std::filesystem::remove("./scan_t.tif");
+        const std::int32_t result = scan.StartScan();
+        scan.CloseScanSession();
+        return result;
+    }
+
+    static inline std::filesystem::path s_configDir;
+    static inline std::optional<std::string> s_previous;
+};
+
+TEST_F(SaneScanTest, ListsTheTestDeviceWithItsOptions) {
+    SaneBackend sane;
+    const auto scanners = sane.ListScanners();
+    ASSERT_EQ(scanners.size(), 1u);
+    EXPECT_EQ(scanners[0].name, "test:0");
+    EXPECT_EQ(scanners[0].model, "frontend-tester");
+    auto session = sane.OpenSession("");
+    ASSERT_TRUE(session);
+    const auto options = session->GetOptions();
+    const ScanOption* mode = FindScanOption(options, "mode");
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->type, ScanOptionType::String);
+    EXPECT_EQ(mode->constraint, ScanConstraint::StringList);
+    EXPECT_NE(std::find(mode->strings.begin(), mode->strings.end(), "Color"), mode->strings.end());
+    EXPECT_EQ(mode->text, "Gray");
+    const ScanOption* depth = FindScanOption(options, "depth");
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->constraint, ScanConstraint::NumberList);
+    EXPECT_EQ(depth->numbers, (std::vector<double>{1, 8, 16}));
+    const ScanOption* resolution = FindScanOption(options, "resolution");
+    ASSERT_NE(resolution, nullptr);
+    EXPECT_EQ(resolution->type, ScanOptionType::Fixed);
+    EXPECT_EQ(resolution->unit, ScanOptionUnit::Dpi);
+    EXPECT_EQ(resolution->values, std::vector<double>{50});
+    EXPECT_EQ(resolution->constraint, ScanConstraint::Range);
+    // Setting the mode asks the frontend to read the options again.
+    const ScanOptionResult set = session->SetOption(mode->index, ScanOptionValue::Text("Color"));
+    EXPECT_TRUE(set.ok);
+    EXPECT_TRUE(set.reloadOptions);
+    EXPECT_EQ(FindScanOption(session->GetOptions(), "mode")->text, "Color");
+    EXPECT_FALSE(session->SetOption(mode->index, ScanOptionValue::Text("Infrared")).ok);
+    EXPECT_FALSE(session->SetOption(0, ScanOptionValue::Number(1)).ok);
+    EXPECT_FALSE(sane.OpenSession("test:7"));
+}
+
+TEST_F(SaneScanTest, ScansGreyAndColourOfEveryDepthIntoATiff) {
+    struct Case {
+        const char* mode;
+        int depth;
+        bool threePass;
+        std::uint16_t bits, samples, photometric;
+        std::uint8_t black; // the first byte of a solid black scan
+    };
+    const std::vector<Case> cases{
+        {"Gray", 1, false, 1, 1, PHOTOMETRIC_MINISWHITE, 0xFF},
+        {"Gray", 8, false, 8, 1, PHOTOMETRIC_MINISBLACK, 0},
+        {"Gray", 16, false, 16, 1, PHOTOMETRIC_MINISBLACK, 0},
+        {"Color", 1, false, 8, 3, PHOTOMETRIC_RGB, 0},
+        {"Color", 8, false, 8, 3, PHOTOMETRIC_RGB, 0},
+        {"Color", 16, false, 16, 3, PHOTOMETRIC_RGB, 0},
+        {"Color", 8, true, 8, 3, PHOTOMETRIC_RGB, 0},
+        {"Color", 16, true, 16, 3, PHOTOMETRIC_RGB, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.depth) +
+                     (c.threePass ? " three-pass" : ""));
+        CImgScan scan(std::make_unique<SaneBackend>());
+        ASSERT_TRUE(scan.IsScannerAvailable());
+        std::vector<Setting> settings{{"mode", 0, c.mode}, {"depth", double(c.depth), nullptr}};
+        if (c.threePass) // offered in colour mode only
+            settings.push_back({"three-pass", 1.0, nullptr});
+        settings.push_back({"test-picture", 0, "Solid black"});
+        scan.SetSetupHandler(Apply(settings));
+        ASSERT_EQ(Scan(scan), SCAN_OK);
+        EXPECT_EQ(Files(), std::vector<std::string>{"scan_t.tif"});
+        const auto image = ReadTiff("scan_t.tif");
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width, 157u);
+        EXPECT_EQ(image->height, 196u);
+        EXPECT_EQ(image->bits, c.bits);
+        EXPECT_EQ(image->samples, c.samples);
+        EXPECT_EQ(image->photometric, c.photometric);
+        EXPECT_FLOAT_EQ(image->xdpi, 50.f);
+        for (const auto& row : image->rows)
+            ASSERT_EQ(std::count(row.begin(), row.end(), c.black), static_cast<std::ptrdiff_t>(row.size()));
+    }
+}
+
+TEST_F(SaneScanTest, ThreePassColourEqualsOnePassColour) {
+    for (int depth : {1, 8, 16}) {
+        SCOPED_TRACE(depth);
+        std::optional<TiffImage> images[2];
+        for (int threePass = 0; threePass < 2; ++threePass) {
+            CImgScan scan(std::make_unique<SaneBackend>());
+            scan.SetSetupHandler(Apply({{"mode", 0, "Color"},
+                                        {"depth", double(depth), nullptr},
+                                        {"three-pass", double(threePass), nullptr},
+                                        {"test-picture", 0, "Color pattern"}}));
+            ASSERT_EQ(Scan(scan), SCAN_OK);
+            images[threePass] = ReadTiff("scan_t.tif");
+            ASSERT_TRUE(images[threePass]);
+        }
+        EXPECT_EQ(images[0]->rows, images[1]->rows);
+        // The colour pattern is no solid picture: the bytes hold more than one value.
+        std::set<std::uint8_t> values;
+        for (const auto& row : images[0]->rows)
+            values.insert(row.begin(), row.end());
+        EXPECT_GT(values.size(), 1u);
+    }
+}
+
+TEST_F(SaneScanTest, FailedOrCancelledScanLeavesNoFileAndNoTemporary) {
+    const std::vector<std::pair<const char*, std::int32_t>> cases{
+        {"SANE_STATUS_JAMMED", SCAN_FAILED},
+        {"SANE_STATUS_IO_ERROR", SCAN_FAILED},
+        {"SANE_STATUS_CANCELLED", SCAN_CANCELLED},
+    };
+    for (const auto& [status, expected] : cases) {
+        SCOPED_TRACE(status);
+        CImgScan scan(std::make_unique<SaneBackend>());
+        scan.SetSetupHandler(Apply({{"read-return-value", 0, status}}));
+        EXPECT_EQ(Scan(scan), expected);
+        EXPECT_TRUE(Files().empty());
+    }
+}
+
+TEST_F(SaneScanTest, NoBackendConfiguredMeansNoScanner) {
+    WriteConfig("");
+    CImgScan scan(std::make_unique<SaneBackend>());
+    EXPECT_FALSE(scan.IsScannerAvailable());
+    EXPECT_EQ(scan.OpenScanSession(), SCAN_NO_SCANNER);
+}
+
+} // namespace
