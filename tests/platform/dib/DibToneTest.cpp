@@ -1,0 +1,126 @@
+// Tone and colour operations: exact values on tiny pictures of both formats.
+
+#include "DibTestSupport.h"
+
+#include <cmath>
+
+using namespace dibtest;
+
+namespace {
+
+// One row of grey levels, as an 8-bit picture or as a 24-bit picture whose channels differ.
+const std::uint32_t kLevels[] = {0, 1, 64, 100, 127, 128, 200, 254, 255};
+constexpr int kN = sizeof kLevels / sizeof kLevels[0];
+
+// Pixel x: grey level kLevels[x]; in 24-bit the red, green and blue channels take levels x, x+1, x+2 (mod kN).
+PixelFn Levels(int bits) {
+    if (bits == 8)
+        return [](int x, int) { return Grey(kLevels[x]); };
+    return [](int x, int) { return (kLevels[x] << 16) | (kLevels[(x + 1) % kN] << 8) | kLevels[(x + 2) % kN]; };
+}
+
+// The same picture with every channel value v replaced by t(v, channel) (channel 0 blue, 1 green, 2 red).
+PixelFn Mapped(int bits, const std::function<long(std::uint32_t v, int channel)>& t) {
+    const PixelFn f = Levels(bits);
+    return [=](int x, int y) {
+        const std::uint32_t p = f(x, y);
+        std::uint32_t out = 0;
+        for (int c = 0; c < 3; ++c) {
+            const long v = std::clamp(t((p >> (8 * c)) & 0xFF, c), 0L, 255L);
+            out |= static_cast<std::uint32_t>(v) << (8 * c);
+        }
+        return out;
+    };
+}
+
+class DibTone : public ::testing::TestWithParam<int> {};
+
+} // namespace
+
+TEST_P(DibTone, ZeroAmountsChangeNothing) {
+    const int bits = GetParam();
+    const CDib original = MakePicture(bits, kN, 1, Levels(bits));
+    const std::vector<std::pair<const char*, std::function<bool(CDib&)>>> ops = {
+        {"brightness 0", [](CDib& d) { return d.AdjustBrightness(0); }},
+        {"contrast 0", [](CDib& d) { return d.AdjustContrast(0); }},
+        {"colour 0", [](CDib& d) { return d.AdjustColor(0, 0, 0, 0); }},
+        {"gamma 1", [](CDib& d) { return d.CorrectGamma(1.0); }},
+        {"negative twice", [](CDib& d) { return d.Negative() && d.Negative(); }},
+    };
+    for (const auto& [name, op] : ops) {
+        CDib dib = MakePicture(bits, kN, 1, Levels(bits));
+        ASSERT_TRUE(op(dib)) << name;
+        EXPECT_TRUE(SameBlock(dib, original)) << name;
+    }
+}
+
+TEST_P(DibTone, TablesGiveTheDocumentedLevels) {
+    const int bits = GetParam();
+    struct Case {
+        const char* name;
+        std::function<bool(CDib&)> op;
+        std::function<long(std::uint32_t, int)> level;
+    };
+    const std::vector<Case> cases = {
+        {"brightness 50", [](CDib& d) { return d.AdjustBrightness(50); }, [](std::uint32_t v, int) { return v + 64L; }},
+        {"brightness -100", [](CDib& d) { return d.AdjustBrightness(-100); },
+         [](std::uint32_t v, int) { return v - 128L; }},
+        {"brightness beyond the range", [](CDib& d) { return d.AdjustBrightness(400); },
+         [](std::uint32_t v, int) { return v + 128L; }},
+        {"contrast 50", [](CDib& d) { return d.AdjustContrast(50); },
+         [](std::uint32_t v, int) { return std::lround((v - 127.5) * 2 + 127.5); }},
+        {"contrast -50", [](CDib& d) { return d.AdjustContrast(-50); },
+         [](std::uint32_t v, int) { return std::lround((v - 127.5) * 0.5 + 127.5); }},
+        {"contrast 100 thresholds", [](CDib& d) { return d.AdjustContrast(100); },
+         [](std::uint32_t v, int) { return v >= 128 ? 255L : 0L; }},
+        {"contrast -100 is flat grey", [](CDib& d) { return d.AdjustContrast(-100); },
+         [](std::uint32_t, int) { return 128L; }},
+        {"gamma 1.6", [](CDib& d) { return d.CorrectGamma(1.6); },
+         [](std::uint32_t v, int) { return std::lround(255 * std::pow(v / 255.0, 1 / 1.6)); }},
+        {"negative", [](CDib& d) { return d.Negative(); }, [](std::uint32_t v, int) { return 255L - v; }},
+        {"equal colour shifts", [](CDib& d) { return d.AdjustColor(0, -30, -30, -30); },
+         [](std::uint32_t v, int) { return v - 30L; }},
+    };
+    for (const Case& c : cases) {
+        CDib dib = MakePicture(bits, kN, 1, Levels(bits));
+        ASSERT_TRUE(c.op(dib)) << c.name;
+        EXPECT_EQ(dib.GetBitCount(), bits) << c.name;
+        EXPECT_EQ(Differences(dib, kN, 1, Mapped(bits, c.level)), "") << c.name;
+    }
+}
+
+TEST_P(DibTone, ColourShiftsMoveEachChannel) {
+    const int bits = GetParam();
+    CDib dib = MakePicture(bits, kN, 1, Levels(bits));
+    ASSERT_TRUE(dib.AdjustColor(0, 10, -20, 255));
+    EXPECT_EQ(dib.GetBitCount(), 24); // a tinted grey picture needs colour
+    const long shift[3] = {255, -20, 10}; // blue, green, red
+    EXPECT_EQ(Differences(dib, kN, 1, Mapped(bits, [&](std::uint32_t v, int c) { return v + shift[c]; })), "");
+}
+
+TEST_P(DibTone, GreyscaleGivesAnEightBitGreyPicture) {
+    const int bits = GetParam();
+    CDib dib = MakePicture(bits, kN, 1, Levels(bits));
+    ASSERT_TRUE(dib.ChangeToGrayscale(0, 0.30, 0.59, 0.11));
+    EXPECT_EQ(dib.GetBitCount(), 8);
+    const PixelFn f = Levels(bits);
+    EXPECT_EQ(Differences(dib, kN, 1,
+                          [&](int x, int y) {
+                              const std::uint32_t p = f(x, y);
+                              const double g = 0.30 * (p >> 16) + 0.59 * ((p >> 8) & 0xFF) + 0.11 * (p & 0xFF);
+                              return Grey(static_cast<std::uint32_t>(std::lround(g)));
+                          }),
+              "");
+}
+
+TEST_P(DibTone, RefusesGammaThatIsNotPositive) {
+    const int bits = GetParam();
+    for (double g : {0.0, -1.6, std::nan("")}) {
+        CDib dib = MakePicture(bits, kN, 1, Levels(bits));
+        EXPECT_FALSE(dib.CorrectGamma(g));
+        EXPECT_EQ(Differences(dib, kN, 1, Levels(bits)), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DibTone, ::testing::Values(8, 24),
+                         [](const ::testing::TestParamInfo<int>& p) { return "Bits" + std::to_string(p.param); });
