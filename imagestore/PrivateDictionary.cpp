@@ -14,7 +14,9 @@ namespace {
 void AddEntry(DcmDataDictionary& dict, std::uint16_t element, DcmEVR vr, const char* name)
 {
     const DcmTagKey key(kHistoryGroup, element);
-    if (dict.findEntry(key, nullptr) != nullptr)
+    // A range entry (such as the private creators' one) does not count: the exact tag is added.
+    const DcmDictEntry* existing = dict.findEntry(key, nullptr);
+    if (existing != nullptr && !existing->isRepeating())
         return;
     // VM 1, version "dicom2004", no private creator; the dictionary owns the entry.
     dict.addEntry(new DcmDictEntry(kHistoryGroup, element, DcmVR(vr), name, 1, 1, "dicom2004", OFTrue, nullptr));

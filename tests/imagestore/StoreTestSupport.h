@@ -1,0 +1,61 @@
+#pragma once
+// Shared pieces of the image store's tests: a fresh working directory per test (the store's
+// temporary file names are fixed), captured diagnostic lines, generated pictures.
+#include "imagestore/StoreOutput.h"
+#include "platform/dib/Dib.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class StoreScratchDir : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    static void Put(const std::string& path, const std::string& bytes);
+    static std::string Get(const std::string& path);
+    // Every entry of a folder, recursively, relative to it.
+    static std::vector<std::string> Listing(const std::string& folder);
+
+    std::filesystem::path dir_;
+
+private:
+    std::filesystem::path previous_;
+};
+
+// Collects everything the store prints while it lives.
+class CapturedOutput {
+public:
+    CapturedOutput();
+    ~CapturedOutput();
+    CapturedOutput(const CapturedOutput&) = delete;
+    CapturedOutput& operator=(const CapturedOutput&) = delete;
+    std::string out;
+    std::string err;
+    void Clear()
+    {
+        out.clear();
+        err.clear();
+    }
+
+private:
+    StoreSink m_previous;
+};
+
+// A picture with distinct values in every pixel (no symmetry, so every geometric operation shows).
+CDib MakePicture(std::int32_t width, std::int32_t height, int bitCount);
+
+// Pixels of a row, without padding, as stored (row 0 is the bottom row).
+std::vector<std::uint8_t> StoredRow(const CDib& picture, std::int32_t row);
+
+// Same size, bit count and pixels; an explanation otherwise.
+::testing::AssertionResult SamePicture(const CDib& expected, const CDib& actual);
+
+CDib Copy(const CDib& picture);
+
+// Runs a program with the given arguments (no shell) and returns its standard output.
+std::string RunProgram(const std::vector<std::string>& argv, int* exitCode);
