@@ -15,7 +15,8 @@
 
 const char* const kFileOpenFilter =
     "图象文件|*.bmp; *.dib; *.gif; *.jpg; *.jpe; *.jpeg; *.pcx; *.tga; *.tif; *.tiff|位图文件 (*.bmp;*.dib)|"
-    "*.bmp; *.dib|GIF文件 (*.gif)|*.gif|JPEG文件 (*.jpg;*.jpe;*.jpeg)|*.jpg; *.jpe; *.jpeg|PCX文件 (*.pcx)|*.pcx|"
+    "*.bmp; *.dib|GIF文件 (*.gif)|*.gif|JPEG文件 (*.jpg;*.jpe;*.jpeg)|*.jpg; *.jpe; *.jpeg|PCX文件 "
+    "(*.pcx)|*.pcx|"
     "TGA文件 (*.tga)|*.tga|TIFF文件 (*.tif;*.tiff)|*.tif; *.tiff|All Files (*.*)|*.*||";
 
 namespace {
@@ -27,15 +28,19 @@ constexpr std::size_t kRecentFileCount = 4;
 
 CDiComApp::CDiComApp(AppEnvironment& environment, std::vector<std::string> arguments)
     : m_env(environment), m_arguments(std::move(arguments)) {
-    if (!g_app) g_app = this;
+    if (!g_app)
+        g_app = this;
 }
 
 CDiComApp::~CDiComApp() {
     m_frame.reset();
-    if (g_app == this) g_app = nullptr;
+    if (g_app == this)
+        g_app = nullptr;
 }
 
-CDiComApp* CDiComApp::Instance() { return g_app; }
+CDiComApp* CDiComApp::Instance() {
+    return g_app;
+}
 
 int CDiComApp::Run() {
     switch (InitInstance()) {
@@ -44,8 +49,11 @@ int CDiComApp::Run() {
         // The main window and its panes go before the exit routine, as when the frame is destroyed.
         m_frame.reset();
         return ExitInstance(0);
-    case StartResult::SecondInstance: return 0;
-    case StartResult::DatabaseFailed: m_env.EndProcess(kDbConnectFailedExitCode); return kDbConnectFailedExitCode;
+    case StartResult::SecondInstance:
+        return 0;
+    case StartResult::DatabaseFailed:
+        m_env.EndProcess(kDbConnectFailedExitCode);
+        return kDbConnectFailedExitCode;
     case StartResult::Failed:
         m_frame.reset();
         // A start-up that failed is not reported as success.
@@ -57,19 +65,23 @@ int CDiComApp::Run() {
 CDiComApp::StartResult CDiComApp::InitInstance() {
     m_env.ShowSplash();
     m_classRegistered = false;
-    if (m_env.AnotherInstanceRuns()) return StartResult::SecondInstance;
+    if (m_env.AnotherInstanceRuns())
+        return StartResult::SecondInstance;
     m_classRegistered = m_env.RegisterInstance([this] {
-        if (m_frame) m_frame->BringToFront();
+        if (m_frame)
+            m_frame->BringToFront();
     });
     m_env.ChangeToProgramFolder(); // a failure is not reported; the start-up goes on
     if (!m_env.ConnectDatabase()) {
         ui::ShowMessageBox(kDatabaseFailureMessage, ui::MsgButtons::Ok);
         return StartResult::DatabaseFailed;
     }
-    if (!ProcessShellCommand()) return StartResult::Failed;
+    if (!ProcessShellCommand())
+        return StartResult::Failed;
     // The normal size is the whole work area too, so the window fills the screen even where no window
     // manager carries out the maximised state.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) m_frame->setGeometry(screen->availableGeometry());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        m_frame->setGeometry(screen->availableGeometry());
     m_frame->showMaximized();
     m_frame->repaint();
     return StartResult::Running;
@@ -81,7 +93,8 @@ bool CDiComApp::CreateMainFrame() {
     frame->SetCommandHandler(cmd::kFileOpen, [this] { OnFileOpen(); });
     frame->SetCommandHandler(cmd::kFileNew, [this] { OnFileNew(); });
     frame->SetCommandHandler(cmd::kFileSave, [this] { OnFileSave(); });
-    if (!frame->Create()) return false;
+    if (!frame->Create())
+        return false;
     QObject::connect(frame.get(), &CMainFrame::closed, QCoreApplication::instance(), &QCoreApplication::quit);
     m_frame = std::move(frame);
     return true;
@@ -97,7 +110,8 @@ bool CDiComApp::ProcessShellCommand() {
             break;
         }
     }
-    if (!CreateMainFrame()) return false;
+    if (!CreateMainFrame())
+        return false;
     if (file.empty()) {
         m_document.OnNewDocument();
         m_frame->OnInitialUpdatePanes();
@@ -130,15 +144,18 @@ void CDiComApp::OnFileOpen() {
     request.defaultExtension = "*.bmp";
     request.filter = kFileOpenFilter;
     const auto chosen = ui::RunFileDialog(request);
-    if (!ec) std::filesystem::current_path(folder, ec);
-    if (chosen) OpenDocumentFile(*chosen);
+    if (!ec)
+        std::filesystem::current_path(folder, ec);
+    if (chosen)
+        OpenDocumentFile(*chosen);
 }
 
 bool CDiComApp::OpenDocumentFile(const std::string& path) {
     std::error_code ec;
     const auto absolute = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
     const std::string full = ec ? path : absolute.string();
-    if (!m_document.GetPathName().empty() && m_document.GetPathName() == full) return true;
+    if (!m_document.GetPathName().empty() && m_document.GetPathName() == full)
+        return true;
     if (!m_document.OnOpenDocument(full)) {
         ui::ShowMessageBox(kOpenDocumentFailureMessage, ui::MsgButtons::Ok);
         return false;
@@ -146,14 +163,17 @@ bool CDiComApp::OpenDocumentFile(const std::string& path) {
     m_document.SetPathName(full);
     std::erase(m_recentFiles, full);
     m_recentFiles.push_front(full);
-    if (m_recentFiles.size() > kRecentFileCount) m_recentFiles.pop_back();
-    if (m_frame) m_frame->OnInitialUpdatePanes();
+    if (m_recentFiles.size() > kRecentFileCount)
+        m_recentFiles.pop_back();
+    if (m_frame)
+        m_frame->OnInitialUpdatePanes();
     return true;
 }
 
 void CDiComApp::OnFileNew() {
     m_document.OnNewDocument();
-    if (m_frame) m_frame->OnInitialUpdatePanes();
+    if (m_frame)
+        m_frame->OnInitialUpdatePanes();
 }
 
 void CDiComApp::OnFileSave() {

@@ -11,12 +11,15 @@ bool CDiComDoc::OnNewDocument() {
 }
 
 bool CDiComDoc::OnOpenDocument(const std::string& path) {
-    if (path.empty()) return false;
+    if (path.empty())
+        return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     ::close(fd);
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return false;
+    if (std::filesystem::is_directory(path, ec))
+        return false;
     return true;
 }
 

@@ -28,7 +28,9 @@ namespace {
 
 CMainFrame* g_mainFrame = nullptr;
 
-QString Text(const std::string& text) { return QString::fromStdString(text); }
+QString Text(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // The framework's idle text of the message pane.
 const char* const kIdleText = "Ready";
@@ -36,7 +38,8 @@ const char* const kIdleText = "Ready";
 } // namespace
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
-    if (!g_mainFrame) g_mainFrame = this;
+    if (!g_mainFrame)
+        g_mainFrame = this;
     setObjectName(QStringLiteral("CMainFrame"));
     setWindowIcon(QIcon(IconResource(cmd::kMainResource)));
     // A patient is current when the context holds one (PatientID not 0).
@@ -47,10 +50,13 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
 
 CMainFrame::~CMainFrame() {
     OnDestroy();
-    if (g_mainFrame == this) g_mainFrame = nullptr;
+    if (g_mainFrame == this)
+        g_mainFrame = nullptr;
 }
 
-CMainFrame* CMainFrame::GetMainFrame() { return g_mainFrame; }
+CMainFrame* CMainFrame::GetMainFrame() {
+    return g_mainFrame;
+}
 
 void CMainFrame::BuildMenu() {
     // Resource 128 as the template holds it; LoadMenuTexts retitles it.
@@ -76,9 +82,12 @@ void CMainFrame::BuildMenu() {
 }
 
 bool CMainFrame::Create() {
-    if (!OnCreateClient()) return false;
-    if (!CreateToolBar()) return false;
-    if (!CreateStatusBar()) return false;
+    if (!OnCreateClient())
+        return false;
+    if (!CreateToolBar())
+        return false;
+    if (!CreateStatusBar())
+        return false;
     CreateAccelerators();
 
     m_teethDlg = new QDialog(this);
@@ -98,8 +107,10 @@ void CMainFrame::LoadMenuTexts() {
     for (std::size_t i = 0; i < layout.size() && i < m_popups.size(); ++i) {
         m_popups[i]->setTitle(Text(LoadUiText(language, layout[i].key)));
         for (const auto& item : layout[i].items) {
-            if (item.command == 0) continue;
-            if (QAction* action = MenuAction(item.command)) action->setText(Text(LoadUiText(language, item.key)));
+            if (item.command == 0)
+                continue;
+            if (QAction* action = MenuAction(item.command))
+                action->setText(Text(LoadUiText(language, item.key)));
         }
     }
 }
@@ -171,21 +182,22 @@ bool CMainFrame::CreateToolBar() {
     // Every button takes the size of button 0 as laid out with its text, its width kept within
     // 30 to 150 pixels; a longer text is clipped by the button, never shortened.
     auto* first = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(m_toolbarActions.front()));
-    if (!first) return false;
+    if (!first)
+        return false;
     QSize size = first->sizeHint();
     size.setWidth(std::clamp(size.width(), kToolbarButtonMinWidth, kToolbarButtonMaxWidth));
     for (QAction* action : m_toolbarActions) {
         auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(action));
-        if (!button) return false;
+        if (!button)
+            return false;
         ui::SetControlId(button, ui::ControlIdOf(action));
         button->setFixedSize(size);
     }
 
     QAction* toggle = m_menuActions[cmd::kViewToolbar];
     toggle->setChecked(true);
-    connect(m_toolBar, &QToolBar::visibilityChanged, toggle, [this, toggle](bool) {
-        toggle->setChecked(!m_toolBar->isHidden());
-    });
+    connect(m_toolBar, &QToolBar::visibilityChanged, toggle,
+            [this, toggle](bool) { toggle->setChecked(!m_toolBar->isHidden()); });
     return true;
 }
 
@@ -218,7 +230,8 @@ void CMainFrame::CreateAccelerators() {
         connect(action, &QAction::triggered, this, [this, command] {
             // A key whose menu item is grayed does nothing, as the menu item would not.
             const QAction* item = MenuAction(command);
-            if (item && !item->isEnabled()) return;
+            if (item && !item->isEnabled())
+                return;
             OnCommand(command);
         });
         addAction(action);
@@ -230,55 +243,74 @@ void CMainFrame::SetStatusText(const std::string& text) {
     statusBar()->repaint();
 }
 
-void CMainFrame::ShowIdleText() { statusBar()->showMessage(QString::fromLatin1(kIdleText)); }
+void CMainFrame::ShowIdleText() {
+    statusBar()->showMessage(QString::fromLatin1(kIdleText));
+}
 
 void CMainFrame::UpdateMenuStates() {
     const bool patient = m_patientProbe && m_patientProbe();
     const bool acquiring = m_acquiringProbe && m_acquiringProbe();
     for (const auto& state : ComputeMenuStates(patient, acquiring)) {
-        if (QAction* action = MenuAction(state.command)) action->setEnabled(state.enabled);
+        if (QAction* action = MenuAction(state.command))
+            action->setEnabled(state.enabled);
     }
 }
 
-void CMainFrame::SetCommandHandler(int id, std::function<void()> handler) { m_handlers[id] = std::move(handler); }
+void CMainFrame::SetCommandHandler(int id, std::function<void()> handler) {
+    m_handlers[id] = std::move(handler);
+}
 
 void CMainFrame::OnCommand(int id) {
     switch (id) {
     case cmd::kViewToolbar:
-        if (m_toolBar) m_toolBar->setVisible(m_toolBar->isHidden());
+        if (m_toolBar)
+            m_toolBar->setVisible(m_toolBar->isHidden());
         return;
     case cmd::kViewStatusBar: {
         statusBar()->setVisible(statusBar()->isHidden());
         m_menuActions[cmd::kViewStatusBar]->setChecked(!statusBar()->isHidden());
         return;
     }
-    case cmd::kAppExit: close(); return;
-    case cmd::kNextPane: MoveToPane(true); return;
-    case cmd::kPrevPane: MoveToPane(false); return;
-    default: break;
+    case cmd::kAppExit:
+        close();
+        return;
+    case cmd::kNextPane:
+        MoveToPane(true);
+        return;
+    case cmd::kPrevPane:
+        MoveToPane(false);
+        return;
+    default:
+        break;
     }
     const auto handler = m_handlers.find(id);
     // Commands without a handler (print, the edit commands) do nothing.
-    if (handler != m_handlers.end() && handler->second) handler->second();
+    if (handler != m_handlers.end() && handler->second)
+        handler->second();
 }
 
 void CMainFrame::MoveToPane(bool) {
     // With two panes the next and the previous pane are the same: the other one.
-    if (!m_patientPane || !m_view) return;
+    if (!m_patientPane || !m_view)
+        return;
     QWidget* focus = QApplication::focusWidget();
     const bool inPatientPane = focus && (focus == m_patientPane || m_patientPane->isAncestorOf(focus));
     (inPatientPane ? m_view : m_patientPane)->setFocus(Qt::OtherFocusReason);
 }
 
 void CMainFrame::OnInitialUpdatePanes() {
-    if (m_initialUpdate) m_initialUpdate();
+    if (m_initialUpdate)
+        m_initialUpdate();
 }
 
 void CMainFrame::BringToFront() {
-    if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    if (!isVisible()) show();
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    if (!isVisible())
+        show();
     QWidget* target = QApplication::activeModalWidget();
-    if (!target) target = this;
+    if (!target)
+        target = this;
     target->raise();
     target->activateWindow();
 }
@@ -289,11 +321,14 @@ QAction* CMainFrame::MenuAction(int id) const {
 }
 
 QAction* CMainFrame::ToolbarAction(int position) const {
-    if (position < 0 || position >= static_cast<int>(m_toolbarActions.size())) return nullptr;
+    if (position < 0 || position >= static_cast<int>(m_toolbarActions.size()))
+        return nullptr;
     return m_toolbarActions[static_cast<std::size_t>(position)];
 }
 
-QMenu* CMainFrame::createPopupMenu() { return nullptr; }
+QMenu* CMainFrame::createPopupMenu() {
+    return nullptr;
+}
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     event->accept();

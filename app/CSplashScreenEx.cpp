@@ -16,7 +16,9 @@
 
 namespace {
 
-QColor FromColorRef(std::uint32_t ref) { return QColor(ref & 0xff, (ref >> 8) & 0xff, (ref >> 16) & 0xff); }
+QColor FromColorRef(std::uint32_t ref) {
+    return QColor(ref & 0xff, (ref >> 8) & 0xff, (ref >> 16) & 0xff);
+}
 
 } // namespace
 
@@ -50,7 +52,8 @@ bool CSplashScreenEx::Create(QWidget*, const char* text, std::uint32_t timeoutMs
 bool CSplashScreenEx::SetBitmap(int id, short red, short green, short blue) {
     m_bitmap.reset();
     QImage loaded(BitmapResource(id));
-    if (loaded.isNull()) return false;
+    if (loaded.isNull())
+        return false;
     m_bitmap = loaded.convertToFormat(QImage::Format_RGB32);
     m_bitmapWidth = m_bitmap->width();
     m_bitmapHeight = m_bitmap->height();
@@ -70,7 +73,8 @@ bool CSplashScreenEx::SetBitmap(int id, short red, short green, short blue) {
 }
 
 std::optional<QRegion> CSplashScreenEx::BuildRegionFromBitmap(const QImage* bitmap, QRgb key) {
-    if (!bitmap || bitmap->isNull()) return std::nullopt;
+    if (!bitmap || bitmap->isNull())
+        return std::nullopt;
     const QImage image = bitmap->convertToFormat(QImage::Format_RGB32);
     const QRgb keyColour = key & RGB_MASK;
     QRegion region;
@@ -81,12 +85,16 @@ std::optional<QRegion> CSplashScreenEx::BuildRegionFromBitmap(const QImage* bitm
         runs.clear();
         int x = 0;
         while (x < image.width()) {
-            while (x < image.width() && (row[x] & RGB_MASK) == keyColour) ++x;
+            while (x < image.width() && (row[x] & RGB_MASK) == keyColour)
+                ++x;
             const int start = x;
-            while (x < image.width() && (row[x] & RGB_MASK) != keyColour) ++x;
-            if (x > start) runs.emplace_back(start, y, x - start, 1);
+            while (x < image.width() && (row[x] & RGB_MASK) != keyColour)
+                ++x;
+            if (x > start)
+                runs.emplace_back(start, y, x - start, 1);
         }
-        if (runs.empty()) continue;
+        if (runs.empty())
+            continue;
         QRegion rowRegion;
         rowRegion.setRects(runs.data(), static_cast<int>(runs.size()));
         region += rowRegion;
@@ -108,7 +116,9 @@ bool CSplashScreenEx::SetTextFont(const QString& face, int sizeTenths, std::uint
     return true;
 }
 
-void CSplashScreenEx::UseDefaultGuiFont() { m_font = QApplication::font(); }
+void CSplashScreenEx::UseDefaultGuiFont() {
+    m_font = QApplication::font();
+}
 
 void CSplashScreenEx::SetTextColor(std::uint32_t colorRef) {
     m_textColor = colorRef;
@@ -120,10 +130,13 @@ void CSplashScreenEx::SetTextRect(const QRect& rect) {
     RedrawNow();
 }
 
-void CSplashScreenEx::SetTextFormat(std::uint32_t format) { m_textFormat = format; }
+void CSplashScreenEx::SetTextFormat(std::uint32_t format) {
+    m_textFormat = format;
+}
 
 void CSplashScreenEx::RedrawNow() {
-    if (isVisible()) repaint();
+    if (isVisible())
+        repaint();
 }
 
 void CSplashScreenEx::Show() {
@@ -136,7 +149,8 @@ void CSplashScreenEx::Show() {
         show();
         repaint();
     }
-    if (m_timeout != 0) m_timer.start(static_cast<int>(m_timeout));
+    if (m_timeout != 0)
+        m_timer.start(static_cast<int>(m_timeout));
 }
 
 void CSplashScreenEx::Fade(bool in, int durationMs) {
@@ -148,16 +162,19 @@ void CSplashScreenEx::Fade(bool in, int durationMs) {
         setWindowOpacity(in ? done : 1.0 - done);
         repaint();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (done >= 1.0) break;
+        if (done >= 1.0)
+            break;
         QThread::msleep(15);
     }
 }
 
 void CSplashScreenEx::Hide() {
-    if (m_hiding) return;
+    if (m_hiding)
+        return;
     m_hiding = true;
     m_timer.stop();
-    if ((m_style & SPLASH_FADE_OUT) && m_hasFadeEntry && isVisible()) Fade(false, 200);
+    if ((m_style & SPLASH_FADE_OUT) && m_hasFadeEntry && isVisible())
+        Fade(false, 200);
     hide();
     // The window is gone; the object follows it as soon as events are processed.
     deleteLater();
@@ -169,7 +186,8 @@ void CSplashScreenEx::OnTimer() {
 }
 
 void CSplashScreenEx::PaintContents(QPainter& painter) const {
-    if (m_bitmap) painter.drawImage(0, 0, *m_bitmap);
+    if (m_bitmap)
+        painter.drawImage(0, 0, *m_bitmap);
     const QFont previous = painter.font();
     painter.setFont(m_font);
     painter.setPen(FromColorRef(m_textColor));

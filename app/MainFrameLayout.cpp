@@ -46,11 +46,11 @@ const std::vector<PopupSpec>& MainMenuLayout() {
 
 const std::vector<AcceleratorSpec>& MainAccelerators() {
     static const std::vector<AcceleratorSpec> table = {
-        {"Ctrl+N", cmd::kFileNew},        {"Ctrl+O", cmd::kFileOpen},      {"Ctrl+S", cmd::kFileSave},
-        {"Ctrl+P", cmd::kFilePrint},      {"Ctrl+Z", cmd::kEditUndo},      {"Alt+Backspace", cmd::kEditUndo},
-        {"Ctrl+X", cmd::kEditCut},        {"Shift+Del", cmd::kEditCut},    {"Ctrl+C", cmd::kEditCopy},
-        {"Ctrl+Ins", cmd::kEditCopy},     {"Ctrl+V", cmd::kEditPaste},     {"Shift+Ins", cmd::kEditPaste},
-        {"F6", cmd::kNextPane},           {"Shift+F6", cmd::kPrevPane},
+        {"Ctrl+N", cmd::kFileNew},    {"Ctrl+O", cmd::kFileOpen},   {"Ctrl+S", cmd::kFileSave},
+        {"Ctrl+P", cmd::kFilePrint},  {"Ctrl+Z", cmd::kEditUndo},   {"Alt+Backspace", cmd::kEditUndo},
+        {"Ctrl+X", cmd::kEditCut},    {"Shift+Del", cmd::kEditCut}, {"Ctrl+C", cmd::kEditCopy},
+        {"Ctrl+Ins", cmd::kEditCopy}, {"Ctrl+V", cmd::kEditPaste},  {"Shift+Ins", cmd::kEditPaste},
+        {"F6", cmd::kNextPane},       {"Shift+F6", cmd::kPrevPane},
     };
     return table;
 }

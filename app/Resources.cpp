@@ -1,7 +1,9 @@
 #include "app/Resources.h"
 
 // The resources live in a static library: referencing their initialiser keeps them linked in.
-static void InitResources() { Q_INIT_RESOURCE(orvex); }
+static void InitResources() {
+    Q_INIT_RESOURCE(orvex);
+}
 
 namespace {
 

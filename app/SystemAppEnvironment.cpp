@@ -46,30 +46,41 @@ bool SystemAppEnvironment::AnotherInstanceRuns() {
 bool SystemAppEnvironment::RegisterInstance(std::function<void()> onActivationRequest) {
     QObject::connect(m_instance.get(), &ui::SingleInstance::activationRequested, m_instance.get(),
                      [handler = std::move(onActivationRequest)] {
-                         if (handler) handler();
+                         if (handler)
+                             handler();
                      });
     return m_instance->Listen();
 }
 
-void SystemAppEnvironment::UnregisterInstance() { m_instance->Release(); }
+void SystemAppEnvironment::UnregisterInstance() {
+    m_instance->Release();
+}
 
 bool SystemAppEnvironment::ChangeToProgramFolder() {
     std::error_code ec;
     const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || !program.has_parent_path()) return false;
+    if (ec || !program.has_parent_path())
+        return false;
     std::filesystem::current_path(program.parent_path(), ec);
     return !ec;
 }
 
-bool SystemAppEnvironment::ConnectDatabase() { return m_database.connect && m_database.connect(); }
-
-void SystemAppEnvironment::CloseDatabase() {
-    if (m_database.close) m_database.close();
+bool SystemAppEnvironment::ConnectDatabase() {
+    return m_database.connect && m_database.connect();
 }
 
-void SystemAppEnvironment::SkinExit() { skin::SkinOrdinal2(); }
+void SystemAppEnvironment::CloseDatabase() {
+    if (m_database.close)
+        m_database.close();
+}
 
-int SystemAppEnvironment::RunMessageLoop() { return QApplication::exec(); }
+void SystemAppEnvironment::SkinExit() {
+    skin::SkinOrdinal2();
+}
+
+int SystemAppEnvironment::RunMessageLoop() {
+    return QApplication::exec();
+}
 
 void SystemAppEnvironment::EndProcess(int code) {
     std::cout.flush();

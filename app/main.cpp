@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> arguments;
     const QStringList all = QApplication::arguments();
-    for (qsizetype i = 1; i < all.size(); ++i) arguments.push_back(all[i].toStdString());
+    for (qsizetype i = 1; i < all.size(); ++i)
+        arguments.push_back(all[i].toStdString());
 
     auto connect = [] {
         return g_patientDb.Connect([](const std::string&) {

@@ -7,7 +7,9 @@
 
 namespace ui {
 
-inline QString ControlName(int id) { return QString::number(id); }
+inline QString ControlName(int id) {
+    return QString::number(id);
+}
 
 // Names the object after its id and records the id as the property "controlId".
 void SetControlId(QObject* object, int id);

@@ -15,8 +15,8 @@ int MulDiv(int value, int numerator, int denominator) {
 
 DialogBaseUnits BaseUnitsOf(const QFont& font) {
     const QFontMetrics metrics(font);
-    const int letters = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return {(letters / 26 + 1) / 2, metrics.height()};
 }
 
@@ -26,12 +26,16 @@ QFont DialogTemplateFont() {
     return font;
 }
 
-int DluToPixelsX(int units, const DialogBaseUnits& base) { return MulDiv(units, base.x, 4); }
-int DluToPixelsY(int units, const DialogBaseUnits& base) { return MulDiv(units, base.y, 8); }
+int DluToPixelsX(int units, const DialogBaseUnits& base) {
+    return MulDiv(units, base.x, 4);
+}
+int DluToPixelsY(int units, const DialogBaseUnits& base) {
+    return MulDiv(units, base.y, 8);
+}
 
 QRect DluToPixels(const QRect& units, const DialogBaseUnits& base) {
-    return QRect(DluToPixelsX(units.x(), base), DluToPixelsY(units.y(), base), DluToPixelsX(units.width(), base),
-                 DluToPixelsY(units.height(), base));
+    return QRect(DluToPixelsX(units.x(), base), DluToPixelsY(units.y(), base),
+                 DluToPixelsX(units.width(), base), DluToPixelsY(units.height(), base));
 }
 
 QSize DluToPixels(const QSize& units, const DialogBaseUnits& base) {

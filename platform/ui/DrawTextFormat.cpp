@@ -26,9 +26,12 @@ int ToQtTextFlags(std::uint32_t format) {
     } else if (format & DT_WORDBREAK) {
         flags |= Qt::TextWordWrap;
     }
-    if (format & DT_EXPANDTABS) flags |= Qt::TextExpandTabs;
-    if (format & DT_NOCLIP) flags |= Qt::TextDontClip;
-    if (!(format & DT_NOPREFIX)) flags |= Qt::TextShowMnemonic;
+    if (format & DT_EXPANDTABS)
+        flags |= Qt::TextExpandTabs;
+    if (format & DT_NOCLIP)
+        flags |= Qt::TextDontClip;
+    if (!(format & DT_NOPREFIX))
+        flags |= Qt::TextShowMnemonic;
     return flags;
 }
 

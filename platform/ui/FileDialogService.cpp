@@ -10,7 +10,8 @@ namespace {
 
 std::string Trim(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
+    if (first == std::string::npos)
+        return {};
     const auto last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
 }
@@ -21,7 +22,8 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     for (;;) {
         const auto end = text.find(separator, start);
         parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) break;
+        if (end == std::string::npos)
+            break;
         start = end + 1;
     }
     return parts;
@@ -48,10 +50,13 @@ std::vector<FileFilter> ParseFileFilter(const std::string& filter) {
         entry.label = parts[i];
         for (const auto& pattern : Split(parts[i + 1], ';')) {
             const std::string trimmed = Trim(pattern);
-            if (!trimmed.empty()) entry.patterns.push_back(trimmed);
+            if (!trimmed.empty())
+                entry.patterns.push_back(trimmed);
         }
-        if (entry.label.empty() && entry.patterns.empty()) break; // the closing "||"
-        if (!entry.patterns.empty()) result.push_back(std::move(entry));
+        if (entry.label.empty() && entry.patterns.empty())
+            break; // the closing "||"
+        if (!entry.patterns.empty())
+            result.push_back(std::move(entry));
     }
     return result;
 }
@@ -61,7 +66,8 @@ std::vector<std::string> ToQtNameFilters(const std::vector<FileFilter>& filters)
     for (const auto& filter : filters) {
         std::string patterns;
         for (const auto& pattern : filter.patterns) {
-            if (!patterns.empty()) patterns += ' ';
+            if (!patterns.empty())
+                patterns += ' ';
             patterns += pattern;
         }
         result.push_back(filter.label + " (" + patterns + ")");
@@ -71,8 +77,10 @@ std::vector<std::string> ToQtNameFilters(const std::vector<FileFilter>& filters)
 
 std::string DefaultSuffixOf(const std::string& defaultExtension) {
     std::string suffix = defaultExtension;
-    if (suffix.rfind("*.", 0) == 0) suffix.erase(0, 2);
-    else if (suffix.rfind('.', 0) == 0) suffix.erase(0, 1);
+    if (suffix.rfind("*.", 0) == 0)
+        suffix.erase(0, 2);
+    else if (suffix.rfind('.', 0) == 0)
+        suffix.erase(0, 1);
     return suffix;
 }
 
@@ -80,7 +88,8 @@ std::optional<std::string> RunFileDialog(const FileDialogRequest& request) {
     std::error_code ec;
     const auto before = std::filesystem::current_path(ec);
     auto result = CurrentService().Run(request);
-    if (!ec) std::filesystem::current_path(before, ec);
+    if (!ec)
+        std::filesystem::current_path(before, ec);
     return result;
 }
 
@@ -93,6 +102,8 @@ std::unique_ptr<FileDialogService> SetFileDialogService(std::unique_ptr<FileDial
 ScopedFileDialogService::ScopedFileDialogService(std::unique_ptr<FileDialogService> service)
     : previous_(SetFileDialogService(std::move(service))) {}
 
-ScopedFileDialogService::~ScopedFileDialogService() { SetFileDialogService(std::move(previous_)); }
+ScopedFileDialogService::~ScopedFileDialogService() {
+    SetFileDialogService(std::move(previous_));
+}
 
 } // namespace ui

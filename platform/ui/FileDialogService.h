@@ -12,11 +12,11 @@
 namespace ui {
 
 struct FileDialogRequest {
-    bool save = false;              // false: open an existing file
-    std::string defaultExtension;   // appended when the user types a name without one; "*.bmp" or "bmp"
-    std::string initialName;        // empty: no initial file name
-    std::string filter;             // the platform's filter text
-    bool confirmOverwrite = false;  // save dialogs: ask before replacing an existing file
+    bool save = false;             // false: open an existing file
+    std::string defaultExtension;  // appended when the user types a name without one; "*.bmp" or "bmp"
+    std::string initialName;       // empty: no initial file name
+    std::string filter;            // the platform's filter text
+    bool confirmOverwrite = false; // save dialogs: ask before replacing an existing file
 };
 
 struct FileFilter {

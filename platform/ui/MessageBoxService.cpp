@@ -36,6 +36,8 @@ std::unique_ptr<MessageBoxService> SetMessageBoxService(std::unique_ptr<MessageB
 ScopedMessageBoxService::ScopedMessageBoxService(std::unique_ptr<MessageBoxService> service)
     : previous_(SetMessageBoxService(std::move(service))) {}
 
-ScopedMessageBoxService::~ScopedMessageBoxService() { SetMessageBoxService(std::move(previous_)); }
+ScopedMessageBoxService::~ScopedMessageBoxService() {
+    SetMessageBoxService(std::move(previous_));
+}
 
 } // namespace ui

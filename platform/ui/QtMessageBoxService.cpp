@@ -11,12 +11,17 @@ namespace {
 
 QMessageBox::Icon ToQtIcon(MsgIcon icon) {
     switch (icon) {
-    case MsgIcon::Information: return QMessageBox::Information;
-    case MsgIcon::Question: return QMessageBox::Question;
-    case MsgIcon::Error: return QMessageBox::Critical;
-    case MsgIcon::None: return QMessageBox::NoIcon;
+    case MsgIcon::Information:
+        return QMessageBox::Information;
+    case MsgIcon::Question:
+        return QMessageBox::Question;
+    case MsgIcon::Error:
+        return QMessageBox::Critical;
+    case MsgIcon::None:
+        return QMessageBox::NoIcon;
     case MsgIcon::Default:
-    case MsgIcon::Exclamation: break;
+    case MsgIcon::Exclamation:
+        break;
     }
     return QMessageBox::Warning;
 }
@@ -30,11 +35,14 @@ struct ButtonChoice {
 
 MsgResult DismissResult(MsgButtons buttons) {
     switch (buttons) {
-    case MsgButtons::Ok: return MsgResult::Ok;
-    case MsgButtons::YesNo: return MsgResult::No;
+    case MsgButtons::Ok:
+        return MsgResult::Ok;
+    case MsgButtons::YesNo:
+        return MsgResult::No;
     case MsgButtons::OkCancel:
     case MsgButtons::YesNoCancel:
-    case MsgButtons::RetryCancel: break;
+    case MsgButtons::RetryCancel:
+        break;
     }
     return MsgResult::Cancel;
 }
@@ -48,11 +56,15 @@ MsgResult QtMessageBoxService::Show(const MessageBoxRequest& request) {
     }
     std::vector<ButtonChoice> choices;
     switch (request.buttons) {
-    case MsgButtons::Ok: choices = {{QMessageBox::Ok, MsgResult::Ok}}; break;
+    case MsgButtons::Ok:
+        choices = {{QMessageBox::Ok, MsgResult::Ok}};
+        break;
     case MsgButtons::OkCancel:
         choices = {{QMessageBox::Ok, MsgResult::Ok}, {QMessageBox::Cancel, MsgResult::Cancel}};
         break;
-    case MsgButtons::YesNo: choices = {{QMessageBox::Yes, MsgResult::Yes}, {QMessageBox::No, MsgResult::No}}; break;
+    case MsgButtons::YesNo:
+        choices = {{QMessageBox::Yes, MsgResult::Yes}, {QMessageBox::No, MsgResult::No}};
+        break;
     case MsgButtons::YesNoCancel:
         choices = {{QMessageBox::Yes, MsgResult::Yes},
                    {QMessageBox::No, MsgResult::No},
@@ -63,17 +75,21 @@ MsgResult QtMessageBoxService::Show(const MessageBoxRequest& request) {
         break;
     }
     QMessageBox box(ToQtIcon(request.icon), QString::fromStdString(request.caption),
-                    QString::fromStdString(request.text), QMessageBox::NoButton, QApplication::activeWindow());
-    for (const auto& choice : choices) box.addButton(choice.button);
+                    QString::fromStdString(request.text), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    for (const auto& choice : choices)
+        box.addButton(choice.button);
     box.setDefaultButton(choices.front().button);
     const MsgResult dismissed = DismissResult(request.buttons);
     for (const auto& choice : choices) {
-        if (choice.result == dismissed) box.setEscapeButton(box.button(choice.button));
+        if (choice.result == dismissed)
+            box.setEscapeButton(box.button(choice.button));
     }
     box.exec();
     const auto clicked = box.standardButton(box.clickedButton());
     for (const auto& choice : choices) {
-        if (choice.button == clicked) return choice.result;
+        if (choice.button == clicked)
+            return choice.result;
     }
     return dismissed;
 }

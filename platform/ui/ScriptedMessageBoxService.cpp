@@ -8,7 +8,8 @@ ScriptedMessageBoxService::ScriptedMessageBoxService() : log_(std::make_shared<L
 
 MsgResult ScriptedMessageBoxService::Show(const MessageBoxRequest& request) {
     log_->shown.push_back(request);
-    if (log_->answers.empty()) return DismissResult(request.buttons);
+    if (log_->answers.empty())
+        return DismissResult(request.buttons);
     const MsgResult answer = log_->answers.front();
     log_->answers.pop_front();
     return answer;

@@ -28,33 +28,41 @@ SingleInstance::SingleInstance(QString runtimeDir, QString name, QObject* parent
     : QObject(parent), runtimeDir_(runtimeDir.isEmpty() ? DefaultRuntimeDir() : std::move(runtimeDir)),
       name_(std::move(name)) {}
 
-SingleInstance::~SingleInstance() { Release(); }
+SingleInstance::~SingleInstance() {
+    Release();
+}
 
 QString SingleInstance::DefaultRuntimeDir() {
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
-QString SingleInstance::lockPath() const { return QDir(runtimeDir_).filePath(name_ + QStringLiteral(".lock")); }
+QString SingleInstance::lockPath() const {
+    return QDir(runtimeDir_).filePath(name_ + QStringLiteral(".lock"));
+}
 
 QString SingleInstance::socketPath() const {
     return QDir(runtimeDir_).filePath(name_ + QStringLiteral(".socket"));
 }
 
 SingleInstance::Outcome SingleInstance::Acquire() {
-    if (lockFd_ >= 0) return Outcome::First;
-    if (runtimeDir_.isEmpty()) return Outcome::Unavailable;
+    if (lockFd_ >= 0)
+        return Outcome::First;
+    if (runtimeDir_.isEmpty())
+        return Outcome::Unavailable;
     const QByteArray path = QFile::encodeName(lockPath());
     // Close-on-exec: programs started later (the TIFF converter, the on-screen keyboard) must not
     // inherit the lock and keep it after this instance ends.
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return Outcome::Unavailable;
+    if (fd < 0)
+        return Outcome::Unavailable;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         lockFd_ = fd;
         return Outcome::First;
     }
     const int error = errno;
     ::close(fd);
-    if (error != EWOULDBLOCK) return Outcome::Unavailable;
+    if (error != EWOULDBLOCK)
+        return Outcome::Unavailable;
     SendActivationRequest();
     return Outcome::Second;
 }
@@ -69,7 +77,8 @@ bool SingleInstance::SendActivationRequest() const {
             socket.write(kActivateRequest);
             const bool written = socket.waitForBytesWritten(1000);
             socket.disconnectFromServer();
-            if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(1000);
+            if (socket.state() != QLocalSocket::UnconnectedState)
+                socket.waitForDisconnected(1000);
             return written;
         }
         QThread::msleep(kRetryPauseMs);
@@ -78,8 +87,10 @@ bool SingleInstance::SendActivationRequest() const {
 }
 
 bool SingleInstance::Listen() {
-    if (lockFd_ < 0) return false;
-    if (server_) return server_->isListening();
+    if (lockFd_ < 0)
+        return false;
+    if (server_)
+        return server_->isListening();
     // Holding the lock proves that no other instance owns the socket: a leftover is stale.
     QLocalServer::removeServer(socketPath());
     server_ = new QLocalServer(this);
@@ -109,9 +120,11 @@ void SingleInstance::ReadRequest(QLocalSocket* socket) {
     // Only complete requests count; anything else a peer sends is dropped.
     while (socket->canReadLine()) {
         const QByteArray line = socket->readLine(64);
-        if (line == kActivateRequest) emit activationRequested();
+        if (line == kActivateRequest)
+            emit activationRequested();
     }
-    if (socket->bytesAvailable() > 64) socket->abort();
+    if (socket->bytesAvailable() > 64)
+        socket->abort();
 }
 
 void SingleInstance::Release() {

@@ -36,7 +36,9 @@ QPainterPath ToothPath(const QRectF& box) {
     return path;
 }
 
-void Save(const QImage& image, const char* name) { image.save(QString::fromLatin1(name), "PNG"); }
+void Save(const QImage& image, const char* name) {
+    image.save(QString::fromLatin1(name), "PNG");
+}
 
 void DrawTooth(const char* name, bool badge) {
     QImage image = Canvas();

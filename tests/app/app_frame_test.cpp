@@ -36,7 +36,8 @@ protected:
     }
     static std::vector<QMenu*> Popups(const CMainFrame& frame) {
         std::vector<QMenu*> popups;
-        for (QAction* action : frame.menuBar()->actions()) popups.push_back(action->menu());
+        for (QAction* action : frame.menuBar()->actions())
+            popups.push_back(action->menu());
         return popups;
     }
 };
@@ -58,11 +59,13 @@ TEST_F(FrameTest, TitleMenuAndToolbarTextsComeFromTheLanguageSection) {
     EXPECT_EQ(ItemText(*frame, cmd::kNewPatient), "&Neuer Patient");
     EXPECT_EQ(ItemText(*frame, cmd::kAppAbout), "&Info");
     // Missing keys give empty items, which keep their ids.
-    for (int id : {cmd::kViewStatusBar, cmd::kFilePrint, cmd::kSearch, cmd::kXraySettings, cmd::kDeleteImages}) {
+    for (int id :
+         {cmd::kViewStatusBar, cmd::kFilePrint, cmd::kSearch, cmd::kXraySettings, cmd::kDeleteImages}) {
         EXPECT_EQ(ItemText(*frame, id), "") << id;
     }
     const QStringList toolbar = {"Neu", "Suche", "Kachel", "Abspielen", "Bearbeiten", "Zahn"};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(frame->ToolbarAction(i)->iconText(), toolbar[i]);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(frame->ToolbarAction(i)->iconText(), toolbar[i]);
 }
 
 TEST_F(FrameTest, WithoutALanguageEveryTextIsEmpty) {
@@ -70,7 +73,8 @@ TEST_F(FrameTest, WithoutALanguageEveryTextIsEmpty) {
     Put("orvex.ini", "[Setting]\r\nDefaDevice=2\r\n");
     auto frame = MakeFrame();
     EXPECT_EQ(frame->windowTitle(), "");
-    for (QMenu* popup : Popups(*frame)) EXPECT_EQ(popup->title(), "");
+    for (QMenu* popup : Popups(*frame))
+        EXPECT_EQ(popup->title(), "");
     EXPECT_EQ(ItemText(*frame, cmd::kNewPatient), "");
     EXPECT_EQ(frame->ToolbarAction(0)->iconText(), "");
 }
@@ -95,19 +99,20 @@ TEST_F(FrameTest, MenusCarryTheCommandIdsInOrder) {
         }
     }
     // The image-source popup, as the view's commands expect it.
-    const std::vector<int> sources = {cmd::kSourceXray, cmd::kSourceCamera, cmd::kSourceImport,
-                                      cmd::kSourceScanner, 0, cmd::kXraySettings};
+    const std::vector<int> sources = {
+        cmd::kSourceXray, cmd::kSourceCamera, cmd::kSourceImport, cmd::kSourceScanner, 0, cmd::kXraySettings};
     ASSERT_EQ(layout[3].items.size(), sources.size());
-    for (std::size_t i = 0; i < sources.size(); ++i) EXPECT_EQ(layout[3].items[i].command, sources[i]);
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        EXPECT_EQ(layout[3].items[i].command, sources[i]);
 }
 
 TEST_F(FrameTest, MenuStatesFollowPatientAndAcquisition) {
-    const std::set<int> patientItems = {cmd::kEditPatient, cmd::kDeletePatient, cmd::kTile,        cmd::kPlay,
-                                        cmd::kTeethLocation, cmd::kEditImages,  cmd::kExportImage, cmd::kSelectAll,
-                                        cmd::kDeleteImages, cmd::kSourceXray,   cmd::kSourceCamera,
-                                        cmd::kSourceImport};
-    const std::vector<int> alwaysEnabled = {cmd::kNewPatient, cmd::kSearch, cmd::kViewToolbar, cmd::kViewStatusBar,
-                                            cmd::kAppExit, cmd::kAppAbout};
+    const std::set<int> patientItems = {cmd::kEditPatient, cmd::kDeletePatient, cmd::kTile,
+                                        cmd::kPlay,        cmd::kTeethLocation, cmd::kEditImages,
+                                        cmd::kExportImage, cmd::kSelectAll,     cmd::kDeleteImages,
+                                        cmd::kSourceXray,  cmd::kSourceCamera,  cmd::kSourceImport};
+    const std::vector<int> alwaysEnabled = {cmd::kNewPatient,    cmd::kSearch,  cmd::kViewToolbar,
+                                            cmd::kViewStatusBar, cmd::kAppExit, cmd::kAppAbout};
     struct Case {
         bool patient;
         bool acquiring;
@@ -117,19 +122,23 @@ TEST_F(FrameTest, MenuStatesFollowPatientAndAcquisition) {
     bool acquiring = false;
     frame->SetPatientStateProbe([&] { return patient; });
     frame->SetAcquisitionProbe([&] { return acquiring; });
-    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}, Case{false, false}}) {
+    for (const Case c :
+         {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}, Case{false, false}}) {
         patient = c.patient;
         acquiring = c.acquiring;
         frame->UpdateMenuStates();
         const std::string where = std::string("patient ") + (c.patient ? "yes" : "no") + ", acquiring " +
                                   (c.acquiring ? "yes" : "no");
-        for (int id : patientItems) EXPECT_EQ(frame->MenuAction(id)->isEnabled(), c.patient) << where << " id " << id;
+        for (int id : patientItems)
+            EXPECT_EQ(frame->MenuAction(id)->isEnabled(), c.patient) << where << " id " << id;
         EXPECT_FALSE(frame->MenuAction(cmd::kSourceScanner)->isEnabled()) << where;
         EXPECT_FALSE(frame->MenuAction(cmd::kFilePrint)->isEnabled()) << where;
         EXPECT_EQ(frame->MenuAction(cmd::kXraySettings)->isEnabled(), !c.acquiring) << where;
-        for (int id : alwaysEnabled) EXPECT_TRUE(frame->MenuAction(id)->isEnabled()) << where << " id " << id;
+        for (int id : alwaysEnabled)
+            EXPECT_TRUE(frame->MenuAction(id)->isEnabled()) << where << " id " << id;
         // The toolbar is not tied to the menu states.
-        for (int i = 0; i < 6; ++i) EXPECT_TRUE(frame->ToolbarAction(i)->isEnabled()) << where;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_TRUE(frame->ToolbarAction(i)->isEnabled()) << where;
     }
     // The table covers exactly the items that change.
     EXPECT_EQ(ComputeMenuStates(true, false).size(), patientItems.size() + 3);
@@ -171,7 +180,8 @@ TEST_F(FrameTest, ToolbarHasSixEqualButtonsWithTextUnderIcons) {
         EXPECT_FALSE(action->icon().isNull());
         auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
         ASSERT_NE(button, nullptr);
-        if (i == 0) first = button->size();
+        if (i == 0)
+            first = button->size();
         EXPECT_EQ(button->minimumSize(), button->maximumSize()); // fixed
         EXPECT_EQ(button->maximumSize(), first);
     }
@@ -188,7 +198,8 @@ TEST_F(FrameTest, PatientPaneStaysAt245PixelsAfterResizes) {
     ASSERT_EQ(splitter, frame->Splitter());
     EXPECT_EQ(frame->m_patientPane->objectName(), "CShowInfo");
     EXPECT_EQ(frame->m_view->objectName(), "CDiComView");
-    for (const QSize size : {QSize(1024, 700), QSize(640, 480), QSize(1600, 1000), QSize(500, 400), QSize(800, 600)}) {
+    for (const QSize size :
+         {QSize(1024, 700), QSize(640, 480), QSize(1600, 1000), QSize(500, 400), QSize(800, 600)}) {
         frame->resize(size);
         QApplication::processEvents();
         EXPECT_EQ(frame->m_patientPane->width(), kPatientPaneWidth) << size.width();

@@ -19,9 +19,10 @@ QImage Bitmap(const std::vector<std::string>& rows) {
     QImage image(static_cast<int>(rows.front().size()), static_cast<int>(rows.size()), QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            image.setPixel(x, y, rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '.'
-                                     ? kKey
-                                     : qRgb(10, 20, 30));
+            image.setPixel(x, y,
+                           rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '.'
+                               ? kKey
+                               : qRgb(10, 20, 30));
         }
     }
     return image;
@@ -29,11 +30,14 @@ QImage Bitmap(const std::vector<std::string>& rows) {
 
 QRegion Rects(std::initializer_list<QRect> rects) {
     QRegion region;
-    for (const QRect& rect : rects) region += rect;
+    for (const QRect& rect : rects)
+        region += rect;
     return region;
 }
 
-void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+void FlushDeletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 } // namespace
 
@@ -48,7 +52,9 @@ TEST(SplashRegion, PixelsThatDifferFromTheKeyColour) {
         {"all opaque", {"##", "##"}, Rects({QRect(0, 0, 2, 2)})},
         // The right-most column is opaque in some rows: runs stop at the right edge and never join
         // the next row's run at its left edge.
-        {"right edge", {"...#", "##.#", "...."}, Rects({QRect(3, 0, 1, 1), QRect(0, 1, 2, 1), QRect(3, 1, 1, 1)})},
+        {"right edge",
+         {"...#", "##.#", "...."},
+         Rects({QRect(3, 0, 1, 1), QRect(0, 1, 2, 1), QRect(3, 1, 1, 1)})},
         {"single pixel in the last column", {"....", "...#"}, Rects({QRect(3, 1, 1, 1)})},
         {"one pixel wide", {"#", ".", "#"}, Rects({QRect(0, 0, 1, 1), QRect(0, 2, 1, 1)})},
     };
@@ -102,8 +108,8 @@ TEST(Splash, StartUpBitmapIsCutToItsPanelAndCentred) {
     EXPECT_EQ(splash->position(), QPoint((full.width() - 641) / 2, (full.height() - 426) / 2));
     ASSERT_TRUE(splash->windowRegion().has_value());
     const QRegion& region = *splash->windowRegion();
-    EXPECT_FALSE(region.contains(QPoint(0, 0)));        // magenta corner
-    EXPECT_TRUE(region.contains(QPoint(320, 213)));     // the panel
+    EXPECT_FALSE(region.contains(QPoint(0, 0)));    // magenta corner
+    EXPECT_TRUE(region.contains(QPoint(320, 213))); // the panel
     EXPECT_TRUE(QRect(0, 0, 641, 426).contains(region.boundingRect()));
     delete splash;
 }
@@ -162,7 +168,8 @@ TEST(Splash, TextIsDrawnInItsColourInsideItsRectangle) {
     int whiteBelow = 0;
     for (int y = 300; y < 426; ++y) {
         for (int x = 0; x < 641; ++x) {
-            if (canvas.pixel(x, y) != qRgb(255, 255, 255)) continue;
+            if (canvas.pixel(x, y) != qRgb(255, 255, 255))
+                continue;
             (QRect(QPoint(85, 316), QPoint(465, 337)).contains(x, y) ? whiteInside : whiteBelow)++;
         }
     }

@@ -46,8 +46,10 @@ public:
     void SkinExit() override { calls.push_back("skin2"); }
     int RunMessageLoop() override {
         calls.push_back("loop");
-        if (duringLoop) duringLoop();
-        if (CMainFrame* frame = CMainFrame::GetMainFrame()) frame->close();
+        if (duringLoop)
+            duringLoop();
+        if (CMainFrame* frame = CMainFrame::GetMainFrame())
+            frame->close();
         return 0;
     }
     void EndProcess(int code) override { calls.push_back("end " + std::to_string(code)); }
@@ -120,8 +122,8 @@ TEST_F(StartupTest, NormalStartAndExitRunInOrder) {
     };
     CDiComApp app(env_, {});
     EXPECT_EQ(app.Run(), 0);
-    EXPECT_EQ(env_.calls, (Calls{"splash", "instance", "register", "chdir", "connect", "loop", "skin2", "unregister",
-                                 "close-db", "end 0"}));
+    EXPECT_EQ(env_.calls, (Calls{"splash", "instance", "register", "chdir", "connect", "loop", "skin2",
+                                 "unregister", "close-db", "end 0"}));
     EXPECT_TRUE(shownMaximised);
     EXPECT_EQ(title, "Fixture Title");
     EXPECT_TRUE(messages_->shown.empty());
@@ -154,8 +156,8 @@ TEST_F(StartupTest, UnregisteredInstanceIsNotReleasedAtExit) {
     env_.registers = false;
     CDiComApp app(env_, {});
     EXPECT_EQ(app.Run(), 0);
-    EXPECT_EQ(env_.calls, (Calls{"splash", "instance", "register", "chdir", "connect", "loop", "skin2", "close-db",
-                                 "end 0"}));
+    EXPECT_EQ(env_.calls, (Calls{"splash", "instance", "register", "chdir", "connect", "loop", "skin2",
+                                 "close-db", "end 0"}));
 }
 
 TEST_F(StartupTest, ActivationRequestBringsTheWindowForward) {

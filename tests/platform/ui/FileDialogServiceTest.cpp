@@ -8,8 +8,10 @@ using namespace ui;
 
 TEST(FileFilter, SplitsTheOpenPictureFilter) {
     const std::string filter =
-        "图象文件|*.bmp; *.dib; *.gif; *.jpg; *.jpe; *.jpeg; *.pcx; *.tga; *.tif; *.tiff|位图文件 (*.bmp;*.dib)|"
-        "*.bmp; *.dib|GIF文件 (*.gif)|*.gif|JPEG文件 (*.jpg;*.jpe;*.jpeg)|*.jpg; *.jpe; *.jpeg|PCX文件 (*.pcx)|"
+        "图象文件|*.bmp; *.dib; *.gif; *.jpg; *.jpe; *.jpeg; *.pcx; *.tga; *.tif; *.tiff|位图文件 "
+        "(*.bmp;*.dib)|"
+        "*.bmp; *.dib|GIF文件 (*.gif)|*.gif|JPEG文件 (*.jpg;*.jpe;*.jpeg)|*.jpg; *.jpe; *.jpeg|PCX文件 "
+        "(*.pcx)|"
         "*.pcx|TGA文件 (*.tga)|*.tga|TIFF文件 (*.tif;*.tiff)|*.tif; *.tiff|All Files (*.*)|*.*||";
     const auto entries = ParseFileFilter(filter);
     ASSERT_EQ(entries.size(), 8u);
@@ -23,7 +25,8 @@ TEST(FileFilter, SplitsTheOpenPictureFilter) {
 }
 
 TEST(FileFilter, SingleBarEndAndEmptyText) {
-    const auto entries = ParseFileFilter("Bit Map (*.bmp)|*.bmp; *.dib|JPEG Format (*.jpg)|*.jpg; *.jpe; *.jpeg|");
+    const auto entries =
+        ParseFileFilter("Bit Map (*.bmp)|*.bmp; *.dib|JPEG Format (*.jpg)|*.jpg; *.jpe; *.jpeg|");
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[1].patterns, (std::vector<std::string>{"*.jpg", "*.jpe", "*.jpeg"}));
     EXPECT_TRUE(ParseFileFilter("").empty());

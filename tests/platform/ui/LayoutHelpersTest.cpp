@@ -36,10 +36,12 @@ TEST(DrawTextFormat, FlagCombinationsOfTheLayouts) {
         {37, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic},
         // centre, vertical centre, word break: vertical centring needs a single line
         {21, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic},
-        {DT_RIGHT | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX, Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine},
+        {DT_RIGHT | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX,
+         Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine},
         {0, Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic},
     };
-    for (const auto& c : cases) EXPECT_EQ(ToQtTextFlags(c.format), c.expected) << "format " << c.format;
+    for (const auto& c : cases)
+        EXPECT_EQ(ToQtTextFlags(c.format), c.expected) << "format " << c.format;
 }
 
 TEST(ControlId, ControlsAreFoundByTheirIds) {

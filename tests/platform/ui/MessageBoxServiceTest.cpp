@@ -63,7 +63,8 @@ struct BoxSeen {
 void AnswerNextBox(BoxSeen& seen, int key) {
     QTimer::singleShot(0, [&seen, key] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return AnswerNextBox(seen, key);
+        if (!box)
+            return AnswerNextBox(seen, key);
         seen.title = box->windowTitle();
         seen.text = box->text();
         seen.icon = box->icon();

@@ -9,7 +9,8 @@
 class QtTestApp : public ::testing::Environment {
 public:
     void SetUp() override {
-        if (!QApplication::instance()) app_ = new QApplication(argc_, argv_);
+        if (!QApplication::instance())
+            app_ = new QApplication(argc_, argv_);
     }
     void TearDown() override {
         delete app_;

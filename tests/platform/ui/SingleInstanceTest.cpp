@@ -73,7 +73,8 @@ TEST_F(SingleInstanceTest, LockIsNotInheritedByStartedPrograms) {
         std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
         std::error_code ec;
         const auto target = std::filesystem::read_symlink(link, ec);
-        if (ec || target != dir_ / "orvex.lock") continue;
+        if (ec || target != dir_ / "orvex.lock")
+            continue;
         found = true;
         EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
     }
@@ -111,8 +112,9 @@ TEST_F(SingleInstanceTest, SecondProcessExitsAndTheFirstIsAskedForward) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ORVEX_TEST_RUNTIME_DIR", runtime());
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_also_run_disabled_tests", "--gtest_filter=SingleInstanceChild.DISABLED_SecondInstance"});
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {"--gtest_also_run_disabled_tests", "--gtest_filter=SingleInstanceChild.DISABLED_SecondInstance"});
     ASSERT_TRUE(child.waitForStarted(5000));
     EXPECT_TRUE(spy.wait(10000));
     ASSERT_TRUE(child.waitForFinished(10000));
