@@ -2,6 +2,7 @@
 
 #include "app/CDiComApp.h"
 #include "app/SystemAppEnvironment.h"
+#include "comm/DcmCommManager.h"
 #include "records/PatientDb.h"
 
 #include <QApplication>
@@ -10,6 +11,10 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+// The communication object is one of the process's global objects: referencing it here links it
+// in, so it is built before main and left idle. The exit ends the process without tearing it down.
+[[maybe_unused]] static CDcmCommManager* const s_commManager = &g_commManager;
 
 int main(int argc, char** argv) {
     QApplication qtApp(argc, argv);
