@@ -404,6 +404,29 @@ TEST_F(DcmWriter, StaleCdibTempIsNeverTakenForThePicture)
 
 using DcmReader = StoreScratchDir;
 
+TEST_F(DcmReader, JpegCompressedFileReadsBackThroughTheDecoders)
+{
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/dcmcjpeg")) << "dcmcjpeg of the dcmtk package is needed";
+    for (const int bits : {8, 24}) {
+        SCOPED_TRACE(bits);
+        const CDib picture = MakePicture(9, 6, bits);
+        CDcmConverter converter;
+        ASSERT_EQ(Store(converter, picture, 1, 1, 1), 0);
+        const std::string plain = (dir_ / "Images/1/1/1.dcm").string();
+        const std::string jpeg = (dir_ / "lossless.dcm").string();
+        int code = -1;
+        RunProgram({"/usr/bin/dcmcjpeg", "+e1", plain, jpeg}, &code);
+        ASSERT_EQ(code, 0);
+        auto file = LoadDicom(jpeg);
+        ASSERT_TRUE(file);
+        ASSERT_EQ(ElementText(file->getMetaInfo(), DCM_TransferSyntaxUID),
+                  UID_JPEGProcess14SV1TransferSyntax);
+        CDib back;
+        EXPECT_EQ(converter.ReadDcmFile(&back, jpeg, nullptr), 0);
+        EXPECT_TRUE(SamePicture(picture, back));
+    }
+}
+
 TEST_F(DcmReader, MissingOrUnreadableFileGivesAnEmptyPicture)
 {
     CDcmConverter converter;
