@@ -15,17 +15,16 @@
 #include <dcmtk/dcmdata/dcxfer.h>
 
 #include <cerrno>
-#include <sys/stat.h>
-#include <utility>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <utility>
 
 namespace {
 
 constexpr const char* kCdibTempFile = "Cdib_t.bmp";
 
-void Line(const std::string& text)
-{
+void Line(const std::string& text) {
     StorePrint(StoreStream::Out, text + "\r\n");
 }
 
@@ -47,9 +46,9 @@ struct CDcmConverter::Impl {
                                     long instanceNumber);
 };
 
-bool CDcmConverter::Impl::SetPixelData(DcmItem* dataset, const std::vector<std::uint8_t>& pixels, std::int32_t width,
-                                       std::int32_t height, int bitCount, int defaultBitCount)
-{
+bool CDcmConverter::Impl::SetPixelData(DcmItem* dataset, const std::vector<std::uint8_t>& pixels,
+                                       std::int32_t width, std::int32_t height, int bitCount,
+                                       int defaultBitCount) {
     if (pixels.empty())
         return false;
     const int b = (bitCount < 1 || bitCount > 32) ? defaultBitCount : bitCount;
@@ -102,14 +101,15 @@ bool CDcmConverter::Impl::SetPixelData(DcmItem* dataset, const std::vector<std::
     delete dataset->remove(DCM_WindowCenterWidthExplanation);
 
     if (st.good())
-        st = dataset->putAndInsertUint8Array(DCM_PixelData, pixels.data(), static_cast<unsigned long>(length));
+        st =
+            dataset->putAndInsertUint8Array(DCM_PixelData, pixels.data(), static_cast<unsigned long>(length));
     return st.good();
 }
 
 OFCondition CDcmConverter::Impl::CreateHeader(DcmItem* dataset, const DcmPicInfo& info, int burnedIn,
-                                              const char* title, const char* codeValue, const char* codeScheme,
-                                              const char* codeMeaning, long instanceNumber)
-{
+                                              const char* title, const char* codeValue,
+                                              const char* codeScheme, const char* codeMeaning,
+                                              long instanceNumber) {
     OFCondition st = EC_Normal;
     auto put = [&](const DcmTagKey& tag, const char* value) {
         if (st.good())
@@ -164,18 +164,17 @@ OFCondition CDcmConverter::Impl::CreateHeader(DcmItem* dataset, const DcmPicInfo
 DcmPicInfo::DcmPicInfo(std::uint32_t /*studyId*/, std::uint32_t /*imageId*/, std::uint32_t /*patientId*/,
                        int /*reserved*/, const std::string& text1, const std::string& text2,
                        const std::string& text3)
-    : PatientsName(text2), PatientsBirthDate(text1), Unused(text3)
-{
-}
+    : PatientsName(text2), PatientsBirthDate(text1), Unused(text3) {}
 
-CDcmConverter::CDcmConverter() : m_impl(std::make_unique<Impl>()), pstPicInfo(std::make_unique<PicPixelInfo>()) {}
+CDcmConverter::CDcmConverter()
+    : m_impl(std::make_unique<Impl>()), pstPicInfo(std::make_unique<PicPixelInfo>()) {}
 
 CDcmConverter::~CDcmConverter() = default;
 
-int CDcmConverter::convertCdib2Dcm(const CDib* picDib, const std::string& strOutDcmFile, std::uint32_t studyId,
-                                   std::uint32_t imageId, std::uint32_t patientId, int reserved,
-                                   const std::string& text1, const std::string& text2, const std::string& text3)
-{
+int CDcmConverter::convertCdib2Dcm(const CDib* picDib, const std::string& strOutDcmFile,
+                                   std::uint32_t studyId, std::uint32_t imageId, std::uint32_t patientId,
+                                   int reserved, const std::string& text1, const std::string& text2,
+                                   const std::string& text3) {
     // An empty picture counts as a missing one: a file is never written without pixels.
     if (picDib == nullptr || picDib->IsEmpty() || strOutDcmFile.empty()) {
         Line("ERROR/convertCdib2Dcm: the inputed picDib or strOutDcmFile is NULL");
@@ -202,8 +201,8 @@ int CDcmConverter::convertCdib2Dcm(const CDib* picDib, const std::string& strOut
     return result;
 }
 
-int CDcmConverter::convertFile2Dcm(const std::string& strInFile, int inputType, const std::string& strOutDcmFile)
-{
+int CDcmConverter::convertFile2Dcm(const std::string& strInFile, int inputType,
+                                   const std::string& strOutDcmFile) {
     DcmFileFormat fileformat;
     DcmDataset* dataset = fileformat.getDataset();
     // Without the dictionary the toolkit would write elements without their VRs: no file at all.
@@ -223,8 +222,8 @@ int CDcmConverter::convertFile2Dcm(const std::string& strInFile, int inputType, 
         Line("ERROR/convertFile2Dcm:no pixel data read");
         return 1;
     }
-    const bool pixelsPut = Impl::SetPixelData(dataset, pstPicInfo->data, pstPicInfo->width, pstPicInfo->height,
-                                              pstPicInfo->bitCount, m_defaultBitCount);
+    const bool pixelsPut = Impl::SetPixelData(dataset, pstPicInfo->data, pstPicInfo->width,
+                                              pstPicInfo->height, pstPicInfo->bitCount, m_defaultBitCount);
     const OFCondition header =
         Impl::CreateHeader(dataset, *m_dcmPicInfo, m_burnedIn, m_documentTitle, nullptr, nullptr, nullptr,
                            static_cast<long>(m_instanceCounter));
@@ -239,8 +238,8 @@ int CDcmConverter::convertFile2Dcm(const std::string& strInFile, int inputType, 
     const DcmXfer xferInfo(xfer);
     dataset->chooseRepresentation(xfer, nullptr);
     if (!dataset->canWriteXfer(xfer)) {
-        StorePrint(StoreStream::Err,
-                   std::string("No conversion to transfer syntax ") + xferInfo.getXferName() + " possible!\n");
+        StorePrint(StoreStream::Err, std::string("No conversion to transfer syntax ") +
+                                         xferInfo.getXferName() + " possible!\n");
         return 1;
     }
     StorePrint(StoreStream::Out,
@@ -251,8 +250,8 @@ int CDcmConverter::convertFile2Dcm(const std::string& strInFile, int inputType, 
     if (const std::optional<std::string> temp = storefiles::CreateTempBeside(strOutDcmFile); !temp) {
         error = std::strerror(errno);
     } else {
-        const OFCondition st =
-            fileformat.saveFile(temp->c_str(), xfer, m_impl->lengthEncoding, m_impl->groupLength, m_impl->padding);
+        const OFCondition st = fileformat.saveFile(temp->c_str(), xfer, m_impl->lengthEncoding,
+                                                   m_impl->groupLength, m_impl->padding);
         if (st.bad())
             error = st.text();
         else if (!storefiles::CommitTemp(*temp, strOutDcmFile))
@@ -268,8 +267,7 @@ int CDcmConverter::convertFile2Dcm(const std::string& strInFile, int inputType, 
     return 0;
 }
 
-int CDcmConverter::getBmpPixelData(const std::string& strBmpFile, PicPixelInfo* info)
-{
+int CDcmConverter::getBmpPixelData(const std::string& strBmpFile, PicPixelInfo* info) {
     if (info == nullptr) {
         Line("getPixelData:pstPicInfo is null");
         return 1;

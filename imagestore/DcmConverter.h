@@ -52,8 +52,8 @@ public:
 
     // Writing a new picture file. Only non-empty 8-bit and 24-bit pictures are written.
     int convertCdib2Dcm(const CDib* picDib, const std::string& strOutDcmFile, std::uint32_t studyId,
-                        std::uint32_t imageId, std::uint32_t patientId, int reserved, const std::string& text1,
-                        const std::string& text2, const std::string& text3);
+                        std::uint32_t imageId, std::uint32_t patientId, int reserved,
+                        const std::string& text1, const std::string& text2, const std::string& text3);
     // inputType 2: a BMP file. The file is written only with its pixels.
     int convertFile2Dcm(const std::string& strInFile, int inputType, const std::string& strOutDcmFile);
     int getBmpPixelData(const std::string& strBmpFile, PicPixelInfo* pstPicInfo);

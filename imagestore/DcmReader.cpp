@@ -21,8 +21,7 @@ namespace {
 
 constexpr const char* kRenderFile = "./dcm_t.bmp";
 
-void Line(const std::string& text)
-{
+void Line(const std::string& text) {
     StorePrint(StoreStream::Out, text + "\r\n");
 }
 
@@ -38,8 +37,7 @@ public:
 // The file is marked read-only while it is read; afterwards the read-only mark is gone.
 class ReadOnlyWhileReading {
 public:
-    explicit ReadOnlyWhileReading(const std::string& path) : m_path(path)
-    {
+    explicit ReadOnlyWhileReading(const std::string& path) : m_path(path) {
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             return;
@@ -48,8 +46,7 @@ public:
         if ((m_mode & 0222) != 0)
             ::chmod(path.c_str(), m_mode & ~mode_t(0222));
     }
-    ~ReadOnlyWhileReading()
-    {
+    ~ReadOnlyWhileReading() {
         if (m_exists)
             ::chmod(m_path.c_str(), m_mode | S_IWUSR);
     }
@@ -62,14 +59,12 @@ private:
     mode_t m_mode = 0;
 };
 
-void PutU16(std::uint8_t* p, std::uint32_t v)
-{
+void PutU16(std::uint8_t* p, std::uint32_t v) {
     p[0] = std::uint8_t(v);
     p[1] = std::uint8_t(v >> 8);
 }
 
-void PutU32(std::uint8_t* p, std::uint32_t v)
-{
+void PutU32(std::uint8_t* p, std::uint32_t v) {
     PutU16(p, v);
     PutU16(p + 2, v >> 16);
 }
@@ -77,8 +72,7 @@ void PutU32(std::uint8_t* p, std::uint32_t v)
 // Writes a BMP file (positive height) whose file rows are `rows` in the order given: the first
 // stored DICOM row first, which a bottom-up bitmap shows at the bottom.
 bool WriteBitmap(const char* path, const std::uint8_t* rows, std::size_t rowsSize, std::uint32_t width,
-                 std::uint32_t height, int bits)
-{
+                 std::uint32_t height, int bits) {
     const std::uint32_t paletteSize = bits == 8 ? 256 * 4 : 0;
     const std::uint32_t offset = 14 + 40 + paletteSize;
     std::uint8_t header[14 + 40] = {};
@@ -119,25 +113,25 @@ bool WriteBitmap(const char* path, const std::uint8_t* rows, std::size_t rowsSiz
 // Renders the first frame into kRenderFile: 8-bit with a grey table for monochrome pictures,
 // 24-bit for colour. The toolkit's own BMP writer puts the last stored row first; the rows are
 // taken here in stored order instead, so a picture comes back the way it was written.
-bool RenderFirstFrame(const std::string& path)
-{
+bool RenderFirstFrame(const std::string& path) {
     DicomImage image(path.c_str(), 0, 0, 0);
     if (image.getStatus() != EIS_Normal) {
-        StorePrint(StoreStream::Err,
-                   std::string("Error: cannot load DICOM image (") + DicomImage::getString(image.getStatus()) + ")\n");
+        StorePrint(StoreStream::Err, std::string("Error: cannot load DICOM image (") +
+                                         DicomImage::getString(image.getStatus()) + ")\n");
         return false;
     }
     const int bits = image.isMonochrome() ? 8 : 24;
     void* data = nullptr;
     const unsigned long size = image.createWindowsDIB(data, 0, 0, bits, 0 /*first stored row first*/, 1);
     const std::unique_ptr<Uint8[]> owned(static_cast<Uint8*>(data));
-    const std::size_t stride = ((std::size_t(image.getWidth()) * std::size_t(bits / 8)) + 3) & ~std::size_t(3);
+    const std::size_t stride =
+        ((std::size_t(image.getWidth()) * std::size_t(bits / 8)) + 3) & ~std::size_t(3);
     if (size == 0 || data == nullptr || size < stride * image.getHeight()) {
         StorePrint(StoreStream::Err, "Error: cannot render DICOM image: " + path + "\n");
         return false;
     }
-    if (!WriteBitmap(kRenderFile, owned.get(), stride * image.getHeight(), image.getWidth(), image.getHeight(),
-                     bits)) {
+    if (!WriteBitmap(kRenderFile, owned.get(), stride * image.getHeight(), image.getWidth(),
+                     image.getHeight(), bits)) {
         StorePrint(StoreStream::Err, std::string("Error: cannot write ") + kRenderFile + "\n");
         storefiles::RemoveFile(kRenderFile);
         return false;
@@ -147,8 +141,7 @@ bool RenderFirstFrame(const std::string& path)
 
 } // namespace
 
-int CDcmConverter::ReadDcmFile(CDib* picDib, const std::string& strInDcmFile, PicActions* pstPicSave)
-{
+int CDcmConverter::ReadDcmFile(CDib* picDib, const std::string& strInDcmFile, PicActions* pstPicSave) {
     if (picDib == nullptr || strInDcmFile.empty()) {
         Line("ERROR/ReadDcmFile: the inputed strInDcmFile or CpicDib is NULL");
         return 1;
@@ -169,8 +162,7 @@ int CDcmConverter::ReadDcmFile(CDib* picDib, const std::string& strInDcmFile, Pi
     return 1;
 }
 
-int CDcmConverter::ConvertDcm2Cdib(CDib* picDib, const std::string& strInDcmFile, PicActions* pstPicSave)
-{
+int CDcmConverter::ConvertDcm2Cdib(CDib* picDib, const std::string& strInDcmFile, PicActions* pstPicSave) {
     if (picDib == nullptr || strInDcmFile.empty()) {
         Line("ERROR/ConvertDcm2Cdib: the inputed strInDcmFile is NULL");
         return 1;

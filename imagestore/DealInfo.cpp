@@ -18,26 +18,22 @@ constexpr const char* kDealInfoTempFile = "DealInfo_t.dcm";
 // Elements longer than this (the pixel data) stay in the file and are read when needed.
 constexpr Uint32 kMaxReadLength = 4096;
 
-void Line(const std::string& text)
-{
+void Line(const std::string& text) {
     StorePrint(StoreStream::Out, text + "\r\n");
 }
 
-DcmTagKey Key(std::uint16_t element)
-{
+DcmTagKey Key(std::uint16_t element) {
     return DcmTagKey(kHistoryGroup, element);
 }
 
-OFCondition LoadFile(DcmFileFormat& fileformat, const std::string& path)
-{
+OFCondition LoadFile(DcmFileFormat& fileformat, const std::string& path) {
     if (path.empty())
         return EC_IllegalParameter;
     return fileformat.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, kMaxReadLength, ERM_autoDetect);
 }
 
 // Number of values of an element holding US values; false when it cannot be read as such.
-bool GetUint16Values(DcmItem* dataset, const DcmTagKey& key, const Uint16*& values, unsigned long& count)
-{
+bool GetUint16Values(DcmItem* dataset, const DcmTagKey& key, const Uint16*& values, unsigned long& count) {
     values = nullptr;
     count = 0;
     DcmElement* element = nullptr;
@@ -50,8 +46,7 @@ bool GetUint16Values(DcmItem* dataset, const DcmTagKey& key, const Uint16*& valu
 
 } // namespace
 
-int CDcmConverter::insertDealInfo(const std::string& strInDcmFile, const PicActions* pstPicSave)
-{
+int CDcmConverter::insertDealInfo(const std::string& strInDcmFile, const PicActions* pstPicSave) {
     if (strInDcmFile.empty() || pstPicSave == nullptr)
         return 1;
     if (!PrepareDataDictionary())
@@ -81,8 +76,10 @@ int CDcmConverter::insertDealInfo(const std::string& strInDcmFile, const PicActi
     // the dictionary knows.
     const int oldSaves = static_cast<int>(std::min<Uint32>(oldCount, kHistoryTriplets));
     for (int i = 0; i < oldSaves; ++i) {
-        const DcmTagKey keys[3] = {Key(SaveTimeElement(i)), Key(ActionNumElement(i)), Key(ActionDescElement(i))};
-        if (std::any_of(std::begin(keys), std::end(keys), [&](const DcmTagKey& k) { return dataset->tagExists(k); }))
+        const DcmTagKey keys[3] = {Key(SaveTimeElement(i)), Key(ActionNumElement(i)),
+                                   Key(ActionDescElement(i))};
+        if (std::any_of(std::begin(keys), std::end(keys),
+                        [&](const DcmTagKey& k) { return dataset->tagExists(k); }))
             for (const DcmTagKey& k : keys)
                 dataset->findAndDeleteElement(k);
     }
@@ -117,14 +114,15 @@ int CDcmConverter::insertDealInfo(const std::string& strInDcmFile, const PicActi
         return 1;
 
     if (!storefiles::RemoveFile(kDealInfoTempFile)) {
-        StorePrint(StoreStream::Err, std::string("Error: cannot remove ") + kDealInfoTempFile + ": writing file: " +
-                                         strInDcmFile + "\n");
+        StorePrint(StoreStream::Err, std::string("Error: cannot remove ") + kDealInfoTempFile +
+                                         ": writing file: " + strInDcmFile + "\n");
         return 1;
     }
     const OFCondition st =
         fileformat.saveFile(kDealInfoTempFile, EXS_Unknown, EET_UndefinedLength, EGL_recalcGL, EPD_noChange);
     if (st.bad()) {
-        StorePrint(StoreStream::Err, std::string("Error: ") + st.text() + ": writing file: " + strInDcmFile + "\n");
+        StorePrint(StoreStream::Err,
+                   std::string("Error: ") + st.text() + ": writing file: " + strInDcmFile + "\n");
         storefiles::RemoveFile(kDealInfoTempFile);
         return 1;
     }
@@ -139,8 +137,7 @@ int CDcmConverter::insertDealInfo(const std::string& strInDcmFile, const PicActi
     return 0;
 }
 
-int CDcmConverter::readDealInfo(const std::string& strInDcmFile, PicActions* pstPicSave)
-{
+int CDcmConverter::readDealInfo(const std::string& strInDcmFile, PicActions* pstPicSave) {
     if (pstPicSave == nullptr) {
         Line("ERROR/readDealInfo:the inputed pstPicSave is null");
         return 1;
@@ -191,10 +188,18 @@ int CDcmConverter::readDealInfo(const std::string& strInDcmFile, PicActions* pst
                 auto type = static_cast<std::uint32_t>(action.type);
                 auto value = static_cast<std::uint32_t>(action.value);
                 switch (k % 4) {
-                case 0: type = (type & 0xFFFF0000u) | values[k]; break;
-                case 1: type = (type & 0x0000FFFFu) | std::uint32_t(values[k]) << 16; break;
-                case 2: value = (value & 0xFFFF0000u) | values[k]; break;
-                default: value = (value & 0x0000FFFFu) | std::uint32_t(values[k]) << 16; break;
+                case 0:
+                    type = (type & 0xFFFF0000u) | values[k];
+                    break;
+                case 1:
+                    type = (type & 0x0000FFFFu) | std::uint32_t(values[k]) << 16;
+                    break;
+                case 2:
+                    value = (value & 0xFFFF0000u) | values[k];
+                    break;
+                default:
+                    value = (value & 0x0000FFFFu) | std::uint32_t(values[k]) << 16;
+                    break;
                 }
                 action.type = static_cast<PicActionType>(type);
                 action.value = static_cast<std::int32_t>(value);

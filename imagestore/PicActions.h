@@ -40,9 +40,9 @@ inline constexpr std::uint32_t kMaxActions = 50;
 inline constexpr std::uint32_t kSaveTimeSize = 32;
 
 struct PicSaveRecord {
-    char saveTime[kSaveTimeSize] = {};   // NUL-terminated; always empty in practice
-    std::uint32_t state = PSS_NORMAL;     // PicSaveState, in memory only
-    std::uint32_t actionNum = 0;          // how many of its actions are applied (the cursor)
+    char saveTime[kSaveTimeSize] = {}; // NUL-terminated; always empty in practice
+    std::uint32_t state = PSS_NORMAL;  // PicSaveState, in memory only
+    std::uint32_t actionNum = 0;       // how many of its actions are applied (the cursor)
     PicAction actions[kMaxActions] = {};
 };
 
@@ -52,10 +52,15 @@ struct PicActions {
 };
 
 // PA_COLOR packs red, green and blue (each -255..255) biased by 256 into bits 0-8, 9-17, 18-26.
-constexpr std::int32_t EncodeColorValue(int red, int green, int blue)
-{
+constexpr std::int32_t EncodeColorValue(int red, int green, int blue) {
     return (red + 256) + (green + 256) * 512 + (blue + 256) * 262144;
 }
-constexpr int ColorValueRed(std::int32_t value) { return (value & 511) - 256; }
-constexpr int ColorValueGreen(std::int32_t value) { return ((value >> 9) & 511) - 256; }
-constexpr int ColorValueBlue(std::int32_t value) { return ((value >> 18) & 511) - 256; }
+constexpr int ColorValueRed(std::int32_t value) {
+    return (value & 511) - 256;
+}
+constexpr int ColorValueGreen(std::int32_t value) {
+    return ((value >> 9) & 511) - 256;
+}
+constexpr int ColorValueBlue(std::int32_t value) {
+    return ((value >> 18) & 511) - 256;
+}

@@ -8,14 +8,12 @@
 
 namespace {
 
-void Line(const std::string& text)
-{
+void Line(const std::string& text) {
     StorePrint(StoreStream::Out, text + "\r\n");
 }
 
 // Counts held in memory stay within the table even when a caller filled them wrongly.
-void Bound(PicActions& history)
-{
+void Bound(PicActions& history) {
     history.saveNum = std::min(history.saveNum, kMaxSaves);
     for (PicSaveRecord& save : history.saves)
         save.actionNum = std::min(save.actionNum, kMaxActions);
@@ -23,20 +21,17 @@ void Bound(PicActions& history)
 
 // The current save; none when every record is a completed save. A missing current save is
 // treated as one with no actions.
-PicSaveRecord* CurrentSave(PicActions& history)
-{
+PicSaveRecord* CurrentSave(PicActions& history) {
     return history.saveNum < kMaxSaves ? &history.saves[history.saveNum] : nullptr;
 }
 
-bool Usable(const CDib* picDib)
-{
+bool Usable(const CDib* picDib) {
     return picDib != nullptr && !picDib->IsEmpty();
 }
 
 } // namespace
 
-int CDcmConverter::addAction(PicActions* pstPicSave, const PicAction* action)
-{
+int CDcmConverter::addAction(PicActions* pstPicSave, const PicAction* action) {
     if (pstPicSave == nullptr || action == nullptr || action->type == PA_NONE) {
         Line("ERROR/addAction:input is NULL or 0");
         return 1;
@@ -63,8 +58,7 @@ int CDcmConverter::addAction(PicActions* pstPicSave, const PicAction* action)
     return 0;
 }
 
-int CDcmConverter::UndoAction(PicActions* pstPicSave)
-{
+int CDcmConverter::UndoAction(PicActions* pstPicSave) {
     if (pstPicSave == nullptr) {
         Line("ERROR/UndoAction:input is NULL");
         return 1;
@@ -87,8 +81,7 @@ int CDcmConverter::UndoAction(PicActions* pstPicSave)
     return 0;
 }
 
-int CDcmConverter::RedoAction(PicActions* pstPicSave, int* kind)
-{
+int CDcmConverter::RedoAction(PicActions* pstPicSave, int* kind) {
     if (pstPicSave == nullptr) {
         Line("ERROR/RedoAction:input is NULL");
         return 1;
@@ -119,8 +112,7 @@ int CDcmConverter::RedoAction(PicActions* pstPicSave, int* kind)
     return 1; // nothing to redo
 }
 
-int CDcmConverter::doSave(PicActions* pstPicSave)
-{
+int CDcmConverter::doSave(PicActions* pstPicSave) {
     if (pstPicSave == nullptr) {
         Line("ERROR/undoSave:input is NULL");
         return 1;
@@ -141,13 +133,11 @@ int CDcmConverter::doSave(PicActions* pstPicSave)
     return 0;
 }
 
-int CDcmConverter::doPicSave(PicActions* pstPicSave)
-{
+int CDcmConverter::doPicSave(PicActions* pstPicSave) {
     return doSave(pstPicSave);
 }
 
-int CDcmConverter::SaveDcmFile(const std::string& strInDcmFile, PicActions* pstSave)
-{
+int CDcmConverter::SaveDcmFile(const std::string& strInDcmFile, PicActions* pstSave) {
     if (strInDcmFile.empty() || pstSave == nullptr) {
         Line("ERROR/SaveDcmFile: the inputed strInDcmFile or pstSave is NULL");
         return 1;
@@ -166,8 +156,7 @@ int CDcmConverter::SaveDcmFile(const std::string& strInDcmFile, PicActions* pstS
     return 0;
 }
 
-int CDcmConverter::JudgeNextRedo(const PicActions* pstPicSave)
-{
+int CDcmConverter::JudgeNextRedo(const PicActions* pstPicSave) {
     if (pstPicSave == nullptr) {
         Line("ERROR/JudgeNextRedo:the input is NULL");
         return 1;
@@ -187,8 +176,7 @@ int CDcmConverter::JudgeNextRedo(const PicActions* pstPicSave)
     return 1;
 }
 
-std::uint32_t CDcmConverter::GetCurrentSaveNum(const PicActions* pstActions)
-{
+std::uint32_t CDcmConverter::GetCurrentSaveNum(const PicActions* pstActions) {
     if (pstActions == nullptr) {
         Line("ERROR/GetCurrentSaveNum:the inputed pstActions is NULL");
         return 1;
@@ -196,8 +184,7 @@ std::uint32_t CDcmConverter::GetCurrentSaveNum(const PicActions* pstActions)
     return std::min(pstActions->saveNum, kMaxSaves);
 }
 
-std::uint32_t CDcmConverter::GetCurrentActionNum(const PicActions* pstActions)
-{
+std::uint32_t CDcmConverter::GetCurrentActionNum(const PicActions* pstActions) {
     if (pstActions == nullptr) {
         Line("ERROR/GetCurrentSaveNum:the inputed pstActions is NULL");
         return 1;
@@ -207,8 +194,7 @@ std::uint32_t CDcmConverter::GetCurrentActionNum(const PicActions* pstActions)
     return std::min(pstActions->saves[pstActions->saveNum].actionNum, kMaxActions);
 }
 
-int CDcmConverter::ImplementOneAction(CDib* picDib, const PicAction* action)
-{
+int CDcmConverter::ImplementOneAction(CDib* picDib, const PicAction* action) {
     if (!Usable(picDib) || action == nullptr) {
         Line("ERROR/ImplementOneAction:the inputed myPicDib or pstActionInfo is NULL");
         return 1;
@@ -217,32 +203,63 @@ int CDcmConverter::ImplementOneAction(CDib* picDib, const PicAction* action)
     auto level = [&] { return std::clamp(action->value - 256, -100, 100); };
     auto channel = [](int v) { return std::clamp(v, -255, 255); };
     switch (action->type) {
-    case PA_ROTATE90: picDib->Rotate90(); break;
-    case PA_ROTATE180: picDib->Rotate180(); break;
-    case PA_ROTATE270: picDib->Rotate270(); break;
-    case PA_FLIPHORZ: picDib->FlipHorz(); break;
-    case PA_FLIPVERT: picDib->FlipVert(); break;
-    case PA_BRIGHTNESS: picDib->AdjustBrightness(level()); break;
-    case PA_CONTRAST: picDib->AdjustContrast(level()); break;
+    case PA_ROTATE90:
+        picDib->Rotate90();
+        break;
+    case PA_ROTATE180:
+        picDib->Rotate180();
+        break;
+    case PA_ROTATE270:
+        picDib->Rotate270();
+        break;
+    case PA_FLIPHORZ:
+        picDib->FlipHorz();
+        break;
+    case PA_FLIPVERT:
+        picDib->FlipVert();
+        break;
+    case PA_BRIGHTNESS:
+        picDib->AdjustBrightness(level());
+        break;
+    case PA_CONTRAST:
+        picDib->AdjustContrast(level());
+        break;
     case PA_COLOR:
         picDib->AdjustColor(0, channel(ColorValueRed(action->value)), channel(ColorValueGreen(action->value)),
                             channel(ColorValueBlue(action->value)));
         break;
-    case PA_GRAYSCALE: picDib->ChangeToGrayscale(0, 0.30, 0.59, 0.11); break;
-    case PA_GAMMA: picDib->CorrectGamma(1.6); break;
-    case PA_NEGATIVE: picDib->Negative(); break;
-    case PA_LOWPASS: picDib->LowPass(3, 1); break;
-    case PA_HIGHPASS: picDib->HighPass(3, 1); break;
-    case PA_EDGE: picDib->DifferenceEdegeDetect(); break;
-    case PA_MEDIAN: picDib->MedianFilter(); break;
-    case PA_EMBOSS: picDib->Embossment(100); break;
-    default: Line("WARNING/ImplementOneAction:the action is not supported now"); break;
+    case PA_GRAYSCALE:
+        picDib->ChangeToGrayscale(0, 0.30, 0.59, 0.11);
+        break;
+    case PA_GAMMA:
+        picDib->CorrectGamma(1.6);
+        break;
+    case PA_NEGATIVE:
+        picDib->Negative();
+        break;
+    case PA_LOWPASS:
+        picDib->LowPass(3, 1);
+        break;
+    case PA_HIGHPASS:
+        picDib->HighPass(3, 1);
+        break;
+    case PA_EDGE:
+        picDib->DifferenceEdegeDetect();
+        break;
+    case PA_MEDIAN:
+        picDib->MedianFilter();
+        break;
+    case PA_EMBOSS:
+        picDib->Embossment(100);
+        break;
+    default:
+        Line("WARNING/ImplementOneAction:the action is not supported now");
+        break;
     }
     return 0;
 }
 
-int CDcmConverter::ImplementAction(CDib* picDib, const PicActions* pstPicaction)
-{
+int CDcmConverter::ImplementAction(CDib* picDib, const PicActions* pstPicaction) {
     if (!Usable(picDib)) {
         Line("ERROR/ImplementAction:the input picDib is NULL");
         return 1;
@@ -261,8 +278,7 @@ int CDcmConverter::ImplementAction(CDib* picDib, const PicActions* pstPicaction)
     return 0;
 }
 
-int CDcmConverter::doPicAction(CDib* picDib, PicActions* pstPicSave, const PicAction* action)
-{
+int CDcmConverter::doPicAction(CDib* picDib, PicActions* pstPicSave, const PicAction* action) {
     // An empty picture is left alone, and so is its history.
     if (!Usable(picDib)) {
         Line("ERROR/doPicAction:the inputed picDib  is NULL");
@@ -274,8 +290,7 @@ int CDcmConverter::doPicAction(CDib* picDib, PicActions* pstPicSave, const PicAc
     return ImplementOneAction(picDib, action);
 }
 
-int CDcmConverter::undoPicAction(CDib* picDib, PicActions* pstPicSave)
-{
+int CDcmConverter::undoPicAction(CDib* picDib, PicActions* pstPicSave) {
     if (!Usable(picDib)) {
         Line("ERROR/undoPicAction:the inputed picDib  is NULL");
         return 1;
@@ -285,8 +300,7 @@ int CDcmConverter::undoPicAction(CDib* picDib, PicActions* pstPicSave)
     return ImplementAction(picDib, pstPicSave);
 }
 
-int CDcmConverter::redoPicAction(CDib* picDib, PicActions* pstPicSave)
-{
+int CDcmConverter::redoPicAction(CDib* picDib, PicActions* pstPicSave) {
     if (!Usable(picDib)) {
         Line("ERROR/redoPicAction:the inputed picDib  is NULL");
         return 1;

@@ -15,16 +15,14 @@ namespace {
 class Fd {
 public:
     explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd()
-    {
+    ~Fd() {
         if (m_fd >= 0)
             ::close(m_fd);
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return m_fd; }
-    bool Close()
-    {
+    bool Close() {
         const int fd = m_fd;
         m_fd = -1;
         return ::close(fd) == 0;
@@ -34,8 +32,7 @@ private:
     int m_fd;
 };
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
-{
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = ::write(fd, data + done, size - done);
@@ -48,8 +45,7 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
     return true;
 }
 
-bool SyncFile(const std::string& path)
-{
+bool SyncFile(const std::string& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         return false;
@@ -60,19 +56,16 @@ bool SyncFile(const std::string& path)
 
 } // namespace
 
-bool RemoveFile(const std::string& path)
-{
+bool RemoveFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
-bool FileExists(const std::string& path)
-{
+bool FileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 
-std::optional<std::string> CreateTempBeside(const std::string& target)
-{
+std::optional<std::string> CreateTempBeside(const std::string& target) {
     const std::size_t slash = target.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -97,16 +90,14 @@ std::optional<std::string> CreateTempBeside(const std::string& target)
     return name;
 }
 
-bool CommitTemp(const std::string& temp, const std::string& target)
-{
+bool CommitTemp(const std::string& temp, const std::string& target) {
     if (SyncFile(temp) && ::rename(temp.c_str(), target.c_str()) == 0)
         return true;
     ::unlink(temp.c_str());
     return false;
 }
 
-bool ReplaceWithCopy(const std::string& source, const std::string& target)
-{
+bool ReplaceWithCopy(const std::string& source, const std::string& target) {
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0)
         return false; // marked read-only: keep it as it is
@@ -147,8 +138,7 @@ bool ReplaceWithCopy(const std::string& source, const std::string& target)
     return false;
 }
 
-bool MakeFolder(const std::string& path)
-{
+bool MakeFolder(const std::string& path) {
     if (::mkdir(path.c_str(), 0777) == 0)
         return true;
     struct stat st {};

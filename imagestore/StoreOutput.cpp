@@ -9,8 +9,7 @@ std::mutex g_sinkMutex;
 StoreSink g_sink;
 } // namespace
 
-void StorePrint(StoreStream stream, std::string_view text)
-{
+void StorePrint(StoreStream stream, std::string_view text) {
     std::lock_guard lock(g_sinkMutex);
     if (g_sink) {
         g_sink(stream, text);
@@ -21,8 +20,7 @@ void StorePrint(StoreStream stream, std::string_view text)
     std::fflush(out);
 }
 
-StoreSink SetStoreSink(StoreSink sink)
-{
+StoreSink SetStoreSink(StoreSink sink) {
     std::lock_guard lock(g_sinkMutex);
     return std::exchange(g_sink, std::move(sink));
 }

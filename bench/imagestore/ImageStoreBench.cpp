@@ -15,8 +15,7 @@ namespace {
 
 // The store's temporary files have fixed names: run in a folder of our own, removed at exit.
 struct ScratchFolder {
-    ScratchFolder()
-    {
+    ScratchFolder() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "orvex-bench-XXXXXX").string();
         if (::mkdtemp(tmpl.data()) == nullptr)
             std::abort();
@@ -25,8 +24,7 @@ struct ScratchFolder {
         std::filesystem::current_path(path);
         SetStoreSink([](StoreStream, std::string_view) {}); // diagnostics are not timed
     }
-    ~ScratchFolder()
-    {
+    ~ScratchFolder() {
         std::filesystem::current_path(previous);
         std::error_code ec;
         std::filesystem::remove_all(path, ec);
@@ -35,13 +33,11 @@ struct ScratchFolder {
     std::filesystem::path previous;
 };
 
-void EnterScratchFolder()
-{
+void EnterScratchFolder() {
     static ScratchFolder folder;
 }
 
-CDib MakePicture(std::int32_t width, std::int32_t height, int bits)
-{
+CDib MakePicture(std::int32_t width, std::int32_t height, int bits) {
     CDib picture;
     picture.Create(width, height, bits);
     for (std::int32_t y = 0; y < height; ++y) {
@@ -52,10 +48,10 @@ CDib MakePicture(std::int32_t width, std::int32_t height, int bits)
     return picture;
 }
 
-void WriteAndReadBack(benchmark::State& state)
-{
+void WriteAndReadBack(benchmark::State& state) {
     EnterScratchFolder();
-    const CDib picture = MakePicture(std::int32_t(state.range(0)), std::int32_t(state.range(1)), int(state.range(2)));
+    const CDib picture =
+        MakePicture(std::int32_t(state.range(0)), std::int32_t(state.range(1)), int(state.range(2)));
     CDcmConverter converter;
     const std::string path = GetImageFilePath(1, 1, 1);
     for (auto _ : state) {
@@ -68,10 +64,10 @@ void WriteAndReadBack(benchmark::State& state)
     }
 }
 
-void Write(benchmark::State& state)
-{
+void Write(benchmark::State& state) {
     EnterScratchFolder();
-    const CDib picture = MakePicture(std::int32_t(state.range(0)), std::int32_t(state.range(1)), int(state.range(2)));
+    const CDib picture =
+        MakePicture(std::int32_t(state.range(0)), std::int32_t(state.range(1)), int(state.range(2)));
     CDcmConverter converter;
     for (auto _ : state) {
         if (converter.convertCdib2Dcm(&picture, GetImageFilePath(1, 1, 2), 1, 2, 1, 0, "aa", "bb", "cc") != 0)
@@ -79,10 +75,10 @@ void Write(benchmark::State& state)
     }
 }
 
-void Read(benchmark::State& state)
-{
+void Read(benchmark::State& state) {
     EnterScratchFolder();
-    const CDib picture = MakePicture(std::int32_t(state.range(0)), std::int32_t(state.range(1)), int(state.range(2)));
+    const CDib picture =
+        MakePicture(std::int32_t(state.range(0)), std::int32_t(state.range(1)), int(state.range(2)));
     CDcmConverter converter;
     const std::string path = GetImageFilePath(1, 1, 3);
     converter.convertCdib2Dcm(&picture, path, 1, 3, 1, 0, "aa", "bb", "cc");
@@ -95,11 +91,11 @@ void Read(benchmark::State& state)
 }
 
 // 50 actions cycling through every action type, replayed on a 1200x1600 8-bit picture.
-void Replay50Actions(benchmark::State& state)
-{
-    const PicActionType types[] = {PA_ROTATE90, PA_ROTATE180, PA_ROTATE270, PA_FLIPHORZ, PA_FLIPVERT,
-                                   PA_BRIGHTNESS, PA_CONTRAST, PA_COLOR, PA_GRAYSCALE, PA_GAMMA,
-                                   PA_NEGATIVE, PA_LOWPASS, PA_HIGHPASS, PA_EDGE, PA_MEDIAN, PA_EMBOSS};
+void Replay50Actions(benchmark::State& state) {
+    const PicActionType types[] = {PA_ROTATE90,  PA_ROTATE180,  PA_ROTATE270, PA_FLIPHORZ,
+                                   PA_FLIPVERT,  PA_BRIGHTNESS, PA_CONTRAST,  PA_COLOR,
+                                   PA_GRAYSCALE, PA_GAMMA,      PA_NEGATIVE,  PA_LOWPASS,
+                                   PA_HIGHPASS,  PA_EDGE,       PA_MEDIAN,    PA_EMBOSS};
     PicActions history{};
     history.saves[0].actionNum = 50;
     for (int k = 0; k < 50; ++k) {
@@ -126,8 +122,7 @@ void Replay50Actions(benchmark::State& state)
 }
 
 // Saving a history rewrites the whole file (through a temporary beside it).
-void SaveHistory(benchmark::State& state)
-{
+void SaveHistory(benchmark::State& state) {
     EnterScratchFolder();
     const CDib picture = MakePicture(1920, 1080, 24);
     CDcmConverter converter;

@@ -22,33 +22,23 @@ struct PictureCase {
     std::int32_t height;
 };
 
-void PrintTo(const PictureCase& c, std::ostream* os)
-{
+void PrintTo(const PictureCase& c, std::ostream* os) {
     *os << c.bitCount << "-bit " << c.width << "x" << c.height;
 }
 
-std::string CaseName(const ::testing::TestParamInfo<PictureCase>& info)
-{
+std::string CaseName(const ::testing::TestParamInfo<PictureCase>& info) {
     return std::to_string(info.param.bitCount) + "bit_" + std::to_string(info.param.width) + "x" +
            std::to_string(info.param.height);
-}
-
-int Store(CDcmConverter& converter, const CDib& picture, std::uint32_t patient, std::uint32_t study,
-          std::uint32_t image)
-{
-    return converter.convertCdib2Dcm(&picture, GetImageFilePath(patient, study, image), study, image, patient, 0,
-                                     "aa", "bb", "cc");
 }
 
 class PictureRoundTrip : public StoreScratchDir, public ::testing::WithParamInterface<PictureCase> {};
 
 // Every element of the data set, in file order, with its VR and value.
-TEST_P(PictureRoundTrip, WritesEveryHeaderElementInTagOrder)
-{
+TEST_P(PictureRoundTrip, WritesEveryHeaderElementInTagOrder) {
     const auto [bits, width, height] = GetParam();
     const bool colour = bits == 24;
     CDcmConverter converter;
-    ASSERT_EQ(Store(converter, MakePicture(width, height, bits), 7, 1, 12), 0);
+    ASSERT_EQ(StorePicture(converter, MakePicture(width, height, bits), 7, 1, 12), 0);
     EXPECT_EQ(converter.GetInstanceCounter(), 1u);
     auto file = LoadDicom("Images/7/1/12.dcm");
     ASSERT_TRUE(file);
@@ -126,16 +116,17 @@ TEST_P(PictureRoundTrip, WritesEveryHeaderElementInTagOrder)
     EXPECT_TRUE(std::regex_match(ElementText(ds, DCM_InstanceCreationDate), std::regex("[0-9]{8}")));
     EXPECT_TRUE(std::regex_match(ElementText(ds, DCM_InstanceCreationTime), std::regex("[0-9]{6}")));
     EXPECT_THAT(ElementText(ds, DCM_SOPInstanceUID), ::testing::StartsWith(SITE_INSTANCE_UID_ROOT));
-    EXPECT_EQ(ElementText(file->getMetaInfo(), DCM_TransferSyntaxUID), UID_LittleEndianExplicitTransferSyntax);
-    EXPECT_EQ(ElementText(file->getMetaInfo(), DCM_MediaStorageSOPClassUID), UID_SecondaryCaptureImageStorage);
+    EXPECT_EQ(ElementText(file->getMetaInfo(), DCM_TransferSyntaxUID),
+              UID_LittleEndianExplicitTransferSyntax);
+    EXPECT_EQ(ElementText(file->getMetaInfo(), DCM_MediaStorageSOPClassUID),
+              UID_SecondaryCaptureImageStorage);
 }
 
-TEST_P(PictureRoundTrip, PixelDataStartsWithTheBottomRowAndReadsBackUpright)
-{
+TEST_P(PictureRoundTrip, PixelDataStartsWithTheBottomRowAndReadsBackUpright) {
     const auto [bits, width, height] = GetParam();
     const CDib picture = MakePicture(width, height, bits);
     CDcmConverter converter;
-    ASSERT_EQ(Store(converter, picture, 7, 1, 12), 0);
+    ASSERT_EQ(StorePicture(converter, picture, 7, 1, 12), 0);
 
     auto file = LoadDicom("Images/7/1/12.dcm");
     ASSERT_TRUE(file);
@@ -168,15 +159,14 @@ TEST_P(PictureRoundTrip, PixelDataStartsWithTheBottomRowAndReadsBackUpright)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, PictureRoundTrip,
-                         ::testing::Values(PictureCase{8, 101, 7}, PictureCase{24, 33, 5}, PictureCase{8, 1, 1},
-                                           PictureCase{24, 1, 1}, PictureCase{24, 640, 480},
-                                           PictureCase{8, 1200, 3}),
+                         ::testing::Values(PictureCase{8, 101, 7}, PictureCase{24, 33, 5},
+                                           PictureCase{8, 1, 1}, PictureCase{24, 1, 1},
+                                           PictureCase{24, 640, 480}, PictureCase{8, 1200, 3}),
                          CaseName);
 
 using DcmWriter = StoreScratchDir;
 
-TEST_F(DcmWriter, GreyLevelsAreStoredAndReadBackUnchanged)
-{
+TEST_F(DcmWriter, GreyLevelsAreStoredAndReadBackUnchanged) {
     // Every grey level, so a rendering that stretched or windowed the values would show.
     CDib picture;
     ASSERT_TRUE(picture.Create(256, 2, 8));
@@ -185,7 +175,7 @@ TEST_F(DcmWriter, GreyLevelsAreStoredAndReadBackUnchanged)
         picture.GetBits()[picture.GetStride() + x] = std::uint8_t(x < 128 ? 50 + x % 20 : 90);
     }
     CDcmConverter converter;
-    ASSERT_EQ(Store(converter, picture, 1, 2, 3), 0);
+    ASSERT_EQ(StorePicture(converter, picture, 1, 2, 3), 0);
     CDib back;
     ASSERT_EQ(converter.ReadDcmFile(&back, GetImageFilePath(1, 2, 3), nullptr), 0);
     EXPECT_TRUE(SamePicture(picture, back));
@@ -196,16 +186,15 @@ TEST_F(DcmWriter, GreyLevelsAreStoredAndReadBackUnchanged)
     narrow.GetBits()[0] = 50;
     narrow.GetBits()[1] = 75;
     narrow.GetBits()[2] = 100;
-    ASSERT_EQ(Store(converter, narrow, 1, 2, 4), 0);
+    ASSERT_EQ(StorePicture(converter, narrow, 1, 2, 4), 0);
     ASSERT_EQ(converter.ReadDcmFile(&back, GetImageFilePath(1, 2, 4), nullptr), 0);
     EXPECT_TRUE(SamePicture(narrow, back));
 }
 
-TEST_F(DcmWriter, SecondPictureOfAStudyFindsItsFoldersAndCountsInstances)
-{
+TEST_F(DcmWriter, SecondPictureOfAStudyFindsItsFoldersAndCountsInstances) {
     CDcmConverter converter;
-    ASSERT_EQ(Store(converter, MakePicture(4, 3, 8), 7, 1, 12), 0);
-    ASSERT_EQ(Store(converter, MakePicture(4, 3, 24), 7, 1, 13), 0);
+    ASSERT_EQ(StorePicture(converter, MakePicture(4, 3, 8), 7, 1, 12), 0);
+    ASSERT_EQ(StorePicture(converter, MakePicture(4, 3, 24), 7, 1, 13), 0);
     EXPECT_EQ(Listing("."), (std::vector<std::string>{"Images", "Images/7", "Images/7/1", "Images/7/1/12.dcm",
                                                       "Images/7/1/13.dcm"}));
     auto second = LoadDicom("Images/7/1/13.dcm");
@@ -215,11 +204,10 @@ TEST_F(DcmWriter, SecondPictureOfAStudyFindsItsFoldersAndCountsInstances)
               ElementText(LoadDicom("Images/7/1/12.dcm")->getDataset(), DCM_SOPInstanceUID));
 }
 
-TEST_F(DcmWriter, IndependentReaderSeesSecondaryCaptureExplicitLittleEndianAndPrivateGroup)
-{
+TEST_F(DcmWriter, IndependentReaderSeesSecondaryCaptureExplicitLittleEndianAndPrivateGroup) {
     ASSERT_TRUE(std::filesystem::exists("/usr/bin/dcmdump")) << "dcmdump of the dcmtk package is needed";
     CDcmConverter converter;
-    ASSERT_EQ(Store(converter, MakePicture(5, 4, 24), 3, 2, 1), 0);
+    ASSERT_EQ(StorePicture(converter, MakePicture(5, 4, 24), 3, 2, 1), 0);
     const std::string path = (dir_ / "Images/3/2/1.dcm").string();
     int code = -1;
     std::string dump = RunProgram({"/usr/bin/dcmdump", path}, &code);
@@ -254,9 +242,9 @@ struct BmpSpec {
     long pixelBytes = -1; // -1: the full padded array
 };
 
-std::string MakeBmp(const BmpSpec& s, std::uint8_t seed = 1)
-{
-    const std::uint32_t stride = ((std::uint32_t(s.width > 0 ? s.width : 0) * (s.bits / 8 ? s.bits / 8 : 1)) + 3) & ~3u;
+std::string MakeBmp(const BmpSpec& s, std::uint8_t seed = 1) {
+    const std::uint32_t stride =
+        ((std::uint32_t(s.width > 0 ? s.width : 0) * (s.bits / 8 ? s.bits / 8 : 1)) + 3) & ~3u;
     const std::uint32_t rows = std::uint32_t(s.height < 0 ? -s.height : s.height);
     const std::uint32_t palette = std::uint32_t(s.paletteEntries) * 4;
     const std::uint32_t offset = 54 + palette;
@@ -285,8 +273,7 @@ std::string MakeBmp(const BmpSpec& s, std::uint8_t seed = 1)
     return b;
 }
 
-TEST_F(DcmWriter, BmpReaderDropsRowPaddingAndSwapsColourOrder)
-{
+TEST_F(DcmWriter, BmpReaderDropsRowPaddingAndSwapsColourOrder) {
     CDcmConverter converter;
     Put("grey.bmp", MakeBmp({101, 2, 8, 0, 256, -1}));
     PicPixelInfo info;
@@ -309,11 +296,11 @@ TEST_F(DcmWriter, BmpReaderDropsRowPaddingAndSwapsColourOrder)
     for (int row = 0; row < 2; ++row)
         for (int x = 0; x < 3; ++x)
             for (int k = 0; k < 3; ++k)
-                EXPECT_EQ(info.data[row * 9 + x * 3 + k], std::uint8_t(colour[54 + row * 12 + x * 3 + (2 - k)]));
+                EXPECT_EQ(info.data[row * 9 + x * 3 + k],
+                          std::uint8_t(colour[54 + row * 12 + x * 3 + (2 - k)]));
 }
 
-TEST_F(DcmWriter, BmpReaderRefusesWhatItCannotStore)
-{
+TEST_F(DcmWriter, BmpReaderRefusesWhatItCannotStore) {
     struct Bad {
         const char* name;
         BmpSpec spec;
@@ -352,8 +339,7 @@ TEST_F(DcmWriter, BmpReaderRefusesWhatItCannotStore)
                               "getPixelData:pstPicInfo is null\r\n");
 }
 
-TEST_F(DcmWriter, MissingOrEmptyPictureWritesNothing)
-{
+TEST_F(DcmWriter, MissingOrEmptyPictureWritesNothing) {
     CDcmConverter converter;
     const CDib empty;
     const CDib picture = MakePicture(3, 3, 8);
@@ -373,8 +359,7 @@ TEST_F(DcmWriter, MissingOrEmptyPictureWritesNothing)
     EXPECT_FALSE(std::filesystem::exists("out.dcm"));
 }
 
-TEST_F(DcmWriter, ConvertCdib2DcmReportsFailedWrite)
-{
+TEST_F(DcmWriter, ConvertCdib2DcmReportsFailedWrite) {
     CDcmConverter converter;
     const CDib picture = MakePicture(3, 3, 24);
     CapturedOutput output;
@@ -384,12 +369,11 @@ TEST_F(DcmWriter, ConvertCdib2DcmReportsFailedWrite)
     EXPECT_EQ(Listing("."), (std::vector<std::string>{"Images", "Images/1", "Images/1/1"}));
 }
 
-TEST_F(DcmWriter, StaleCdibTempIsNeverTakenForThePicture)
-{
+TEST_F(DcmWriter, StaleCdibTempIsNeverTakenForThePicture) {
     CDcmConverter converter;
     Put("Cdib_t.bmp", MakeBmp({9, 9, 8, 0, 256, -1}, 77)); // left by an earlier run
     const CDib picture = MakePicture(4, 2, 8);
-    ASSERT_EQ(Store(converter, picture, 1, 1, 1), 0);
+    ASSERT_EQ(StorePicture(converter, picture, 1, 1, 1), 0);
     CDib back;
     ASSERT_EQ(converter.ReadDcmFile(&back, GetImageFilePath(1, 1, 1), nullptr), 0);
     EXPECT_TRUE(SamePicture(picture, back));
@@ -397,118 +381,9 @@ TEST_F(DcmWriter, StaleCdibTempIsNeverTakenForThePicture)
     // A temporary that cannot be replaced fails the conversion instead of storing the old one.
     std::filesystem::create_directory("Cdib_t.bmp");
     CapturedOutput output;
-    EXPECT_EQ(Store(converter, picture, 1, 1, 2), 1);
+    EXPECT_EQ(StorePicture(converter, picture, 1, 1, 2), 1);
     EXPECT_EQ(output.out, "ERROR/convertCdib2Dcm: can't save Cdib_t.bmp\r\n");
     EXPECT_FALSE(std::filesystem::exists(GetImageFilePath(1, 1, 2)));
-}
-
-using DcmReader = StoreScratchDir;
-
-TEST_F(DcmReader, JpegCompressedFileReadsBackThroughTheDecoders)
-{
-    ASSERT_TRUE(std::filesystem::exists("/usr/bin/dcmcjpeg")) << "dcmcjpeg of the dcmtk package is needed";
-    for (const int bits : {8, 24}) {
-        SCOPED_TRACE(bits);
-        const CDib picture = MakePicture(9, 6, bits);
-        CDcmConverter converter;
-        ASSERT_EQ(Store(converter, picture, 1, 1, 1), 0);
-        const std::string plain = (dir_ / "Images/1/1/1.dcm").string();
-        const std::string jpeg = (dir_ / "lossless.dcm").string();
-        int code = -1;
-        RunProgram({"/usr/bin/dcmcjpeg", "+e1", plain, jpeg}, &code);
-        ASSERT_EQ(code, 0);
-        auto file = LoadDicom(jpeg);
-        ASSERT_TRUE(file);
-        ASSERT_EQ(ElementText(file->getMetaInfo(), DCM_TransferSyntaxUID),
-                  UID_JPEGProcess14SV1TransferSyntax);
-        CDib back;
-        EXPECT_EQ(converter.ReadDcmFile(&back, jpeg, nullptr), 0);
-        EXPECT_TRUE(SamePicture(picture, back));
-    }
-}
-
-TEST_F(DcmReader, MissingOrUnreadableFileGivesAnEmptyPicture)
-{
-    CDcmConverter converter;
-    ASSERT_EQ(Store(converter, MakePicture(4, 4, 24), 1, 1, 1), 0);
-    CDib picture;
-    ASSERT_EQ(converter.ReadDcmFile(&picture, GetImageFilePath(1, 1, 1), nullptr), 0);
-    ASSERT_FALSE(picture.IsEmpty());
-
-    Put("junk.dcm", "not a DICOM file at all");
-    for (const char* path : {"./Images/1/1/2.dcm", "junk.dcm"}) {
-        SCOPED_TRACE(path);
-        CapturedOutput output;
-        PicActions history{};
-        EXPECT_EQ(converter.ReadDcmFile(&picture, path, nullptr), 0);
-        EXPECT_TRUE(picture.IsEmpty()); // never the picture read before
-        EXPECT_THAT(output.err, HasSubstr("Error: cannot load DICOM image ("));
-        EXPECT_EQ(converter.ReadDcmFile(&picture, path, &history), 0);
-        EXPECT_TRUE(picture.IsEmpty());
-        EXPECT_EQ(history.saveNum, 0u);
-    }
-}
-
-TEST_F(DcmReader, ReadingLeavesTheFileAsItWasAndClearsTheReadOnlyMark)
-{
-    CDcmConverter converter;
-    const std::string path = GetImageFilePath(2, 3, 4);
-    ASSERT_EQ(Store(converter, MakePicture(6, 5, 8), 2, 3, 4), 0);
-    const std::string before = Get(path);
-    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    CDib picture;
-    PicActions history{};
-    CapturedOutput output;
-    EXPECT_EQ(converter.ReadDcmFile(&picture, path, &history), 0);
-    EXPECT_EQ(output.out, "INFO/readDealInfo:There is no deal info in the file\r\n");
-    EXPECT_EQ(Get(path), before);
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_NE(st.st_mode & S_IWUSR, 0u);
-    EXPECT_EQ(Listing("Images/2/3"), std::vector<std::string>{"4.dcm"});
-}
-
-TEST_F(DcmReader, MissingArgumentsPrintTheirLines)
-{
-    CDcmConverter converter;
-    CDib picture;
-    CapturedOutput output;
-    EXPECT_EQ(converter.ReadDcmFile(nullptr, "a.dcm", nullptr), 1);
-    EXPECT_EQ(converter.ReadDcmFile(&picture, "", nullptr), 1);
-    EXPECT_EQ(converter.ConvertDcm2Cdib(nullptr, "a.dcm", nullptr), 1);
-    EXPECT_EQ(output.out, "ERROR/ReadDcmFile: the inputed strInDcmFile or CpicDib is NULL\r\n"
-                          "ERROR/ReadDcmFile: the inputed strInDcmFile or CpicDib is NULL\r\n"
-                          "ERROR/ConvertDcm2Cdib: the inputed strInDcmFile is NULL\r\n");
-}
-
-TEST_F(DcmReader, SavedEditsAreReplayedOnlyWithoutAHistory)
-{
-    CDcmConverter converter;
-    const std::string path = GetImageFilePath(1, 1, 1);
-    const CDib stored = MakePicture(5, 3, 24);
-    ASSERT_EQ(Store(converter, stored, 1, 1, 1), 0);
-    CDib working = Copy(stored);
-    PicActions history{};
-    const PicAction rotate{PA_ROTATE90, 0};
-    const PicAction negative{PA_NEGATIVE, 0};
-    ASSERT_EQ(converter.doPicAction(&working, &history, &rotate), 0);
-    ASSERT_EQ(converter.doPicAction(&working, &history, &negative), 0);
-    ASSERT_EQ(converter.SaveDcmFile(path, &history), 0);
-
-    CDib shown;
-    ASSERT_EQ(converter.ReadDcmFile(&shown, path, nullptr), 0);
-    EXPECT_TRUE(SamePicture(working, shown));
-    EXPECT_EQ(shown.GetWidth(), 3);
-
-    CDib raw;
-    PicActions fromFile{};
-    ASSERT_EQ(converter.ReadDcmFile(&raw, path, &fromFile), 0);
-    EXPECT_TRUE(SamePicture(stored, raw));
-    EXPECT_EQ(fromFile.saveNum, 1u);
-    EXPECT_EQ(fromFile.saves[0].actionNum, 2u);
-    EXPECT_EQ(fromFile.saves[0].actions[0].type, PA_ROTATE90);
-    EXPECT_EQ(fromFile.saves[0].actions[1].type, PA_NEGATIVE);
-    EXPECT_EQ(fromFile.saves[1].actionNum, 0u); // an empty current save
 }
 
 } // namespace

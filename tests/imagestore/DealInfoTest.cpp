@@ -20,23 +20,20 @@ using ::testing::HasSubstr;
 
 namespace {
 
-DcmTagKey Key(std::uint16_t element)
-{
+DcmTagKey Key(std::uint16_t element) {
     return DcmTagKey(kHistoryGroup, element);
 }
 
 class DealInfo : public StoreScratchDir {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         StoreScratchDir::SetUp();
         const CDib picture = MakePicture(7, 5, 24);
         ASSERT_EQ(converter.convertCdib2Dcm(&picture, path, 1, 1, 1, 0, "aa", "bb", "cc"), 0);
     }
 
     // Every element outside group 0021, as text, and the pixel bytes.
-    static std::vector<std::string> OtherElements(const std::string& file)
-    {
+    static std::vector<std::string> OtherElements(const std::string& file) {
         auto dicom = LoadDicom(file);
         std::vector<std::string> elements;
         if (!dicom)
@@ -60,8 +57,7 @@ protected:
         return elements;
     }
 
-    static PicActions History(std::initializer_list<std::vector<PicAction>> saves)
-    {
+    static PicActions History(std::initializer_list<std::vector<PicAction>> saves) {
         PicActions history{};
         for (const auto& actions : saves) {
             PicSaveRecord& save = history.saves[history.saveNum++];
@@ -75,8 +71,7 @@ protected:
     const std::string path = GetImageFilePath(1, 1, 1);
 };
 
-TEST_F(DealInfo, PrivateDictionaryHoldsTheEntriesOnce)
-{
+TEST_F(DealInfo, PrivateDictionaryHoldsTheEntriesOnce) {
     ASSERT_TRUE(PrepareDataDictionary());
     ASSERT_TRUE(PrepareDataDictionary()); // a second call adds nothing
     const DcmDataDictionary& dict = dcmDataDict.rdlock();
@@ -92,7 +87,8 @@ TEST_F(DealInfo, PrivateDictionaryHoldsTheEntriesOnce)
         const DcmDictEntry* d = dict.findEntry(Key(ActionDescElement(k)), nullptr);
         found += t && t->getEVR() == EVR_DA && std::string("SaveTime") == t->getTagName();
         found += n && n->getEVR() == EVR_UL && std::string("ActionNum") == n->getTagName();
-        found += d && d->getEVR() == EVR_US && std::string("ActionDesc") == d->getTagName() && d->getVMMax() == 1;
+        found +=
+            d && d->getEVR() == EVR_US && std::string("ActionDesc") == d->getTagName() && d->getVMMax() == 1;
     }
     EXPECT_EQ(dict.findEntry(Key(ActionDescElement(kHistoryTriplets)), nullptr), nullptr);
     dcmDataDict.rdunlock();
@@ -100,8 +96,7 @@ TEST_F(DealInfo, PrivateDictionaryHoldsTheEntriesOnce)
     EXPECT_EQ(kPrivateDictionaryEntries, 47);
 }
 
-TEST_F(DealInfo, FirstSaveAddsTheHistoryAndKeepsEverythingElse)
-{
+TEST_F(DealInfo, FirstSaveAddsTheHistoryAndKeepsEverythingElse) {
     const std::vector<std::string> before = OtherElements(path);
     ASSERT_FALSE(before.empty());
     PicActions history = History({{{PA_BRIGHTNESS, 276}, {PA_COLOR, EncodeColorValue(10, -20, 0)}}});
@@ -119,13 +114,15 @@ TEST_F(DealInfo, FirstSaveAddsTheHistoryAndKeepsEverythingElse)
     // Type low, type high, value low, value high for each action.
     const std::int32_t colour = EncodeColorValue(10, -20, 0);
     EXPECT_EQ(colour, 266 + 236 * 512 + 256 * 262144);
-    EXPECT_EQ(ElementText(ds, Key(ActionDescElement(0))),
-              "30\\0\\276\\0\\32\\0\\" + std::to_string(colour & 0xFFFF) + "\\" + std::to_string(colour >> 16));
+    EXPECT_EQ(ElementText(ds, Key(ActionDescElement(0))), "30\\0\\276\\0\\32\\0\\" +
+                                                              std::to_string(colour & 0xFFFF) + "\\" +
+                                                              std::to_string(colour >> 16));
     EXPECT_NE(colour >> 16, 0);
     EXPECT_EQ(ElementText(ds, Key(SaveTimeElement(1))), "<absent>");
     EXPECT_EQ(OtherElements(path), before);
     // No temporary is left, neither in the working folder nor beside the file.
-    EXPECT_EQ(Listing("."), (std::vector<std::string>{"Images", "Images/1", "Images/1/1", "Images/1/1/1.dcm"}));
+    EXPECT_EQ(Listing("."),
+              (std::vector<std::string>{"Images", "Images/1", "Images/1/1", "Images/1/1/1.dcm"}));
 
     PicActions back{};
     ASSERT_EQ(converter.readDealInfo(path, &back), 0);
@@ -137,8 +134,7 @@ TEST_F(DealInfo, FirstSaveAddsTheHistoryAndKeepsEverythingElse)
     EXPECT_EQ(back.saves[0].actions[1].value, colour);
 }
 
-TEST_F(DealInfo, RewriteWithFewerSavesRemovesTheOldOnesAndEmptySavesReadBack)
-{
+TEST_F(DealInfo, RewriteWithFewerSavesRemovesTheOldOnesAndEmptySavesReadBack) {
     PicActions three = History({{{PA_ROTATE90, 0}}, {}, {{PA_NEGATIVE, 0}, {PA_FLIPHORZ, 0}}});
     ASSERT_EQ(converter.insertDealInfo(path, &three), 0);
     PicActions two = History({{{PA_ROTATE180, 0}}, {}});
@@ -169,8 +165,7 @@ TEST_F(DealInfo, RewriteWithFewerSavesRemovesTheOldOnesAndEmptySavesReadBack)
     EXPECT_EQ(back.saves[1].actions[0].type, PA_NONE);
 }
 
-TEST_F(DealInfo, FileWithoutHistoryIsLeftByteIdentical)
-{
+TEST_F(DealInfo, FileWithoutHistoryIsLeftByteIdentical) {
     const std::string before = Get(path);
     PicActions history{};
     CapturedOutput output;
@@ -185,8 +180,7 @@ TEST_F(DealInfo, FileWithoutHistoryIsLeftByteIdentical)
 }
 
 // A file written elsewhere with more history than the table holds.
-TEST_F(DealInfo, OversizedHistoryIsClamped)
-{
+TEST_F(DealInfo, OversizedHistoryIsClamped) {
     ASSERT_TRUE(PrepareDataDictionary());
     auto file = LoadDicom(path);
     ASSERT_TRUE(file);
@@ -201,7 +195,8 @@ TEST_F(DealInfo, OversizedHistoryIsClamped)
     for (int i = 0; i < kHistoryTriplets; ++i) {
         ASSERT_TRUE(ds->putAndInsertString(Key(SaveTimeElement(i)), std::string(40, '7').c_str()).good());
         ASSERT_TRUE(ds->putAndInsertUint32(Key(ActionNumElement(i)), 70).good());
-        ASSERT_TRUE(ds->putAndInsertUint16Array(Key(ActionDescElement(i)), values.data(), values.size()).good());
+        ASSERT_TRUE(
+            ds->putAndInsertUint16Array(Key(ActionDescElement(i)), values.data(), values.size()).good());
     }
     ASSERT_TRUE(SaveDicom(*file, path));
     file.reset();
@@ -225,8 +220,7 @@ TEST_F(DealInfo, OversizedHistoryIsClamped)
     EXPECT_FALSE(file->getDataset()->tagExists(Key(ActionNumElement(1))));
 }
 
-TEST_F(DealInfo, MismatchedActionCountPrintsItsLineAndKeepsTheValues)
-{
+TEST_F(DealInfo, MismatchedActionCountPrintsItsLineAndKeepsTheValues) {
     ASSERT_TRUE(PrepareDataDictionary());
     auto file = LoadDicom(path);
     ASSERT_TRUE(file);
@@ -253,8 +247,7 @@ TEST_F(DealInfo, MismatchedActionCountPrintsItsLineAndKeepsTheValues)
     EXPECT_EQ(history.saves[1].actions[1].type, PA_NONE);
 }
 
-TEST_F(DealInfo, FailedRewriteKeepsTheOldFileAndTheSaveCount)
-{
+TEST_F(DealInfo, FailedRewriteKeepsTheOldFileAndTheSaveCount) {
     PicActions first = History({});
     first.saves[0].actions[0] = {PA_ROTATE90, 0};
     first.saves[0].actionNum = 1;
@@ -291,8 +284,7 @@ TEST_F(DealInfo, FailedRewriteKeepsTheOldFileAndTheSaveCount)
     }
 }
 
-TEST_F(DealInfo, MissingInputsPrintTheirLines)
-{
+TEST_F(DealInfo, MissingInputsPrintTheirLines) {
     CapturedOutput output;
     PicActions history{};
     EXPECT_EQ(converter.readDealInfo(path, nullptr), 1);

@@ -9,8 +9,7 @@
 #include <memory>
 #include <string>
 
-inline std::unique_ptr<DcmFileFormat> LoadDicom(const std::string& path)
-{
+inline std::unique_ptr<DcmFileFormat> LoadDicom(const std::string& path) {
     auto file = std::make_unique<DcmFileFormat>();
     if (file->loadFile(path.c_str()).bad())
         return nullptr;
@@ -18,8 +17,7 @@ inline std::unique_ptr<DcmFileFormat> LoadDicom(const std::string& path)
     return file;
 }
 
-inline std::string ElementText(DcmItem* item, const DcmTagKey& tag)
-{
+inline std::string ElementText(DcmItem* item, const DcmTagKey& tag) {
     OFString value;
     DcmElement* element = nullptr;
     if (item->findAndGetElement(tag, element).bad() || element == nullptr)
@@ -28,7 +26,6 @@ inline std::string ElementText(DcmItem* item, const DcmTagKey& tag)
     return value.c_str();
 }
 
-inline bool SaveDicom(DcmFileFormat& file, const std::string& path)
-{
+inline bool SaveDicom(DcmFileFormat& file, const std::string& path) {
     return file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good();
 }

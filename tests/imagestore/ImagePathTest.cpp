@@ -6,8 +6,7 @@
 
 namespace {
 
-TEST(ImagePath, IdsAreDecimalWithoutLeadingZeros)
-{
+TEST(ImagePath, IdsAreDecimalWithoutLeadingZeros) {
     struct Case {
         std::uint32_t patient, study, image;
         const char* local;

@@ -13,8 +13,7 @@ namespace {
 
 class NoDictionary : public StoreScratchDir {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         // Also when the binary is run by hand: the dictionary is loaded at its first use.
         ::setenv("DCMDICTPATH", "/nonexistent/orvex/dicom.dic", 1);
     }
@@ -22,19 +21,18 @@ protected:
 
 const char* kWarning = "Warning: no data dictionary loaded, check environment variable: DCMDICTPATH\n";
 
-TEST_F(NoDictionary, WritingFailsAndLeavesNoFile)
-{
+TEST_F(NoDictionary, WritingFailsAndLeavesNoFile) {
     CDcmConverter converter;
     const CDib picture = MakePicture(4, 3, 8);
     CapturedOutput output;
-    EXPECT_EQ(converter.convertCdib2Dcm(&picture, GetImageFilePath(1, 1, 1), 1, 1, 1, 0, "aa", "bb", "cc"), 1);
+    EXPECT_EQ(converter.convertCdib2Dcm(&picture, GetImageFilePath(1, 1, 1), 1, 1, 1, 0, "aa", "bb", "cc"),
+              1);
     EXPECT_EQ(output.err, kWarning);
     EXPECT_FALSE(std::filesystem::exists(GetImageFilePath(1, 1, 1)));
     EXPECT_FALSE(std::filesystem::exists("Cdib_t.bmp"));
 }
 
-TEST_F(NoDictionary, ReadingAndHistoryFailAndLeaveTheFileAlone)
-{
+TEST_F(NoDictionary, ReadingAndHistoryFailAndLeaveTheFileAlone) {
     Put("some.dcm", "whatever is in the file");
     CDcmConverter converter;
     CDib picture;

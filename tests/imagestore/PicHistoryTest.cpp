@@ -21,8 +21,12 @@ enum class Op { Do, Undo, Redo, Save, SaveFails };
 
 // Actions by letter, so a step names the actions applied to the stored pixels as a word.
 const std::map<char, PicAction> kActions = {
-    {'r', {PA_ROTATE90, 0}},   {'h', {PA_FLIPHORZ, 0}},         {'v', {PA_FLIPVERT, 0}},
-    {'n', {PA_NEGATIVE, 0}},   {'b', {PA_BRIGHTNESS, 256 + 20}}, {'c', {PA_COLOR, EncodeColorValue(10, -20, 0)}},
+    {'r', {PA_ROTATE90, 0}},
+    {'h', {PA_FLIPHORZ, 0}},
+    {'v', {PA_FLIPVERT, 0}},
+    {'n', {PA_NEGATIVE, 0}},
+    {'b', {PA_BRIGHTNESS, 256 + 20}},
+    {'c', {PA_COLOR, EncodeColorValue(10, -20, 0)}},
     {'x', {static_cast<PicActionType>(20), 0}}, // a type nothing applies
 };
 
@@ -31,11 +35,11 @@ struct Step {
     char action; // Do only
     int code;
     std::uint32_t saveNum;
-    std::uint32_t actionNum;  // GetCurrentActionNum
-    int judge;                // JudgeNextRedo
-    std::string applied;      // letters applied to the stored pixels, in order
+    std::uint32_t actionNum;                           // GetCurrentActionNum
+    int judge;                                         // JudgeNextRedo
+    std::string applied;                               // letters applied to the stored pixels, in order
     std::optional<std::uint32_t> state = std::nullopt; // of the current save
-    std::string line = {};    // a line the step prints
+    std::string line = {};                             // a line the step prints
 };
 
 struct Scenario {
@@ -43,24 +47,20 @@ struct Scenario {
     std::vector<Step> steps;
 };
 
-void PrintTo(const Scenario& scenario, std::ostream* os)
-{
+void PrintTo(const Scenario& scenario, std::ostream* os) {
     *os << scenario.name;
 }
 
-std::string Repeat(const std::string& s, int n)
-{
+std::string Repeat(const std::string& s, int n) {
     std::string r;
     for (int i = 0; i < n; ++i)
         r += s;
     return r;
 }
 
-std::vector<Scenario> Scenarios()
-{
+std::vector<Scenario> Scenarios() {
     std::vector<Scenario> all;
-    all.push_back({"EmptyHistory",
-                   {{Op::Undo, 0, 1, 0, 0, 1, ""}, {Op::Redo, 0, 1, 0, 0, 1, ""}}});
+    all.push_back({"EmptyHistory", {{Op::Undo, 0, 1, 0, 0, 1, ""}, {Op::Redo, 0, 1, 0, 0, 1, ""}}});
     all.push_back({"ThreeActionsUndoTwiceRedoOnce",
                    {{Op::Do, 'r', 0, 0, 1, 0, "r"},
                     {Op::Do, 'h', 0, 0, 2, 0, "rh"},
@@ -124,9 +124,10 @@ std::vector<Scenario> Scenarios()
     for (int i = 1; i <= 50; ++i)
         actions.steps.push_back({Op::Do, 'h', 0, 0, std::uint32_t(i), 0, Repeat("h", i)});
     actions.steps.back().judge = 1; // a full save with nothing after it
-    actions.steps.push_back({Op::Do, 'r', 3, 0, 50, 1, Repeat("h", 50), std::nullopt,
-                             "ERROR/addAction:The action exceed the limited,pls save now and do next operation "
-                             "firstly\r\n"});
+    actions.steps.push_back(
+        {Op::Do, 'r', 3, 0, 50, 1, Repeat("h", 50), std::nullopt,
+         "ERROR/addAction:The action exceed the limited,pls save now and do next operation "
+         "firstly\r\n"});
     actions.steps.push_back({Op::Save, 0, 0, 1, 0, 1, Repeat("h", 50)});
     actions.steps.push_back({Op::Do, 'r', 0, 1, 1, 0, Repeat("h", 50) + "r"});
     all.push_back(actions);
@@ -137,11 +138,13 @@ std::vector<Scenario> Scenarios()
         saves.steps.push_back({Op::Save, 0, 0, i, 0, 1, Repeat("r", int(i))});
     }
     const std::string ten = Repeat("r", 10);
-    saves.steps.push_back({Op::Save, 0, 2, 10, 0, 1, ten, std::nullopt,
-                           "INFO/doSave:the Save is Exceed max save Num(10)\r\nERROR/SaveDcmFile:call doPicSave "
-                           "Failed\r\n"});
-    saves.steps.push_back({Op::Do, 'h', 2, 10, 0, 1, ten, std::nullopt,
-                           "ERROR/addAction:The save exceed the limited,pls delete the old save firstly\r\n"});
+    saves.steps.push_back(
+        {Op::Save, 0, 2, 10, 0, 1, ten, std::nullopt,
+         "INFO/doSave:the Save is Exceed max save Num(10)\r\nERROR/SaveDcmFile:call doPicSave "
+         "Failed\r\n"});
+    saves.steps.push_back(
+        {Op::Do, 'h', 2, 10, 0, 1, ten, std::nullopt,
+         "ERROR/addAction:The save exceed the limited,pls delete the old save firstly\r\n"});
     saves.steps.push_back({Op::Redo, 0, 1, 10, 0, 1, ten});
     saves.steps.push_back({Op::Undo, 0, 0, 9, 0, 0, Repeat("r", 9), PSS_UNDONE});
     saves.steps.push_back({Op::Redo, 0, 0, 10, 0, 1, ten});
@@ -151,8 +154,7 @@ std::vector<Scenario> Scenarios()
 
 class PicHistoryScenario : public StoreScratchDir, public ::testing::WithParamInterface<Scenario> {};
 
-TEST_P(PicHistoryScenario, StepsGiveTheirCodesCountsAndPictures)
-{
+TEST_P(PicHistoryScenario, StepsGiveTheirCodesCountsAndPictures) {
     const std::string path = GetImageFilePath(1, 1, 1);
     CDcmConverter converter;
     {
@@ -217,8 +219,7 @@ TEST_P(PicHistoryScenario, StepsGiveTheirCodesCountsAndPictures)
 INSTANTIATE_TEST_SUITE_P(Table, PicHistoryScenario, ::testing::ValuesIn(Scenarios()),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
-TEST(PicHistory, ColourValuePacksThreeBiasedFields)
-{
+TEST(PicHistory, ColourValuePacksThreeBiasedFields) {
     const std::int32_t v = EncodeColorValue(10, -20, 0);
     EXPECT_EQ(v, 266 + 236 * 512 + 256 * 262144);
     EXPECT_EQ(ColorValueRed(v), 10);
@@ -235,8 +236,7 @@ TEST(PicHistory, ColourValuePacksThreeBiasedFields)
     EXPECT_TRUE(SamePicture(direct, viaAction));
 }
 
-TEST(PicHistory, EmptyPictureIsLeftAloneWithItsHistory)
-{
+TEST(PicHistory, EmptyPictureIsLeftAloneWithItsHistory) {
     CDcmConverter converter;
     CDib empty;
     PicActions history{};
@@ -254,8 +254,7 @@ TEST(PicHistory, EmptyPictureIsLeftAloneWithItsHistory)
     EXPECT_EQ(std::memcmp(&before, &history, sizeof history), 0);
 }
 
-TEST(PicHistory, MissingInputsReturnOneWithTheirLines)
-{
+TEST(PicHistory, MissingInputsReturnOneWithTheirLines) {
     CDcmConverter converter;
     CDib picture = MakePicture(2, 2, 8);
     PicActions history{};
@@ -269,8 +268,10 @@ TEST(PicHistory, MissingInputsReturnOneWithTheirLines)
     const Case cases[] = {
         {[&] { return converter.doPicAction(nullptr, &history, &rotate); }, 1,
          "ERROR/doPicAction:the inputed picDib  is NULL\r\n"},
-        {[&] { return converter.doPicAction(&picture, nullptr, &rotate); }, 1, "ERROR/addAction:input is NULL or 0\r\n"},
-        {[&] { return converter.doPicAction(&picture, &history, &none); }, 1, "ERROR/addAction:input is NULL or 0\r\n"},
+        {[&] { return converter.doPicAction(&picture, nullptr, &rotate); }, 1,
+         "ERROR/addAction:input is NULL or 0\r\n"},
+        {[&] { return converter.doPicAction(&picture, &history, &none); }, 1,
+         "ERROR/addAction:input is NULL or 0\r\n"},
         {[&] { return converter.undoPicAction(nullptr, &history); }, 1,
          "ERROR/undoPicAction:the inputed picDib  is NULL\r\n"},
         {[&] { return converter.undoPicAction(&picture, nullptr); }, 1, "ERROR/UndoAction:input is NULL\r\n"},

@@ -1,5 +1,8 @@
 #include "StoreTestSupport.h"
 
+#include "imagestore/DcmConverter.h"
+#include "imagestore/ImagePath.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -10,8 +13,7 @@
 
 extern char** environ;
 
-void StoreScratchDir::SetUp()
-{
+void StoreScratchDir::SetUp() {
     previous_ = std::filesystem::current_path();
     std::string tmpl = (std::filesystem::temp_directory_path() / "orvex-store-XXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
@@ -19,26 +21,22 @@ void StoreScratchDir::SetUp()
     std::filesystem::current_path(dir_);
 }
 
-void StoreScratchDir::TearDown()
-{
+void StoreScratchDir::TearDown() {
     std::filesystem::current_path(previous_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }
 
-void StoreScratchDir::Put(const std::string& path, const std::string& bytes)
-{
+void StoreScratchDir::Put(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-std::string StoreScratchDir::Get(const std::string& path)
-{
+std::string StoreScratchDir::Get(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<std::string> StoreScratchDir::Listing(const std::string& folder)
-{
+std::vector<std::string> StoreScratchDir::Listing(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
         names.push_back(std::filesystem::relative(entry.path(), folder).string());
@@ -46,20 +44,17 @@ std::vector<std::string> StoreScratchDir::Listing(const std::string& folder)
     return names;
 }
 
-CapturedOutput::CapturedOutput()
-{
+CapturedOutput::CapturedOutput() {
     m_previous = SetStoreSink([this](StoreStream stream, std::string_view text) {
         (stream == StoreStream::Out ? out : err) += text;
     });
 }
 
-CapturedOutput::~CapturedOutput()
-{
+CapturedOutput::~CapturedOutput() {
     SetStoreSink(m_previous);
 }
 
-CDib MakePicture(std::int32_t width, std::int32_t height, int bitCount)
-{
+CDib MakePicture(std::int32_t width, std::int32_t height, int bitCount) {
     CDib picture;
     EXPECT_TRUE(picture.Create(width, height, bitCount));
     const int bytes = bitCount / 8;
@@ -73,22 +68,23 @@ CDib MakePicture(std::int32_t width, std::int32_t height, int bitCount)
     return picture;
 }
 
-std::vector<std::uint8_t> StoredRow(const CDib& picture, std::int32_t row)
-{
+std::vector<std::uint8_t> StoredRow(const CDib& picture, std::int32_t row) {
     const std::uint8_t* bits = picture.GetBits() + std::size_t(row) * picture.GetStride();
-    return std::vector<std::uint8_t>(bits, bits + std::size_t(picture.GetWidth()) * (picture.GetBitCount() / 8));
+    return std::vector<std::uint8_t>(bits,
+                                     bits + std::size_t(picture.GetWidth()) * (picture.GetBitCount() / 8));
 }
 
-::testing::AssertionResult SamePicture(const CDib& expected, const CDib& actual)
-{
+::testing::AssertionResult SamePicture(const CDib& expected, const CDib& actual) {
     if (expected.IsEmpty() || actual.IsEmpty())
-        return expected.IsEmpty() == actual.IsEmpty() ? ::testing::AssertionSuccess()
-                                                      : ::testing::AssertionFailure() << "one picture is empty";
+        return expected.IsEmpty() == actual.IsEmpty()
+                   ? ::testing::AssertionSuccess()
+                   : ::testing::AssertionFailure() << "one picture is empty";
     if (expected.GetWidth() != actual.GetWidth() || expected.GetHeight() != actual.GetHeight() ||
         expected.GetBitCount() != actual.GetBitCount())
         return ::testing::AssertionFailure()
-               << "expected " << expected.GetWidth() << "x" << expected.GetHeight() << "x" << expected.GetBitCount()
-               << ", got " << actual.GetWidth() << "x" << actual.GetHeight() << "x" << actual.GetBitCount();
+               << "expected " << expected.GetWidth() << "x" << expected.GetHeight() << "x"
+               << expected.GetBitCount() << ", got " << actual.GetWidth() << "x" << actual.GetHeight() << "x"
+               << actual.GetBitCount();
     for (std::int32_t y = 0; y < expected.GetHeight(); ++y) {
         if (StoredRow(expected, y) != StoredRow(actual, y))
             return ::testing::AssertionFailure() << "stored row " << y << " differs";
@@ -96,16 +92,14 @@ std::vector<std::uint8_t> StoredRow(const CDib& picture, std::int32_t row)
     return ::testing::AssertionSuccess();
 }
 
-CDib Copy(const CDib& picture)
-{
+CDib Copy(const CDib& picture) {
     CDib copy;
     if (!picture.IsEmpty())
         copy.Create(picture.GetHandle()->data(), picture.GetHandle()->size());
     return copy;
 }
 
-std::string RunProgram(const std::vector<std::string>& argv, int* exitCode)
-{
+std::string RunProgram(const std::vector<std::string>& argv, int* exitCode) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
         return {};
@@ -135,4 +129,10 @@ std::string RunProgram(const std::vector<std::string>& argv, int* exitCode)
     if (exitCode != nullptr)
         *exitCode = (spawned == 0 && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
     return output;
+}
+
+int StorePicture(CDcmConverter& converter, const CDib& picture, std::uint32_t patient, std::uint32_t study,
+                 std::uint32_t image) {
+    return converter.convertCdib2Dcm(&picture, GetImageFilePath(patient, study, image), study, image, patient,
+                                     0, "aa", "bb", "cc");
 }

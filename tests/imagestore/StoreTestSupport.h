@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class CDcmConverter;
+
 class StoreScratchDir : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -36,8 +38,7 @@ public:
     CapturedOutput& operator=(const CapturedOutput&) = delete;
     std::string out;
     std::string err;
-    void Clear()
-    {
+    void Clear() {
         out.clear();
         err.clear();
     }
@@ -56,6 +57,10 @@ std::vector<std::uint8_t> StoredRow(const CDib& picture, std::int32_t row);
 ::testing::AssertionResult SamePicture(const CDib& expected, const CDib& actual);
 
 CDib Copy(const CDib& picture);
+
+// Stores the picture as its callers do, at GetImageFilePath(patient, study, image).
+int StorePicture(CDcmConverter& converter, const CDib& picture, std::uint32_t patient, std::uint32_t study,
+                 std::uint32_t image);
 
 // Runs a program with the given arguments (no shell) and returns its standard output.
 std::string RunProgram(const std::vector<std::string>& argv, int* exitCode);
