@@ -4,6 +4,7 @@
 #include "records/PatientDb.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/ConnectionString.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
 #include "platform/profile/PrivateProfile.h"
@@ -51,7 +52,8 @@ bool CPatientDb::Connect(const ConnectFailureHandler& onFailure) {
         auto connection = std::make_unique<db::Connection>(m_providers);
         try {
             connection->Open(std::string("Provider=") + provider + ";Data Source=" + kDbFileName +
-                             ";Mode=ReadWrite|Share Deny None;Jet OLEDB:Database Password=" + password +
+                             ";Mode=ReadWrite|Share Deny None;Jet OLEDB:Database Password=" +
+                             db::ConnectionString::Quote(password) +
                              ";Persist Security Info=False");
             connection->SetBusyTimeout(m_busyTimeoutMs);
             VerifySchema(*connection);

@@ -23,22 +23,68 @@ bool SameKey(std::string_view a, std::string_view b) {
 
 } // namespace
 
+std::string ConnectionString::Quote(std::string_view value) {
+    if (value.find_first_of(";'\"") == std::string_view::npos && Trim(value) == value) {
+        return std::string(value);
+    }
+    std::string quoted = "\"";
+    for (const char c : value) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"'; // a quote inside is doubled
+        }
+    }
+    return quoted + '"';
+}
+
 ConnectionString ConnectionString::Parse(std::string_view text) {
     ConnectionString result;
     bool haveSource = false;
-    while (!text.empty()) {
-        const auto end = text.find(';');
-        const std::string_view part = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (Trim(part).empty()) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t eq = text.find('=', at);
+        const std::size_t semicolon = text.find(';', at);
+        if (semicolon < eq || eq == std::string_view::npos) {
+            const std::string_view part = text.substr(at, semicolon == std::string_view::npos ? text.npos : semicolon - at);
+            if (!Trim(part).empty()) {
+                throw DbError(DbError::kOwnError, "Malformed connection string part: " + std::string(part));
+            }
+            at = semicolon == std::string_view::npos ? text.size() : semicolon + 1;
             continue;
         }
-        const auto eq = part.find('=');
-        if (eq == std::string_view::npos) {
-            throw DbError(DbError::kOwnError, "Malformed connection string part: " + std::string(part));
+        const std::string key = Trim(text.substr(at, eq - at));
+        at = eq + 1;
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
+            ++at;
         }
-        const std::string key = Trim(part.substr(0, eq));
-        const std::string value(part.substr(eq + 1));
+        std::string value;
+        if (at < text.size() && (text[at] == '"' || text[at] == '\'')) {
+            // A quoted value may hold ';'; the quote character is doubled inside it.
+            const char quote = text[at++];
+            bool closed = false;
+            while (at < text.size()) {
+                if (text[at] == quote) {
+                    if (at + 1 < text.size() && text[at + 1] == quote) {
+                        value += quote;
+                        at += 2;
+                        continue;
+                    }
+                    ++at;
+                    closed = true;
+                    break;
+                }
+                value += text[at++];
+            }
+            const std::size_t next = text.find(';', at);
+            if (!closed || !Trim(text.substr(at, next == text.npos ? text.npos : next - at)).empty()) {
+                throw DbError(DbError::kOwnError, "Malformed quoted value in the connection string");
+            }
+            at = next == std::string_view::npos ? text.size() : next + 1;
+        } else {
+            const std::size_t next = text.find(';', at);
+            value = std::string(text.substr(at, next == text.npos ? text.npos : next - at));
+            at = next == std::string_view::npos ? text.size() : next + 1;
+        }
         if (SameKey(key, "Provider")) {
             result.provider = Trim(value);
         } else if (SameKey(key, "Data Source")) {

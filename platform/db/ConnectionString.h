@@ -13,9 +13,13 @@ struct ConnectionString {
     std::string mode;
     std::string password;
 
-    // Keys compare without regard to case; values are taken as they stand (not trimmed inside).
+    // Keys compare without regard to case; unquoted values are trimmed at both ends.
     // Unknown keys are ignored. Throws DbError when a part has no '=' or no Data Source is given.
+    // A value in double quotes may hold ';' (a '"' inside is doubled), as may one in apostrophes.
     static ConnectionString Parse(std::string_view text);
+    // The value as it can stand in a connection string: quoted when it holds ';', a quote or
+    // leading or trailing blanks.
+    static std::string Quote(std::string_view value);
 };
 
 } // namespace db

@@ -34,9 +34,21 @@ TEST(ConnectionStringTest, TakesProviderSourceAndPasswordWhateverTheCase) {
     EXPECT_EQ(parts.password, "p w=x");
 }
 
+TEST(ConnectionStringTest, QuotedPasswordsKeepSemicolonsQuotesAndBlanks) {
+    for (const std::string password : {"plain", "a;b", "say \"hi\"", "it's", " padded ", ""}) {
+        SCOPED_TRACE(password);
+        const auto parts = db::ConnectionString::Parse("Provider=P;Data Source=x.mdb;Jet OLEDB:Database Password=" +
+                                                       db::ConnectionString::Quote(password) +
+                                                       ";Persist Security Info=False");
+        EXPECT_EQ(parts.password, password);
+        EXPECT_EQ(parts.dataSource, "x.mdb");
+    }
+}
+
 TEST(ConnectionStringTest, RefusesTextsWithoutSourceOrWithBareParts) {
     EXPECT_THROW(db::ConnectionString::Parse("Provider=x;"), DbError);
     EXPECT_THROW(db::ConnectionString::Parse("Provider=x;Data Source=a;junk"), DbError);
+    EXPECT_THROW(db::ConnectionString::Parse("Provider=x;Data Source=\"a;b"), DbError);
 }
 
 TEST_F(ConnectionTest, OpenFailsWithoutCreatingForMissingForeignAndReadOnlyFiles) {

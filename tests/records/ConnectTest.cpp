@@ -1,0 +1,88 @@
+#include "RecordsScratch.h"
+
+#include "platform/db/Connection.h"
+
+namespace {
+
+class ConnectTest : public RecordsScratch {};
+
+TEST_F(ConnectTest, FailsForMissingForeignTablelessAndReadOnlyFiles) {
+    struct Case {
+        const char* name;
+        void (*make)();
+    };
+    const Case cases[] = {
+        {"missing", [] {}},
+        {"not a database", [] { WriteWholeFile(kDbFileName, std::string(4096, 'z')); }},
+        {"no tables", [] { db::CreateDatabaseFile(kDbFileName, "CREATE TABLE Other (a);"); }},
+        {"one table missing",
+         [] { db::CreateDatabaseFile(kDbFileName, "CREATE TABLE Patient (a); CREATE TABLE Study (b);"); }},
+        {"read-only",
+         [] {
+             MakeDatabase();
+             std::filesystem::permissions(kDbFileName, std::filesystem::perms::owner_read);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(kDbFileName);
+        c.make();
+        CPatientDb database;
+        std::vector<std::string> shown;
+        EXPECT_FALSE(database.Connect([&](const std::string& message) { shown.push_back(message); }));
+        EXPECT_FALSE(database.IsConnected());
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], "Database cannot be connected, program will be terminated!");
+        EXPECT_FALSE(database.LastConnectError().empty());
+    }
+    std::filesystem::remove(kDbFileName);
+    CPatientDb database;
+    database.Connect();
+    EXPECT_FALSE(std::filesystem::exists(kDbFileName)) << "connecting created the file";
+}
+
+TEST_F(ConnectTest, FallsBackThroughTheProvidersSilently) {
+    MakeDatabase();
+    struct Case {
+        std::vector<std::string> installed;
+        const char* used;
+    };
+    const Case cases[] = {
+        {db::DefaultProviders(), db::kProviderJet40},
+        {{db::kProviderAce12, db::kProviderJet351}, db::kProviderAce12},
+        {{db::kProviderJet351}, db::kProviderJet351},
+        {{}, ""},
+        {{"Some.Other.Provider"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.used);
+        CPatientDb database(c.installed);
+        int failures = 0;
+        const bool connected = database.Connect([&](const std::string&) { ++failures; });
+        EXPECT_EQ(connected, std::string(c.used) != "");
+        EXPECT_EQ(failures, connected ? 0 : 1);
+        EXPECT_EQ(database.ProviderInUse(), c.used);
+    }
+}
+
+TEST_F(ConnectTest, BuiltObjectIsNotConnectedAndClosingTwiceDoesNothing) {
+    MakeDatabase();
+    CPatientDb database;
+    EXPECT_FALSE(database.IsConnected());
+    database.Close();
+    ASSERT_TRUE(database.Connect());
+    EXPECT_EQ(database.OpenQuery("SELECT PatientID FROM Patient"), 0u);
+    database.Close();
+    database.Close();
+    EXPECT_FALSE(database.IsConnected());
+    EXPECT_THROW(database.OpenQuery("SELECT 1"), db::DbError);
+}
+
+TEST_F(ConnectTest, PasswordSettingIsAcceptedByTheLayer) {
+    MakeDatabase();
+    WriteWholeFile("orvex.ini", "[Setting]\r\nLanguage=English\r\nDbPassword=abc;def\r\n");
+    CPatientDb database;
+    EXPECT_TRUE(database.Connect());
+}
+
+} // namespace
