@@ -1,10 +1,15 @@
 #include "platform/video/VideoDeviceList.h"
 
+#include "platform/devices/DeviceConfig.h"
 #include "platform/video/SimVideoBackend.h"
 #include "platform/video/V4l2Backend.h"
 
 VideoDeviceList::VideoDeviceList(std::vector<std::unique_ptr<VideoBackend>> backends)
     : m_backends(std::move(backends)) {}
+
+std::unique_ptr<VideoBackend> VideoDeviceList::FromSettings(const std::string& iniPath) {
+    return Create(DeviceConfig::Read(iniPath).simulatedCamera);
+}
 
 std::unique_ptr<VideoBackend> VideoDeviceList::Create(bool simulatedCamera) {
     std::vector<std::unique_ptr<VideoBackend>> backends;

@@ -13,6 +13,8 @@ public:
     // The backends in listing order; each opens the devices it listed.
     explicit VideoDeviceList(std::vector<std::unique_ptr<VideoBackend>> backends);
 
+    // V4L2, and the simulated camera when the settings file at `iniPath` turns it on.
+    static std::unique_ptr<VideoBackend> FromSettings(const std::string& iniPath = "./orvex.ini");
     // V4L2 always; the simulated camera when `simulatedCamera` is set.
     static std::unique_ptr<VideoBackend> Create(bool simulatedCamera);
 

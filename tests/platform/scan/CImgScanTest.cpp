@@ -5,6 +5,7 @@
 #include "ScanTestSupport.h"
 
 #include "platform/scan/CImgScan.h"
+#include "platform/scan/ScanBackendList.h"
 #include "platform/scan/ScanTiffWriter.h"
 #include "platform/scan/SimScanBackend.h"
 
@@ -207,6 +208,20 @@ TEST_F(CImgScanTest, SelectScannerTakesOnlyAListedScannerAndOpensIt) {
     // A scanner chosen earlier that is gone.
     CImgScan stale(std::make_unique<SimScanBackend>(SimScanOutcome::CopyFixture, MakeFixture()), "gone:0");
     EXPECT_EQ(stale.OpenScanSession(), SCAN_NO_SCANNER);
+}
+
+TEST_F(CImgScanTest, BackendListOpensTheScannerOnTheBackendThatListedIt) {
+    std::vector<std::unique_ptr<ScanBackend>> backends;
+    backends.push_back(std::make_unique<SimScanBackend>(SimScanOutcome::NoScanner));
+    auto sim = std::make_unique<SimScanBackend>(SimScanOutcome::CopyFixture, MakeFixture());
+    const SimScanBackend* second = sim.get();
+    backends.push_back(std::move(sim));
+    ScanBackendList list(std::move(backends));
+    ASSERT_EQ(list.ListScanners().size(), 1u);
+    EXPECT_TRUE(list.OpenSession(""));
+    EXPECT_TRUE(list.OpenSession("sim:scanner"));
+    EXPECT_FALSE(list.OpenSession("test:0"));
+    EXPECT_EQ(std::count(second->Calls().begin(), second->Calls().end(), "OpenSession sim:scanner"), 1);
 }
 
 } // namespace

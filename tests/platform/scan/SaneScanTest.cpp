@@ -5,9 +5,20 @@
 
 #include "platform/scan/CImgScan.h"
 #include "platform/scan/SaneBackend.h"
+#include "platform/scan/ScanBackendList.h"
+#include "platform/scan/SimScanBackend.h"
 
+#include <dlfcn.h>
 #include <fstream>
 #include <set>
+
+// SANE's test backend can leave a 64 KB buffer of its reader thread that only the backend's own
+// data still points to; once sane_exit unloads the module, LeakSanitizer reports it at exit. The
+// tests hold the module loaded (see SetUpTestSuite), and should it still be reported, the
+// suppression names the backend: the memory is the backend's, not this layer's.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libsane-test.so\n";
+}
 
 namespace {
 
@@ -16,6 +27,8 @@ protected:
     // libsane reads SANE_CONFIG_DIR once per process (its first sane_init), so all tests share one
     // private configuration folder and rewrite its files; each sane_init reads the files afresh.
     static void SetUpTestSuite() {
+        // Held for the whole run (local symbols, so nothing of it is bound in place of libsane).
+        s_testBackend = ::dlopen(kTestBackend, RTLD_LAZY | RTLD_LOCAL);
         char pattern[] = "/tmp/orvex_sane_XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         s_configDir = pattern;
@@ -33,7 +46,7 @@ protected:
     }
     void SetUp() override {
         ScratchDirTest::SetUp();
-        if (!std::filesystem::exists("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1"))
+        if (s_testBackend == nullptr)
             GTEST_SKIP() << "SANE's test backend (package libsane1) is not installed";
         WriteConfig("test");
     }
@@ -81,6 +94,8 @@ protected:
         return result;
     }
 
+    static constexpr const char* kTestBackend = "/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1";
+    static inline void* s_testBackend = nullptr;
     static inline std::filesystem::path s_configDir;
     static inline std::optional<std::string> s_previous;
 };
@@ -206,6 +221,26 @@ TEST_F(SaneScanTest, NoBackendConfiguredMeansNoScanner) {
     CImgScan scan(std::make_unique<SaneBackend>());
     EXPECT_FALSE(scan.IsScannerAvailable());
     EXPECT_EQ(scan.OpenScanSession(), SCAN_NO_SCANNER);
+}
+
+TEST_F(SaneScanTest, SettingsListTheSimulatedScannerAfterTheSaneOnes) {
+    const auto names = [](ScanBackend& backend) {
+        std::vector<std::string> list;
+        for (const auto& s : backend.ListScanners())
+            list.push_back(s.name);
+        return list;
+    };
+    EXPECT_EQ(names(*ScanBackendList::FromSettings("./orvex.ini")), std::vector<std::string>{"test:0"});
+    std::ofstream("orvex.ini") << "[Devices]\r\nSimulatedScanner=1\r\nScannerFile=./missing.tif\r\n";
+    auto both = ScanBackendList::FromSettings("./orvex.ini");
+    EXPECT_EQ(names(*both), (std::vector<std::string>{"test:0", "sim:scanner"}));
+    auto first = both->OpenSession("");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Device().name, "test:0");
+    first.reset();
+    CImgScan scan(std::move(both), SimScanBackend::kDeviceName);
+    EXPECT_EQ(Scan(scan), SCAN_FAILED); // the simulated scanner, whose file is missing
+    EXPECT_EQ(Files(), std::vector<std::string>{"orvex.ini"});
 }
 
 } // namespace

@@ -11,8 +11,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
+
+#include <stdlib.h>
 
 namespace {
 
@@ -292,6 +296,24 @@ TEST(VideoDeviceList, SimulatedCameraOnlyWhenAskedFor) {
     const auto without = names(*VideoDeviceList::Create(false));
     EXPECT_EQ(std::count(with.begin(), with.end(), "Simulated Camera"), with.size() < 5 ? 1 : 0);
     EXPECT_EQ(std::count(without.begin(), without.end(), "Simulated Camera"), 0);
+}
+
+TEST(VideoDeviceList, SettingsFileTurnsTheSimulatedCameraOn) {
+    char pattern[] = "/tmp/orvex_videoini_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string ini = std::string(pattern) + "/orvex.ini";
+    const auto hasSimulator = [&] {
+        for (const auto& d : VideoDeviceList::FromSettings(ini)->EnumerateDevices())
+            if (d.kind == VideoBackendKind::Simulated)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(hasSimulator()); // no file: real devices only
+    std::ofstream(ini) << "[Devices]\r\nSimulatedCamera=1\r\n";
+    EXPECT_TRUE(hasSimulator());
+    std::ofstream(ini) << "[Devices]\r\nSimulatedCamera=0\r\n";
+    EXPECT_FALSE(hasSimulator());
+    std::filesystem::remove_all(pattern);
 }
 
 } // namespace
