@@ -1,0 +1,175 @@
+// CJpeg: JPEG files on libjpeg(-turbo). Grey files load as 8-bit grey, every other colour space as
+// 24-bit (CMYK and YCCK converted here, Adobe's inverted form included). A file that ends early fails
+// instead of giving a grey-filled picture. Saving writes a baseline JFIF file, grey or colour as the
+// picture is.
+
+#include "platform/dib/ImageLoaders.h"
+
+#include "platform/dib/DibBlock.h"
+#include "platform/dib/DibLimits.h"
+#include "platform/dib/FileBytes.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace {
+
+// libjpeg reports fatal errors through error_exit, which must not return: it jumps back to the
+// setjmp of the running call. Everything the jump skips lives in this heap object, not in locals.
+struct JpegError {
+    jpeg_error_mgr mgr{};
+    std::jmp_buf jump{};
+    bool endedEarly = false;
+};
+
+void OnError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
+void OnMessage(j_common_ptr cinfo, int level) {
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+        reinterpret_cast<JpegError*>(cinfo->err)->endedEarly = true;
+}
+void Silent(j_common_ptr) {}
+
+void InstallErrors(JpegError& e) {
+    jpeg_std_error(&e.mgr);
+    e.mgr.error_exit = OnError;
+    e.mgr.emit_message = OnMessage;
+    e.mgr.output_message = Silent;
+}
+
+struct DecodeState {
+    JpegError error;
+    jpeg_decompress_struct cinfo{};
+    std::optional<dib::Block> block;
+    std::vector<std::uint8_t> cmyk;
+};
+
+bool Decode(DecodeState& s, const std::vector<std::uint8_t>& file) {
+    jpeg_decompress_struct& cinfo = s.cinfo;
+    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK)
+        return false;
+    if (!dib::FitsLimits(cinfo.image_width, cinfo.image_height, 3))
+        return false;
+    const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    const bool inks = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = grey ? JCS_GRAYSCALE : inks ? JCS_CMYK : JCS_EXT_BGR;
+    jpeg_start_decompress(&cinfo);
+    if (cinfo.output_components != (grey ? 1 : inks ? 4 : 3))
+        return false;
+    const auto width = static_cast<std::int32_t>(cinfo.output_width);
+    const auto height = static_cast<std::int32_t>(cinfo.output_height);
+    s.block = dib::MakeBlock(width, height, grey ? 8 : 24);
+    if (!s.block)
+        return false;
+    const DibView out = dib::ViewOf(*s.block).Reversed();
+    if (inks)
+        s.cmyk.resize(static_cast<std::size_t>(width) * 4);
+    const bool inverted = cinfo.saw_Adobe_marker != 0; // Adobe files store 255 - ink
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const auto y = static_cast<std::int32_t>(cinfo.output_scanline);
+        JSAMPROW row = inks ? s.cmyk.data() : out.Row(y);
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
+            return false;
+        if (!inks)
+            continue;
+        std::uint8_t* d = out.Row(y);
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::uint8_t* p = s.cmyk.data() + 4 * x;
+            const unsigned k = inverted ? p[3] : 255u - p[3];
+            for (int c = 0; c < 3; ++c) {
+                const unsigned v = inverted ? p[c] : 255u - p[c];
+                d[3 * x + (2 - c)] = static_cast<std::uint8_t>((v * k + 127) / 255);
+            }
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    return !s.error.endedEarly;
+}
+
+std::optional<dib::Block> DecodeJpeg(const std::vector<std::uint8_t>& file) {
+    auto s = std::make_unique<DecodeState>();
+    InstallErrors(s->error);
+    s->cinfo.err = &s->error.mgr;
+    if (setjmp(s->error.jump) != 0) {
+        jpeg_destroy_decompress(&s->cinfo);
+        return std::nullopt;
+    }
+    jpeg_create_decompress(&s->cinfo);
+    // Bounds libjpeg's own buffers (a progressive file keeps every coefficient).
+    s->cinfo.mem->max_memory_to_use = static_cast<long>(2 * dib::kMaxPixelBytes);
+    const bool ok = Decode(*s, file);
+    jpeg_destroy_decompress(&s->cinfo);
+    if (!ok)
+        return std::nullopt;
+    return std::move(s->block);
+}
+
+struct EncodeState {
+    JpegError error;
+    jpeg_compress_struct cinfo{};
+    std::FILE* file = nullptr;
+};
+
+} // namespace
+
+bool CJpeg::Load(const std::string& path) {
+    m_pDib = std::make_unique<CDib>();
+    const auto file = dib::ReadFileBytes(path, dib::kMaxFileBytes);
+    if (!file)
+        return false;
+    std::optional<dib::Block> block = DecodeJpeg(*file);
+    return block && m_pDib->Attach(std::move(*block));
+}
+
+bool CJpeg::Save(const std::string& path, const CDib* dib, int /*reserved*/, int quality) {
+    const CDib* picture = dib != nullptr ? dib : m_pDib.get();
+    if (picture == nullptr || picture->IsEmpty() || path.empty())
+        return false;
+    const int bits = picture->GetBitCount();
+    if (bits != 8 && bits != 24)
+        return false;
+    auto s = std::make_unique<EncodeState>();
+    s->file = std::fopen(path.c_str(), "wb");
+    if (s->file == nullptr)
+        return false;
+    InstallErrors(s->error);
+    s->cinfo.err = &s->error.mgr;
+    if (setjmp(s->error.jump) != 0) {
+        jpeg_destroy_compress(&s->cinfo);
+        std::fclose(s->file);
+        std::remove(path.c_str());
+        return false;
+    }
+    jpeg_create_compress(&s->cinfo);
+    jpeg_stdio_dest(&s->cinfo, s->file);
+    s->cinfo.image_width = static_cast<JDIMENSION>(picture->GetWidth());
+    s->cinfo.image_height = static_cast<JDIMENSION>(picture->GetHeight());
+    s->cinfo.input_components = bits / 8;
+    s->cinfo.in_color_space = bits == 8 ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    jpeg_set_defaults(&s->cinfo);
+    jpeg_set_quality(&s->cinfo, std::clamp(quality, 1, 100), TRUE);
+    jpeg_start_compress(&s->cinfo, TRUE);
+    const std::size_t stride = picture->GetStride();
+    const std::uint8_t* bottom = picture->GetBits();
+    while (s->cinfo.next_scanline < s->cinfo.image_height) {
+        // Stored rows run bottom to top; libjpeg only reads the row.
+        const std::size_t stored = s->cinfo.image_height - 1 - s->cinfo.next_scanline;
+        JSAMPROW row = const_cast<JSAMPROW>(bottom + stored * stride);
+        jpeg_write_scanlines(&s->cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&s->cinfo);
+    jpeg_destroy_compress(&s->cinfo);
+    const bool written = std::fflush(s->file) == 0 && !std::ferror(s->file);
+    const bool closed = std::fclose(s->file) == 0;
+    if (!written || !closed) {
+        std::remove(path.c_str());
+        return false;
+    }
+    return true;
+}
