@@ -1,0 +1,12 @@
+#pragma once
+// The camera-button backends the [Devices] settings select: with SimulatedCamButton=1 a
+// simulated button and chip register, otherwise the machine's input devices and no register.
+
+#include "platform/cambutton/CamButtonSource.h"
+#include "platform/cambutton/CamChipRegister.h"
+#include "platform/devices/DeviceConfig.h"
+
+#include <memory>
+
+std::shared_ptr<CamButtonSource> CreateCamButtonSource(const DeviceConfig& config);
+std::unique_ptr<CamChipRegister> CreateCamChipRegister(const DeviceConfig& config);

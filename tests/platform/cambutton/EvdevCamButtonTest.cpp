@@ -1,0 +1,154 @@
+#include "platform/cambutton/EvdevCamButtonDevice.h"
+#include "platform/cambutton/EvdevCamButtonSource.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <linux/input.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <stdlib.h>
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "orvex-evdev-XXXXXX").string();
+        if (::mkdtemp(tmpl.data()))
+            path_ = tmpl;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+TEST(EvdevCamButtonSourceTest, NoInputFolderMeansNoDeviceAndNoError) {
+    EvdevCamButtonSource source("/nonexistent/input");
+    EXPECT_TRUE(source.EnumerateInterfaces().empty());
+    EXPECT_EQ(source.Open(CamButtonInterface{"/nonexistent/input/event0", "", true}), nullptr);
+}
+
+TEST(EvdevCamButtonSourceTest, EventNodesAreListedByNumber) {
+    TempFolder dir;
+    for (const char* name : {"event10", "event2", "event0", "mouse0", "event", "eventx", "event3a",
+                             "by-id"})
+        std::ofstream(dir.path() / name) << "";
+    EXPECT_EQ(EvdevCamButtonSource::ListEventNodes(dir.path().string()),
+              (std::vector<std::string>{"event0", "event2", "event10"}));
+}
+
+TEST(EvdevCamButtonSourceTest, NodesThatAreNotInputDevicesDoNotReportTheCameraKey) {
+    TempFolder dir;
+    std::ofstream(dir.path() / "event0") << "not a device";
+    EvdevCamButtonSource source(dir.path().string());
+    const auto devices = source.EnumerateInterfaces();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_FALSE(devices[0].reportsCameraKey);
+}
+
+TEST(EvdevCamButtonSourceTest, MachineDevicesEnumerateWithoutError) {
+    // Whatever this machine has (often nothing): listing never fails, and a node that reports
+    // the camera key can be opened when it could be listed.
+    EvdevCamButtonSource source;
+    for (const CamButtonInterface& device : source.EnumerateInterfaces()) {
+        if (device.reportsCameraKey) {
+            EXPECT_NE(source.Open(device), nullptr) << device.path;
+        }
+    }
+}
+
+TEST(EvdevCamButtonSourceTest, CapabilityBits) {
+    std::array<std::uint8_t, KEY_MAX / 8 + 1> keys{};
+    EXPECT_FALSE(EvdevCamButtonSource::HasBit(keys, KEY_CAMERA));
+    keys[KEY_CAMERA / 8] = static_cast<std::uint8_t>(1u << (KEY_CAMERA % 8));
+    EXPECT_TRUE(EvdevCamButtonSource::HasBit(keys, KEY_CAMERA));
+    EXPECT_FALSE(EvdevCamButtonSource::HasBit(keys, KEY_CAMERA + 1));
+    EXPECT_FALSE(EvdevCamButtonSource::HasBit(std::span<const std::uint8_t>(keys.data(), 2), KEY_CAMERA))
+        << "a bit beyond the mask is not set";
+}
+
+input_event Event(unsigned short type, unsigned short code, int value) {
+    input_event e{};
+    e.type = type;
+    e.code = code;
+    e.value = value;
+    return e;
+}
+
+// An input device stands in as a pipe carrying input_event records.
+class EvdevCamButtonDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+        device_ = std::make_unique<EvdevCamButtonDevice>(fds[0]);
+        writeFd_ = fds[1];
+        stop_ = CamButtonStopEvent::Create();
+        ASSERT_NE(stop_, nullptr);
+    }
+    void TearDown() override { CloseWriter(); }
+    void Send(std::vector<input_event> events) {
+        const auto bytes = static_cast<ssize_t>(events.size() * sizeof(input_event));
+        ASSERT_EQ(::write(writeFd_, events.data(), static_cast<std::size_t>(bytes)), bytes);
+    }
+    void CloseWriter() {
+        if (writeFd_ >= 0)
+            ::close(writeFd_);
+        writeFd_ = -1;
+    }
+
+    std::unique_ptr<EvdevCamButtonDevice> device_;
+    std::unique_ptr<CamButtonStopEvent> stop_;
+    int writeFd_ = -1;
+};
+
+TEST_F(EvdevCamButtonDeviceTest, OnlyAKeyDownOfTheCameraKeyIsAPress) {
+    const struct {
+        const char* label;
+        std::vector<input_event> events;
+        CamButtonWait expected;
+    } cases[] = {
+        {"key down", {Event(EV_KEY, KEY_CAMERA, 1), Event(EV_SYN, SYN_REPORT, 0)}, CamButtonWait::Press},
+        {"key up", {Event(EV_KEY, KEY_CAMERA, 0), Event(EV_SYN, SYN_REPORT, 0)}, CamButtonWait::NoPress},
+        {"repeat", {Event(EV_KEY, KEY_CAMERA, 2)}, CamButtonWait::NoPress},
+        {"other key", {Event(EV_KEY, KEY_A, 1)}, CamButtonWait::NoPress},
+        {"other type", {Event(EV_MSC, KEY_CAMERA, 1)}, CamButtonWait::NoPress},
+        {"among others", {Event(EV_MSC, MSC_SCAN, 5), Event(EV_KEY, KEY_CAMERA, 1)}, CamButtonWait::Press},
+    };
+    for (const auto& tc : cases) {
+        Send(tc.events);
+        EXPECT_EQ(device_->Wait(*stop_), tc.expected) << tc.label;
+    }
+}
+
+TEST_F(EvdevCamButtonDeviceTest, RegistrationDropsOldReports) {
+    Send({Event(EV_KEY, KEY_CAMERA, 1)});
+    EXPECT_TRUE(device_->Register());
+    Send({Event(EV_KEY, KEY_CAMERA, 0)});
+    EXPECT_EQ(device_->Wait(*stop_), CamButtonWait::NoPress) << "the old press was dropped";
+}
+
+TEST_F(EvdevCamButtonDeviceTest, StopWinsOverAPendingPress) {
+    Send({Event(EV_KEY, KEY_CAMERA, 1)});
+    stop_->Signal();
+    EXPECT_EQ(device_->Wait(*stop_), CamButtonWait::Stopped);
+}
+
+TEST_F(EvdevCamButtonDeviceTest, DeviceThatGoesAwayFailsTheWait) {
+    CloseWriter();
+    EXPECT_FALSE(device_->Register());
+    EXPECT_EQ(device_->Wait(*stop_), CamButtonWait::Failed);
+}
+
+} // namespace
