@@ -1,0 +1,177 @@
+// The requests a user waits for, on a practice-sized database: 100,000 patients, 250,000 studies
+// and 1,000,000 images over ten years (about 68 studies a day). The database is generated once
+// into the build folder and reused; each run works in a temporary folder that links to it.
+#include "records/DbRequest.h"
+#include "records/DoDbRequest.h"
+#include "records/FieldText.h"
+#include "records/PatientContext.h"
+#include "records/PatientDb.h"
+#include "records/SearchResultList.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/DatabaseFile.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kPatients = 100000;
+constexpr int kStudies = 250000;
+constexpr int kImages = 1000000;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Studies run from 2015-01-01 one every 1261 seconds (ten years); a study's images share its day.
+void Generate(const std::string& path) {
+    const auto started = std::chrono::steady_clock::now();
+    const std::string building = path + ".building";
+    std::filesystem::remove(building);
+    db::CreateDatabaseFile(building, ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/schema.sql"));
+    {
+        db::Connection c;
+        c.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + building);
+        c.Execute("PRAGMA journal_mode = OFF");
+        c.Execute("PRAGMA synchronous = OFF");
+        db::Transaction t(c);
+        c.Execute(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)"
+            " INSERT INTO Patient (PatientID, FirstName, LastName, PatientNo, PComments, PCreatedOn)"
+            " SELECT i, 'First' || (i * 37 % 500), 'Last' || (i * 7919 % 2000), printf('P%07d', i), '',"
+            " datetime('2015-01-01 08:00:00', '+' || (i * 3153) || ' seconds') FROM n",
+            {std::int64_t{kPatients}});
+        c.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)"
+                  " INSERT INTO Study (StudyID, PatientID, StudyDate, StudyNo, AccessionNo, SAlignment, SDescription)"
+                  " SELECT i, (i - 1) % ? + 1, datetime('2015-01-01 08:00:00', '+' || (i * 1261) || ' seconds'),"
+                  " 'S' || i, 'A' || i, i % 6, 'Check-up' FROM n",
+                  {std::int64_t{kStudies}, std::int64_t{kPatients}});
+        c.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1)"
+                  " INSERT INTO Image (ImageID, StudyID, PatientID, ImageType, AcquireMode, ILocation, ImageDate,"
+                  " IModifyDate)"
+                  " SELECT i, (i - 1) % ?2 + 1, ((i - 1) % ?2) % ?3 + 1, 'X-ray', 1, '11',"
+                  " datetime('2015-01-01 08:00:00', '+' || (((i - 1) % ?2 + 1) * 1261) || ' seconds'),"
+                  " datetime('2015-01-01 08:00:00', '+' || (((i - 1) % ?2 + 1) * 1261) || ' seconds') FROM n",
+                  {std::int64_t{kImages}, std::int64_t{kStudies}, std::int64_t{kPatients}});
+        t.Commit();
+    }
+    std::filesystem::rename(building, path);
+    const auto seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::cerr << "generated " << path << " in " << seconds << " s\n";
+}
+
+// Connects g_patientDb in a temporary folder whose orvex.mdb links to the cached database.
+class BenchDatabase {
+public:
+    BenchDatabase() {
+        const std::string cache = ORVEX_BENCH_DB;
+        if (!std::filesystem::exists(cache)) {
+            std::filesystem::create_directories(std::filesystem::path(cache).parent_path());
+            Generate(cache);
+        }
+        previous_ = std::filesystem::current_path();
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvex-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("no temporary folder");
+        }
+        dir_ = pattern;
+        std::filesystem::create_symlink(cache, dir_ / "orvex.mdb");
+        std::filesystem::current_path(dir_);
+        // A fixed day inside the generated years, so the today list has a real day's studies.
+        g_patientDb.SetClock([] { return *MakeDateTime(CivilDateTime{2020, 6, 15, 12, 0, 0}); });
+        if (!g_patientDb.Connect()) {
+            throw std::runtime_error("cannot connect: " + g_patientDb.LastConnectError());
+        }
+        SetDbErrorReporter([](const std::string& message) { std::cerr << message << "\n"; });
+    }
+    ~BenchDatabase() {
+        g_patientDb.Close();
+        std::filesystem::current_path(previous_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+private:
+    std::filesystem::path dir_;
+    std::filesystem::path previous_;
+};
+
+BenchDatabase& Database() {
+    static BenchDatabase database;
+    return database;
+}
+
+void Run(benchmark::State& state, DbRequest& request, std::size_t (*count)(const DbRequest&)) {
+    Database();
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        DbRequest r = request;
+        if (!DoDbRequest(r)) {
+            state.SkipWithError("request failed");
+            return;
+        }
+        rows = count(r);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+std::size_t ListCount(const DbRequest& r) { return r.results->GetCount(); }
+std::size_t StudyCount(const DbRequest& r) { return r.context->GetStudyCount(); }
+
+void BM_TodayList(benchmark::State& state) {
+    CSearchResultList list;
+    DbRequest r{};
+    r.type = DBREQ_TODAY;
+    r.results = &list;
+    Run(state, r, ListCount);
+}
+
+void BM_SearchPatientsByLastName(benchmark::State& state) {
+    CSearchResultList list;
+    DbRequest r{};
+    r.type = DBREQ_SEARCH_PATIENT;
+    r.criteria.LastName = "Last1234";
+    r.results = &list;
+    Run(state, r, ListCount);
+}
+
+void BM_SearchStudiesByDateRange(benchmark::State& state) {
+    CSearchResultList list;
+    DbRequest r{};
+    r.type = DBREQ_SEARCH_STUDY;
+    r.criteria.useDateFrom = r.criteria.useDateTo = 1;
+    r.criteria.dateFrom = *MakeDateTime(CivilDateTime{2019, 3, 1, 0, 0, 0});
+    r.criteria.dateTo = *MakeDateTime(CivilDateTime{2019, 3, 31, 0, 0, 0});
+    r.results = &list;
+    Run(state, r, ListCount);
+}
+
+void BM_LoadPatient(benchmark::State& state) {
+    CPatientContext context;
+    DbRequest r{};
+    r.type = DBREQ_LOAD_PATIENT;
+    r.patient.PatientID = 4711;
+    CopyToField(r.patient.LastName, "Last");
+    r.context = &context;
+    Run(state, r, StudyCount);
+}
+
+} // namespace
+
+BENCHMARK(BM_TodayList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchPatientsByLastName)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchStudiesByDateRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPatient)->Unit(benchmark::kMillisecond);
