@@ -46,10 +46,11 @@ std::unique_ptr<ScanTiffWriter> ScanTiffWriter::Create(const std::string& path,
     TIFFSetErrorHandler(Silent);
     TIFFSetWarningHandler(Silent);
 
+    // A hidden name beside the target, so the rename stays within one file system.
     const std::filesystem::path target(path);
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    if (target.parent_path().empty())
-        pattern = "." + target.filename().string() + ".XXXXXX";
+    std::string hidden(1, '.');
+    hidden.append(target.filename().string()).append(".XXXXXX");
+    const std::string pattern = (target.parent_path() / hidden).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());

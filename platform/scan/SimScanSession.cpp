@@ -76,7 +76,9 @@ ScanStatus SimScanSession::ScanToFile(const std::string& path) {
 
 bool SimScanSession::CopyFixture(const std::string& path) const {
     const std::filesystem::path target(path);
-    const std::filesystem::path temp = target.parent_path() / ("." + target.filename().string() + ".sim");
+    std::string hidden(1, '.');
+    hidden.append(target.filename().string()).append(".sim");
+    const std::filesystem::path temp = target.parent_path() / hidden;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(m_fixture, ec) ||
         !std::filesystem::copy_file(m_fixture, temp, std::filesystem::copy_options::overwrite_existing, ec)) {

@@ -178,6 +178,18 @@ TEST_F(SaneScanTest, ScansGreyAndColourOfEveryDepthIntoATiff) {
     }
 }
 
+TEST_F(SaneScanTest, HandScannerOfUnknownHeightGivesThePictureItDelivered) {
+    // A hand scanner states no height (-1): the lines that come make the picture, 110 x 170 mm.
+    CImgScan scan(std::make_unique<SaneBackend>());
+    scan.SetSetupHandler(Apply({{"hand-scanner", 1, nullptr}, {"test-picture", 0, "Solid white"}}));
+    ASSERT_EQ(Scan(scan), SCAN_OK);
+    const auto image = ReadTiff("scan_t.tif");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 216u);
+    EXPECT_EQ(image->height, 334u);
+    EXPECT_EQ(image->rows.back(), std::vector<std::uint8_t>(216, 255));
+}
+
 TEST_F(SaneScanTest, ThreePassColourEqualsOnePassColour) {
     for (int depth : {1, 8, 16}) {
         SCOPED_TRACE(depth);

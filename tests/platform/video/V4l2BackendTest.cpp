@@ -41,7 +41,7 @@ v4l2_capability Caps(std::uint32_t deviceCaps, const char* card) {
     v4l2_capability caps{};
     caps.capabilities = deviceCaps | V4L2_CAP_DEVICE_CAPS;
     caps.device_caps = deviceCaps;
-    std::strncpy(reinterpret_cast<char*>(caps.card), card, sizeof caps.card);
+    std::memcpy(caps.card, card, std::min(std::strlen(card), sizeof caps.card)); // no NUL when full
     return caps;
 }
 
