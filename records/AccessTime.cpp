@@ -10,7 +10,9 @@ constexpr const char* kSettingsFile = "./orvex.ini";
 constexpr const char* kSection = "AccessTime";
 constexpr const char* kDefaultTime = "1970-01-01 00:00:00";
 
-std::string Key(std::int32_t patientId) { return std::to_string(static_cast<std::uint32_t>(patientId)); }
+std::string Key(std::int32_t patientId) {
+    return std::to_string(static_cast<std::uint32_t>(patientId));
+}
 
 } // namespace
 

@@ -32,7 +32,9 @@ constexpr void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
 
 constexpr std::int64_t kEpochOffset = DaysFromCivil(1899, 12, 30); // days of 1899-12-30 from 1970
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -110,14 +112,14 @@ std::optional<DbDateTime> ParseDateTime(std::string_view text) {
     if (text.size() != 10 && text.size() != 19) {
         return std::nullopt;
     }
-    if (!ReadNumber(text, 0, 4, c.year) || text[4] != '-' || !ReadNumber(text, 5, 2, c.month) || text[7] != '-' ||
-        !ReadNumber(text, 8, 2, c.day)) {
+    if (!ReadNumber(text, 0, 4, c.year) || text[4] != '-' || !ReadNumber(text, 5, 2, c.month) ||
+        text[7] != '-' || !ReadNumber(text, 8, 2, c.day)) {
         return std::nullopt;
     }
     c.hour = c.minute = c.second = 0;
     if (text.size() == 19 &&
-        (text[10] != ' ' || !ReadNumber(text, 11, 2, c.hour) || text[13] != ':' || !ReadNumber(text, 14, 2, c.minute) ||
-         text[16] != ':' || !ReadNumber(text, 17, 2, c.second))) {
+        (text[10] != ' ' || !ReadNumber(text, 11, 2, c.hour) || text[13] != ':' ||
+         !ReadNumber(text, 14, 2, c.minute) || text[16] != ':' || !ReadNumber(text, 17, 2, c.second))) {
         return std::nullopt;
     }
     return MakeDateTime(c);
@@ -127,8 +129,8 @@ DbDateTime CurrentLocalDateTime() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    CivilDateTime c{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                    local.tm_sec > 59 ? 59 : local.tm_sec};
+    CivilDateTime c{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                    local.tm_hour,        local.tm_min,     local.tm_sec > 59 ? 59 : local.tm_sec};
     const auto value = MakeDateTime(c);
     return value ? *value : DbDateTime{0.0, kDateTimeInvalid};
 }

@@ -8,5 +8,6 @@ std::string DbFileList::Path(std::size_t index) const {
     }
     const char* slot = paths.data() + index * kPathBytes;
     const void* nul = std::memchr(slot, '\0', kPathBytes);
-    return std::string(slot, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - slot) : kPathBytes);
+    return std::string(slot,
+                       nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - slot) : kPathBytes);
 }

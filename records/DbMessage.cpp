@@ -16,17 +16,25 @@ constexpr std::size_t kCriteriaTexts = 40; // offset of the first criteria text
 
 std::size_t DbMessage::FixedSize(std::int32_t type) {
     switch (type) {
-    case DBREQ_NEW_PATIENT: return 8 + sizeof(PatientRecord) + sizeof(StudyRecord) + 4;
-    case DBREQ_NEW_STUDY: return 8 + sizeof(StudyRecord) + 4;
+    case DBREQ_NEW_PATIENT:
+        return 8 + sizeof(PatientRecord) + sizeof(StudyRecord) + 4;
+    case DBREQ_NEW_STUDY:
+        return 8 + sizeof(StudyRecord) + 4;
     case DBREQ_NEW_IMAGE:
-    case DBREQ_UPDATE_IMAGE: return 8 + sizeof(ImageRecord) + 4;
-    case DBREQ_UPDATE_PATIENT: return 8 + sizeof(PatientRecord) + 4;
+    case DBREQ_UPDATE_IMAGE:
+        return 8 + sizeof(ImageRecord) + 4;
+    case DBREQ_UPDATE_PATIENT:
+        return 8 + sizeof(PatientRecord) + 4;
     case DBREQ_TOUCH_IMAGE:
     case DBREQ_DELETE_PATIENT:
-    case DBREQ_DELETE_IMAGE: return 16;
-    case DBREQ_LOAD_PATIENT: return 28;
-    case DBREQ_TODAY: return 8;
-    default: return 0;
+    case DBREQ_DELETE_IMAGE:
+        return 16;
+    case DBREQ_LOAD_PATIENT:
+        return 28;
+    case DBREQ_TODAY:
+        return 8;
+    default:
+        return 0;
     }
 }
 
@@ -104,7 +112,8 @@ SearchCriteria DbMessage::ReadCriteria() const {
         }
         const auto* start = reinterpret_cast<const char*>(m_bytes.data() + at);
         const void* nul = std::memchr(start, '\0', end - at);
-        const std::size_t n = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - start) : end - at;
+        const std::size_t n =
+            nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - start) : end - at;
         text->assign(start, n);
         at += n + 1;
     }

@@ -33,7 +33,7 @@ void Report(const std::string& message) {
 constexpr std::size_t kPayload = DbMessage::kPayload;
 
 // Copies the named fields of a record into the block's record at `at`.
-#define COPY_FIELD(block, at, Record, source, field) \
+#define COPY_FIELD(block, at, Record, source, field)                                                         \
     (block).Write<decltype(source.field)>((at) + offsetof(Record, field), source.field)
 
 std::optional<DbMessage> Pack(const DbRequest& r) {
@@ -176,7 +176,9 @@ void Apply(DbRequest& r, const DbReply& reply) {
 
 } // namespace
 
-void SetDbErrorReporter(DbErrorReporter reporter) { Reporter() = std::move(reporter); }
+void SetDbErrorReporter(DbErrorReporter reporter) {
+    Reporter() = std::move(reporter);
+}
 
 bool DoDbRequest(DbRequest& request) {
     std::unique_ptr<DbReply> reply;
@@ -187,7 +189,8 @@ bool DoDbRequest(DbRequest& request) {
         }
         g_patientDb.HandleRequest(*message, reply, nullptr);
     } catch (const db::DbError& error) {
-        Report(std::string("The database could not carry out the request; nothing was changed.\n") + error.what());
+        Report(std::string("The database could not carry out the request; nothing was changed.\n") +
+               error.what());
         return false;
     } catch (const std::exception& error) {
         Report(std::string("The database request failed; nothing was changed.\n") + error.what());

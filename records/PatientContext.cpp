@@ -16,8 +16,8 @@ std::size_t Clamp(std::int32_t index, std::size_t count) {
 
 CPatientContext::CPatientContext() : m_patient{} {}
 
-void CPatientContext::Build(const PatientRecord& patient, std::uint32_t studyCount, const StudyRecord* studies,
-                            std::uint32_t imageCount, const ImageRecord* images) {
+void CPatientContext::Build(const PatientRecord& patient, std::uint32_t studyCount,
+                            const StudyRecord* studies, std::uint32_t imageCount, const ImageRecord* images) {
     std::vector<StudyEntry> built(studies ? studyCount : 0);
     for (std::size_t s = 0; s < built.size(); ++s) {
         built[s].study = studies[s];

@@ -16,15 +16,17 @@ constexpr const char* kSettingsFile = "./orvex.ini";
 // The columns the statements name; a file whose tables lack one of them is not ours.
 constexpr const char* kSchemaProbes[] = {
     "SELECT PatientID, FirstName, LastName, PatientNo, PComments, PCreatedOn, PDeleted FROM Patient LIMIT 0",
-    "SELECT StudyID, PatientID, StudyDate, StudyNo, AccessionNo, SAlignment, SDescription, SComments, SPhysician,"
+    "SELECT StudyID, PatientID, StudyDate, StudyNo, AccessionNo, SAlignment, SDescription, SComments, "
+    "SPhysician,"
     " SDeleted FROM Study LIMIT 0",
-    "SELECT ImageID, StudyID, PatientID, ImageType, AcquireMode, ILocation, IComments, ImageDate, IModifyDate,"
+    "SELECT ImageID, StudyID, PatientID, ImageType, AcquireMode, ILocation, IComments, ImageDate, "
+    "IModifyDate,"
     " IDeleted FROM [Image] LIMIT 0",
 };
 
 void VerifySchema(db::Connection& connection) {
-    const db::Recordset tables = connection.Query(
-        "SELECT count(*) AS n FROM sqlite_master WHERE type = 'table' AND name IN ('Patient', 'Study', 'Image')");
+    const db::Recordset tables = connection.Query("SELECT count(*) AS n FROM sqlite_master WHERE type = "
+                                                  "'table' AND name IN ('Patient', 'Study', 'Image')");
     if (db::AsInteger(tables.Field("n")) != 3) {
         throw db::DbError(db::DbError::kOwnError, "The database lacks the tables Patient, Study and Image");
     }
@@ -37,7 +39,8 @@ void VerifySchema(db::Connection& connection) {
 
 CPatientDb::CPatientDb() : CPatientDb(db::DefaultProviders()) {}
 
-CPatientDb::CPatientDb(std::vector<std::string> availableProviders) : m_providers(std::move(availableProviders)) {}
+CPatientDb::CPatientDb(std::vector<std::string> availableProviders)
+    : m_providers(std::move(availableProviders)) {}
 
 CPatientDb::~CPatientDb() {
     Close();
@@ -53,8 +56,7 @@ bool CPatientDb::Connect(const ConnectFailureHandler& onFailure) {
         try {
             connection->Open(std::string("Provider=") + provider + ";Data Source=" + kDbFileName +
                              ";Mode=ReadWrite|Share Deny None;Jet OLEDB:Database Password=" +
-                             db::ConnectionString::Quote(password) +
-                             ";Persist Security Info=False");
+                             db::ConnectionString::Quote(password) + ";Persist Security Info=False");
             connection->SetBusyTimeout(m_busyTimeoutMs);
             VerifySchema(*connection);
             m_pConnection = std::move(connection);
@@ -78,9 +80,13 @@ void CPatientDb::Close() {
     }
 }
 
-bool CPatientDb::IsConnected() const { return m_pConnection && m_pConnection->IsOpen(); }
+bool CPatientDb::IsConnected() const {
+    return m_pConnection && m_pConnection->IsOpen();
+}
 
-std::string CPatientDb::ProviderInUse() const { return IsConnected() ? m_pConnection->Provider() : std::string(); }
+std::string CPatientDb::ProviderInUse() const {
+    return IsConnected() ? m_pConnection->Provider() : std::string();
+}
 
 void CPatientDb::SetBusyTimeout(int milliseconds) {
     m_busyTimeoutMs = milliseconds;
@@ -89,9 +95,13 @@ void CPatientDb::SetBusyTimeout(int milliseconds) {
     }
 }
 
-void CPatientDb::SetClock(Clock clock) { m_clock = std::move(clock); }
+void CPatientDb::SetClock(Clock clock) {
+    m_clock = std::move(clock);
+}
 
-DbDateTime CPatientDb::Now() const { return m_clock ? m_clock() : CurrentLocalDateTime(); }
+DbDateTime CPatientDb::Now() const {
+    return m_clock ? m_clock() : CurrentLocalDateTime();
+}
 
 db::Connection& CPatientDb::Db() {
     if (!IsConnected()) {
@@ -100,7 +110,9 @@ db::Connection& CPatientDb::Db() {
     return *m_pConnection;
 }
 
-void CPatientDb::ExecuteSql(std::string sql, const db::Params& params) { Db().Execute(sql, params); }
+void CPatientDb::ExecuteSql(std::string sql, const db::Params& params) {
+    Db().Execute(sql, params);
+}
 
 std::uint32_t CPatientDb::OpenQuery(std::string sql, const db::Params& params) {
     m_pRecordset = std::make_shared<db::Recordset>(Db().Query(sql, params));

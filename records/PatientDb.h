@@ -41,7 +41,8 @@ class Recordset;
 class DbMessage;
 class DbReply;
 
-inline constexpr const char* kDbConnectFailedMessage = "Database cannot be connected, program will be terminated!";
+inline constexpr const char* kDbConnectFailedMessage =
+    "Database cannot be connected, program will be terminated!";
 inline constexpr int kDbConnectFailedExitCode = 1;
 inline constexpr const char* kDbFileName = "./orvex.mdb";
 

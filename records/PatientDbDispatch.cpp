@@ -20,7 +20,9 @@ namespace {
 
 constexpr std::size_t kMessagePayload = DbMessage::kPayload;
 
-bool IsWriteRequest(std::int32_t type) { return type >= DBREQ_NEW_PATIENT && type <= DBREQ_DELETE_IMAGE; }
+bool IsWriteRequest(std::int32_t type) {
+    return type >= DBREQ_NEW_PATIENT && type <= DBREQ_DELETE_IMAGE;
+}
 
 bool Later(const DbDateTime& a, const DbDateTime& b) {
     const auto ca = ToCivil(a);
@@ -42,7 +44,8 @@ void CPatientDb::HandleRequest(DbMessage& message, std::unique_ptr<DbReply>& rep
         return;
     }
     // All of a request is stored, or none of it.
-    db::Transaction transaction(Db(), IsWriteRequest(type) ? db::Transaction::Kind::Write : db::Transaction::Kind::Read);
+    db::Transaction transaction(Db(), IsWriteRequest(type) ? db::Transaction::Kind::Write
+                                                           : db::Transaction::Kind::Read);
     std::unique_ptr<DbReply> result;
     DbFileList list;
     RunRequest(message, result, fileList ? &list : nullptr);
@@ -129,9 +132,10 @@ void CPatientDb::RunRequest(DbMessage& message, std::unique_ptr<DbReply>& reply,
                 fileList->count = static_cast<std::uint32_t>(changed.size());
                 fileList->paths.assign(changed.size() * DbFileList::kPathBytes, '\0');
                 for (std::size_t i = 0; i < changed.size(); ++i) {
-                    const std::string path = GetServerImageFilePath(static_cast<std::uint32_t>(changed[i].PatientID),
-                                                                    static_cast<std::uint32_t>(changed[i].StudyID),
-                                                                    static_cast<std::uint32_t>(changed[i].ImageID));
+                    const std::string path =
+                        GetServerImageFilePath(static_cast<std::uint32_t>(changed[i].PatientID),
+                                               static_cast<std::uint32_t>(changed[i].StudyID),
+                                               static_cast<std::uint32_t>(changed[i].ImageID));
                     std::memcpy(fileList->paths.data() + i * DbFileList::kPathBytes, path.data(),
                                 std::min(path.size(), DbFileList::kPathBytes - 1));
                 }

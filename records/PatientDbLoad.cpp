@@ -44,20 +44,20 @@ ImageRecord ReadImage(const db::Recordset& set, const int (&c)[9]) {
 
 } // namespace
 
-DbReply CPatientDb::LoadPatientStudies(std::int32_t patientId, std::size_t* imagesOffset, std::uint32_t* imageCount) {
+DbReply CPatientDb::LoadPatientStudies(std::int32_t patientId, std::size_t* imagesOffset,
+                                       std::uint32_t* imageCount) {
     const DbDateTime loadTime = Now();
 
     // The newest 50 live studies, read newest first and stored oldest first.
-    const std::uint32_t n =
-        OpenQuery("SELECT StudyID, PatientID, StudyDate, StudyNo, AccessionNo, SAlignment, SDescription, SComments,"
-                  " SPhysician FROM Study WHERE PatientID = ? AND SDeleted = 0 ORDER BY StudyID DESC LIMIT ?",
-                  {Unsigned(patientId), static_cast<std::int64_t>(kMaxLoadedStudies)});
+    const std::uint32_t n = OpenQuery(
+        "SELECT StudyID, PatientID, StudyDate, StudyNo, AccessionNo, SAlignment, SDescription, SComments,"
+        " SPhysician FROM Study WHERE PatientID = ? AND SDeleted = 0 ORDER BY StudyID DESC LIMIT ?",
+        {Unsigned(patientId), static_cast<std::int64_t>(kMaxLoadedStudies)});
     const std::shared_ptr<db::Recordset> studies = m_pRecordset;
-    const int sc[9] = {Require(*studies, "StudyID"),     Require(*studies, "PatientID"),
-                       Require(*studies, "StudyDate"),   Require(*studies, "StudyNo"),
-                       Require(*studies, "AccessionNo"), Require(*studies, "SAlignment"),
-                       Require(*studies, "SDescription"), Require(*studies, "SComments"),
-                       Require(*studies, "SPhysician")};
+    const int sc[9] = {
+        Require(*studies, "StudyID"),      Require(*studies, "PatientID"),   Require(*studies, "StudyDate"),
+        Require(*studies, "StudyNo"),      Require(*studies, "AccessionNo"), Require(*studies, "SAlignment"),
+        Require(*studies, "SDescription"), Require(*studies, "SComments"),   Require(*studies, "SPhysician")};
     std::vector<StudyRecord> kept;
     kept.reserve(n);
     for (; !studies->IsEOF(); studies->MoveNext()) {
@@ -68,16 +68,15 @@ DbReply CPatientDb::LoadPatientStudies(std::int32_t patientId, std::size_t* imag
 
     // Every live image of the patient from the first kept study on (a bound, not a list).
     const std::int32_t firstKept = kept.empty() ? 1 : kept.front().StudyID;
-    const std::uint32_t m =
-        OpenQuery("SELECT ImageID, StudyID, PatientID, ImageType, AcquireMode, ILocation, IComments, ImageDate,"
-                  " IModifyDate FROM [Image] WHERE PatientID = ? AND StudyID >= ? AND IDeleted = 0 ORDER BY ImageID",
-                  {Unsigned(patientId), Unsigned(firstKept)});
+    const std::uint32_t m = OpenQuery(
+        "SELECT ImageID, StudyID, PatientID, ImageType, AcquireMode, ILocation, IComments, ImageDate,"
+        " IModifyDate FROM [Image] WHERE PatientID = ? AND StudyID >= ? AND IDeleted = 0 ORDER BY ImageID",
+        {Unsigned(patientId), Unsigned(firstKept)});
     const std::shared_ptr<db::Recordset> images = m_pRecordset;
-    const int ic[9] = {Require(*images, "ImageID"),     Require(*images, "StudyID"),
-                       Require(*images, "PatientID"),   Require(*images, "ImageType"),
-                       Require(*images, "AcquireMode"), Require(*images, "ILocation"),
-                       Require(*images, "IComments"),   Require(*images, "ImageDate"),
-                       Require(*images, "IModifyDate")};
+    const int ic[9] = {
+        Require(*images, "ImageID"),   Require(*images, "StudyID"),     Require(*images, "PatientID"),
+        Require(*images, "ImageType"), Require(*images, "AcquireMode"), Require(*images, "ILocation"),
+        Require(*images, "IComments"), Require(*images, "ImageDate"),   Require(*images, "IModifyDate")};
 
     DbReply reply(0, 20 + sizeof(StudyRecord) * kept.size() + sizeof(ImageRecord) * m);
     reply.Write<std::uint32_t>(32, static_cast<std::uint32_t>(kept.size()));

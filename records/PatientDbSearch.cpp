@@ -70,11 +70,11 @@ DbReply ReadRows(db::Recordset& set, int flagColumn) {
     const std::size_t r = set.RowCount();
     DbReply reply(0, 4 + sizeof(SearchRow) * r);
     reply.Write<std::uint32_t>(32, static_cast<std::uint32_t>(r));
-    const int c[14] = {Require(set, "PatientID"),  Require(set, "FirstName"),   Require(set, "LastName"),
-                       Require(set, "PatientNo"),  Require(set, "PComments"),   Require(set, "PCreatedOn"),
-                       Require(set, "StudyID"),    Require(set, "StudyDate"),   Require(set, "StudyNo"),
+    const int c[14] = {Require(set, "PatientID"),   Require(set, "FirstName"),  Require(set, "LastName"),
+                       Require(set, "PatientNo"),   Require(set, "PComments"),  Require(set, "PCreatedOn"),
+                       Require(set, "StudyID"),     Require(set, "StudyDate"),  Require(set, "StudyNo"),
                        Require(set, "AccessionNo"), Require(set, "SAlignment"), Require(set, "SDescription"),
-                       Require(set, "SComments"),  Require(set, "SPhysician")};
+                       Require(set, "SComments"),   Require(set, "SPhysician")};
     std::size_t at = kRows;
     for (set.MoveFirst(); !set.IsEOF(); set.MoveNext()) {
         SearchRow row{};
@@ -136,7 +136,8 @@ DbReply CPatientDb::SearchPatientsAllStudies(const SearchCriteria& criteria) {
                   " THEN 1 ELSE 0 END AS resultFlag"
                   " FROM Patient AS p INNER JOIN Study AS s ON p.PatientID = s.PatientID"
                   " WHERE s.SDeleted = 0 AND p.PatientID IN (SELECT DISTINCT p2.PatientID FROM Patient AS p2"
-                  " INNER JOIN Study AS s2 ON p2.PatientID = s2.PatientID WHERE p2.PDeleted = 0 AND s2.SDeleted = 0" +
+                  " INNER JOIN Study AS s2 ON p2.PatientID = s2.PatientID WHERE p2.PDeleted = 0 AND "
+                  "s2.SDeleted = 0" +
                   inner.text + ")" + kOrder,
               params);
     return ReadRows(*m_pRecordset, Require(*m_pRecordset, "resultFlag"));

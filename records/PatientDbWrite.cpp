@@ -10,18 +10,20 @@
 using namespace recordcolumns;
 
 std::int32_t CPatientDb::InsertPatient(const PatientRecord& patient) {
-    ExecuteSql("INSERT INTO Patient (FirstName, LastName, PatientNo, PComments, PCreatedOn) VALUES (?, ?, ?, ?, ?)",
-               {PreparedText(patient.FirstName), PreparedText(patient.LastName), PreparedText(patient.PatientNo),
-                PreparedText(patient.PComments), DateText(Now())});
+    ExecuteSql(
+        "INSERT INTO Patient (FirstName, LastName, PatientNo, PComments, PCreatedOn) VALUES (?, ?, ?, ?, ?)",
+        {PreparedText(patient.FirstName), PreparedText(patient.LastName), PreparedText(patient.PatientNo),
+         PreparedText(patient.PComments), DateText(Now())});
     return static_cast<std::int32_t>(Db().LastInsertRowId());
 }
 
 std::int32_t CPatientDb::InsertStudy(const StudyRecord& study) {
-    ExecuteSql("INSERT INTO Study (PatientID, StudyDate, StudyNo, AccessionNo, SAlignment, SDescription, SComments,"
-               " SPhysician) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-               {Unsigned(study.PatientID), DateText(study.StudyDate), PreparedText(study.StudyNo),
-                PreparedText(study.AccessionNo), Unsigned(study.SAlignment), PreparedText(study.SDescription),
-                PreparedText(study.SComments), PreparedText(study.SPhysician)});
+    ExecuteSql(
+        "INSERT INTO Study (PatientID, StudyDate, StudyNo, AccessionNo, SAlignment, SDescription, SComments,"
+        " SPhysician) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+        {Unsigned(study.PatientID), DateText(study.StudyDate), PreparedText(study.StudyNo),
+         PreparedText(study.AccessionNo), Unsigned(study.SAlignment), PreparedText(study.SDescription),
+         PreparedText(study.SComments), PreparedText(study.SPhysician)});
     return static_cast<std::int32_t>(Db().LastInsertRowId());
 }
 
@@ -33,18 +35,20 @@ std::int32_t CPatientDb::InsertImage(const ImageRecord& image) {
     }
     m_pRecordset->Close();
     const db::DbValue date = DateText(image.ImageDate);
-    ExecuteSql("INSERT INTO [Image] (StudyID, PatientID, ImageType, AcquireMode, ILocation, IComments, ImageDate,"
-               " IModifyDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-               {Unsigned(image.StudyID), Unsigned(patientId), PreparedText(image.ImageType),
-                Unsigned(image.AcquireMode), PreparedText(image.ILocation), PreparedText(image.IComments), date,
-                date});
+    ExecuteSql(
+        "INSERT INTO [Image] (StudyID, PatientID, ImageType, AcquireMode, ILocation, IComments, ImageDate,"
+        " IModifyDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+        {Unsigned(image.StudyID), Unsigned(patientId), PreparedText(image.ImageType),
+         Unsigned(image.AcquireMode), PreparedText(image.ILocation), PreparedText(image.IComments), date,
+         date});
     return static_cast<std::int32_t>(Db().LastInsertRowId());
 }
 
 void CPatientDb::UpdatePatient(const PatientRecord& patient) {
-    ExecuteSql("UPDATE Patient SET LastName = ?, FirstName = ?, PatientNo = ?, PComments = ? WHERE PatientID = ?",
-               {PreparedText(patient.LastName), PreparedText(patient.FirstName), PreparedText(patient.PatientNo),
-                PreparedText(patient.PComments), Unsigned(patient.PatientID)});
+    ExecuteSql(
+        "UPDATE Patient SET LastName = ?, FirstName = ?, PatientNo = ?, PComments = ? WHERE PatientID = ?",
+        {PreparedText(patient.LastName), PreparedText(patient.FirstName), PreparedText(patient.PatientNo),
+         PreparedText(patient.PComments), Unsigned(patient.PatientID)});
 }
 
 void CPatientDb::UpdateImage(const ImageRecord& image) {
@@ -54,7 +58,8 @@ void CPatientDb::UpdateImage(const ImageRecord& image) {
 }
 
 void CPatientDb::TouchImage(std::int32_t imageId, const DbDateTime& modified) {
-    ExecuteSql("UPDATE [Image] SET IModifyDate = ? WHERE ImageID = ?", {DateText(modified), Unsigned(imageId)});
+    ExecuteSql("UPDATE [Image] SET IModifyDate = ? WHERE ImageID = ?",
+               {DateText(modified), Unsigned(imageId)});
 }
 
 void CPatientDb::DeletePatient(std::int32_t patientId) {

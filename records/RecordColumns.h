@@ -27,7 +27,9 @@ DbDateTime ReadDate(const db::Recordset& set, int column);
 // A text field as it enters an insert or update: up to its first NUL, every apostrophe replaced
 // by a double quote (stored data holds double quotes in their place).
 db::DbValue PreparedText(const char* field, std::size_t width);
-template <std::size_t N> db::DbValue PreparedText(const char (&field)[N]) { return PreparedText(field, N); }
+template <std::size_t N> db::DbValue PreparedText(const char (&field)[N]) {
+    return PreparedText(field, N);
+}
 // An integer as it enters a statement: the value taken as unsigned 32-bit.
 inline db::DbValue Unsigned(std::int32_t value) {
     return static_cast<std::int64_t>(static_cast<std::uint32_t>(value));

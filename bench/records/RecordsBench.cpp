@@ -47,29 +47,30 @@ void Generate(const std::string& path) {
         c.Execute("PRAGMA journal_mode = OFF");
         c.Execute("PRAGMA synchronous = OFF");
         db::Transaction t(c);
+        c.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)"
+                  " INSERT INTO Patient (PatientID, FirstName, LastName, PatientNo, PComments, PCreatedOn)"
+                  " SELECT i, 'First' || (i * 37 % 500), 'Last' || (i * 7919 % 2000), printf('P%07d', i), '',"
+                  " datetime('2015-01-01 08:00:00', '+' || (i * 3153) || ' seconds') FROM n",
+                  {std::int64_t{kPatients}});
         c.Execute(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)"
-            " INSERT INTO Patient (PatientID, FirstName, LastName, PatientNo, PComments, PCreatedOn)"
-            " SELECT i, 'First' || (i * 37 % 500), 'Last' || (i * 7919 % 2000), printf('P%07d', i), '',"
-            " datetime('2015-01-01 08:00:00', '+' || (i * 3153) || ' seconds') FROM n",
-            {std::int64_t{kPatients}});
-        c.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)"
-                  " INSERT INTO Study (StudyID, PatientID, StudyDate, StudyNo, AccessionNo, SAlignment, SDescription)"
-                  " SELECT i, (i - 1) % ? + 1, datetime('2015-01-01 08:00:00', '+' || (i * 1261) || ' seconds'),"
-                  " 'S' || i, 'A' || i, i % 6, 'Check-up' FROM n",
-                  {std::int64_t{kStudies}, std::int64_t{kPatients}});
-        c.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1)"
-                  " INSERT INTO Image (ImageID, StudyID, PatientID, ImageType, AcquireMode, ILocation, ImageDate,"
-                  " IModifyDate)"
-                  " SELECT i, (i - 1) % ?2 + 1, ((i - 1) % ?2) % ?3 + 1, 'X-ray', 1, '11',"
-                  " datetime('2015-01-01 08:00:00', '+' || (((i - 1) % ?2 + 1) * 1261) || ' seconds'),"
-                  " datetime('2015-01-01 08:00:00', '+' || (((i - 1) % ?2 + 1) * 1261) || ' seconds') FROM n",
-                  {std::int64_t{kImages}, std::int64_t{kStudies}, std::int64_t{kPatients}});
+            " INSERT INTO Study (StudyID, PatientID, StudyDate, StudyNo, AccessionNo, SAlignment, "
+            "SDescription)"
+            " SELECT i, (i - 1) % ? + 1, datetime('2015-01-01 08:00:00', '+' || (i * 1261) || ' seconds'),"
+            " 'S' || i, 'A' || i, i % 6, 'Check-up' FROM n",
+            {std::int64_t{kStudies}, std::int64_t{kPatients}});
+        c.Execute(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1)"
+            " INSERT INTO Image (ImageID, StudyID, PatientID, ImageType, AcquireMode, ILocation, ImageDate,"
+            " IModifyDate)"
+            " SELECT i, (i - 1) % ?2 + 1, ((i - 1) % ?2) % ?3 + 1, 'X-ray', 1, '11',"
+            " datetime('2015-01-01 08:00:00', '+' || (((i - 1) % ?2 + 1) * 1261) || ' seconds'),"
+            " datetime('2015-01-01 08:00:00', '+' || (((i - 1) % ?2 + 1) * 1261) || ' seconds') FROM n",
+            {std::int64_t{kImages}, std::int64_t{kStudies}, std::int64_t{kPatients}});
         t.Commit();
     }
     std::filesystem::rename(building, path);
-    const auto seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::cerr << "generated " << path << " in " << seconds << " s\n";
 }
 
@@ -128,8 +129,12 @@ void Run(benchmark::State& state, DbRequest& request, std::size_t (*count)(const
     state.counters["rows"] = static_cast<double>(rows);
 }
 
-std::size_t ListCount(const DbRequest& r) { return r.results->GetCount(); }
-std::size_t StudyCount(const DbRequest& r) { return r.context->GetStudyCount(); }
+std::size_t ListCount(const DbRequest& r) {
+    return r.results->GetCount();
+}
+std::size_t StudyCount(const DbRequest& r) {
+    return r.context->GetStudyCount();
+}
 
 void BM_TodayList(benchmark::State& state) {
     CSearchResultList list;

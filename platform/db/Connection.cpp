@@ -15,7 +15,8 @@ namespace {
 
 bool SameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -24,7 +25,9 @@ constexpr std::size_t kCacheLimit = 64;
 
 } // namespace
 
-std::vector<std::string> DefaultProviders() { return {kProviderJet40, kProviderAce12, kProviderJet351}; }
+std::vector<std::string> DefaultProviders() {
+    return {kProviderJet40, kProviderAce12, kProviderJet351};
+}
 
 struct Connection::StatementCache {
     std::unordered_map<std::string, sqlite3_stmt*> statements;
@@ -56,13 +59,16 @@ private:
 Connection::Connection(std::vector<std::string> availableProviders)
     : m_available(std::move(availableProviders)), m_cache(std::make_unique<StatementCache>()) {}
 
-Connection::~Connection() { Close(); }
+Connection::~Connection() {
+    Close();
+}
 
 void Connection::Open(const std::string& connectionString) {
     Close();
     const ConnectionString parts = ConnectionString::Parse(connectionString);
-    const bool available = std::any_of(m_available.begin(), m_available.end(),
-                                       [&](const std::string& name) { return SameName(name, parts.provider); });
+    const bool available = std::any_of(m_available.begin(), m_available.end(), [&](const std::string& name) {
+        return SameName(name, parts.provider);
+    });
     if (!available) {
         throw DbError(DbError::kOwnError, "Provider cannot be found: " + parts.provider);
     }
@@ -77,8 +83,8 @@ void Connection::Open(const std::string& connectionString) {
     }
 
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(parts.dataSource.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(parts.dataSource.c_str(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
@@ -119,7 +125,8 @@ void Connection::SetBusyTimeout(int milliseconds) {
 }
 
 void Connection::Fail(int code) const {
-    throw DbError(m_db ? sqlite3_extended_errcode(m_db) : code, m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code));
+    throw DbError(m_db ? sqlite3_extended_errcode(m_db) : code,
+                  m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code));
 }
 
 sqlite3_stmt* Connection::Prepare(std::string_view sql) {
@@ -132,8 +139,8 @@ sqlite3_stmt* Connection::Prepare(std::string_view sql) {
     }
     sqlite3_stmt* statement = nullptr;
     const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v3(m_db, key.c_str(), static_cast<int>(key.size() + 1), SQLITE_PREPARE_PERSISTENT,
-                                      &statement, &tail);
+    const int rc = sqlite3_prepare_v3(m_db, key.c_str(), static_cast<int>(key.size() + 1),
+                                      SQLITE_PREPARE_PERSISTENT, &statement, &tail);
     if (rc != SQLITE_OK) {
         Fail(rc);
     }
@@ -166,7 +173,8 @@ sqlite3_stmt* Connection::Prepare(std::string_view sql) {
 
 void Connection::Bind(sqlite3_stmt* statement, const Params& params) {
     if (static_cast<int>(params.size()) != sqlite3_bind_parameter_count(statement)) {
-        throw DbError(DbError::kOwnError, "Statement takes " + std::to_string(sqlite3_bind_parameter_count(statement)) +
+        throw DbError(DbError::kOwnError, "Statement takes " +
+                                              std::to_string(sqlite3_bind_parameter_count(statement)) +
                                               " values, " + std::to_string(params.size()) + " given");
     }
     for (std::size_t i = 0; i < params.size(); ++i) {
@@ -249,6 +257,8 @@ std::int64_t Connection::LastInsertRowId() const {
     return sqlite3_last_insert_rowid(m_db);
 }
 
-bool Connection::InTransaction() const noexcept { return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0; }
+bool Connection::InTransaction() const noexcept {
+    return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0;
+}
 
 } // namespace db

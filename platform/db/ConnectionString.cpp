@@ -17,7 +17,8 @@ std::string Trim(std::string_view text) {
 
 bool SameKey(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -45,7 +46,8 @@ ConnectionString ConnectionString::Parse(std::string_view text) {
         const std::size_t eq = text.find('=', at);
         const std::size_t semicolon = text.find(';', at);
         if (semicolon < eq || eq == std::string_view::npos) {
-            const std::string_view part = text.substr(at, semicolon == std::string_view::npos ? text.npos : semicolon - at);
+            const std::string_view part =
+                text.substr(at, semicolon == std::string_view::npos ? text.npos : semicolon - at);
             if (!Trim(part).empty()) {
                 throw DbError(DbError::kOwnError, "Malformed connection string part: " + std::string(part));
             }

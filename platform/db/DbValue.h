@@ -16,6 +16,8 @@ using Params = std::vector<DbValue>;
 std::int64_t AsInteger(const DbValue& value);
 // The value as text: integers and reals in decimal, NULL as the empty text.
 std::string AsText(const DbValue& value);
-inline bool IsNull(const DbValue& value) { return std::holds_alternative<std::nullptr_t>(value); }
+inline bool IsNull(const DbValue& value) {
+    return std::holds_alternative<std::nullptr_t>(value);
+}
 
 } // namespace db

@@ -21,7 +21,8 @@ int Recordset::ColumnIndex(std::string_view name) const noexcept {
         const std::string& column = m_columns[i];
         if (column.size() == name.size() &&
             std::equal(column.begin(), column.end(), name.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
             })) {
             return static_cast<int>(i);
         }

@@ -19,7 +19,9 @@ public:
 
     bool IsOpen() const noexcept { return m_open; }
     bool IsEOF() const noexcept { return m_row >= RowCount(); }
-    std::size_t RowCount() const noexcept { return m_columns.empty() ? 0 : m_cells.size() / m_columns.size(); }
+    std::size_t RowCount() const noexcept {
+        return m_columns.empty() ? 0 : m_cells.size() / m_columns.size();
+    }
     std::size_t ColumnCount() const noexcept { return m_columns.size(); }
     const std::string& ColumnName(std::size_t index) const { return m_columns.at(index); }
 

@@ -24,15 +24,16 @@ protected:
     }
 
     // Every request fails, and nothing of it is applied anywhere.
-    void ExpectEveryRequestRefused(const std::function<void()>& breakDb, const std::function<void()>& repair) {
+    void ExpectEveryRequestRefused(const std::function<void()>& breakDb,
+                                   const std::function<void()>& repair) {
         const std::int64_t patients = Count("SELECT count(*) FROM Patient");
         const std::int64_t studies = Count("SELECT count(*) FROM Study");
         const std::int64_t images = Count("SELECT count(*) FROM Image");
         breakDb();
         now_ = At(2025, 1, 1, 12, 0, 0);
-        for (const DbRequestType type : {DBREQ_NEW_PATIENT, DBREQ_NEW_STUDY, DBREQ_NEW_IMAGE, DBREQ_UPDATE_PATIENT,
-                                         DBREQ_TOUCH_IMAGE, DBREQ_DELETE_PATIENT, DBREQ_LOAD_PATIENT, DBREQ_TODAY,
-                                         DBREQ_SEARCH_PATIENT}) {
+        for (const DbRequestType type :
+             {DBREQ_NEW_PATIENT, DBREQ_NEW_STUDY, DBREQ_NEW_IMAGE, DBREQ_UPDATE_PATIENT, DBREQ_TOUCH_IMAGE,
+              DBREQ_DELETE_PATIENT, DBREQ_LOAD_PATIENT, DBREQ_TODAY, DBREQ_SEARCH_PATIENT}) {
             SCOPED_TRACE(type);
             DbRequest r{};
             r.type = type;
@@ -70,7 +71,8 @@ protected:
 TEST_F(ErrorPathTest, LockedDatabaseFailsRequestsWithoutChangingAnything) {
     db::Connection holder;
     holder.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + std::string(kDbFileName));
-    ExpectEveryRequestRefused([&] { holder.Execute("BEGIN EXCLUSIVE"); }, [&] { holder.Execute("ROLLBACK"); });
+    ExpectEveryRequestRefused([&] { holder.Execute("BEGIN EXCLUSIVE"); },
+                              [&] { holder.Execute("ROLLBACK"); });
     // Once the lock is gone the same requests work again.
     EXPECT_GT(NewPatient("Ann", "Lee").patient.PatientID, 0);
 }
@@ -90,7 +92,8 @@ TEST_F(ErrorPathTest, BrokenTablesFailRequestsWithoutChangingAnything) {
 }
 
 TEST_F(ErrorPathTest, NewPatientWhoseStudyCannotBeStoredLeavesNoOrphanPatient) {
-    look_.Execute("CREATE TRIGGER refuse BEFORE INSERT ON Study BEGIN SELECT RAISE(ABORT, 'disk says no'); END");
+    look_.Execute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON Study BEGIN SELECT RAISE(ABORT, 'disk says no'); END");
     DbRequest r{};
     r.type = DBREQ_NEW_PATIENT;
     CopyToField(r.patient.LastName, "Orphan");

@@ -1,5 +1,5 @@
-#include "records/DbDateTime.h"
 #include "records/FieldText.h"
+#include "records/DbDateTime.h"
 #include "records/ImageRecord.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +24,9 @@ TEST(FieldTextTest, BoundedCopyFillsZeroPadsAndNeverSplitsUtf8) {
     };
     const Case cases[] = {
         {"abc", "abc"},
-        {"0123456789ABCDEF", "0123456789ABCDEF"},            // full width, no NUL
-        {"0123456789ABCDEFGHIJ", "0123456789ABCDEF"},        // cut at the width
-        {"0123456789ABCDE\xc3\xa9", "0123456789ABCDE"},       // é would straddle the end
+        {"0123456789ABCDEF", "0123456789ABCDEF"},                 // full width, no NUL
+        {"0123456789ABCDEFGHIJ", "0123456789ABCDEF"},             // cut at the width
+        {"0123456789ABCDE\xc3\xa9", "0123456789ABCDE"},           // é would straddle the end
         {"012345678901\xe5\xb1\xb1", "012345678901\xe5\xb1\xb1"}, // 山 ends exactly at 15
     };
     for (const Case& c : cases) {
@@ -84,8 +84,8 @@ TEST(DbDateTimeTest, RoundsToTheNearestSecondAndRefusesWhatIsNotADate) {
     EXPECT_EQ(FormatDateTime(beforeMidnight), "2024-03-06 00:00:00");
     EXPECT_FALSE(FormatDateTime(DbDateTime{45356.0, kDateTimeInvalid}));
     EXPECT_FALSE(FormatDateTime(DbDateTime{45356.0, kDateTimeNull}));
-    for (const char* bad : {"yesterday", "2024-02-30 10:00:00", "2024-13-01", "2024-03-05 24:00:00", "2024-3-5",
-                            "2024-03-05T10:00:00", ""}) {
+    for (const char* bad : {"yesterday", "2024-02-30 10:00:00", "2024-13-01", "2024-03-05 24:00:00",
+                            "2024-3-5", "2024-03-05T10:00:00", ""}) {
         EXPECT_FALSE(ParseDateTime(bad)) << bad;
     }
     EXPECT_EQ(FormatDateTime(*ParseDateTime("2024-03-05")), "2024-03-05 00:00:00");

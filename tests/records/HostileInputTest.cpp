@@ -53,7 +53,8 @@ TEST_F(HostileInputTest, TextsAreStoredAsTextsAndTheTablesStayWhole) {
             EXPECT_TRUE(Search(DBREQ_SEARCH_PATIENT, typed).empty());
         }
     }
-    EXPECT_EQ(Count("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('Patient','Study','Image')"),
+    EXPECT_EQ(Count("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                    "('Patient','Study','Image')"),
               3);
     EXPECT_EQ(Count("SELECT count(*) FROM Patient"), static_cast<std::int64_t>(std::size(cases)));
     EXPECT_EQ(Count("SELECT count(*) FROM Study"), static_cast<std::int64_t>(std::size(cases)));

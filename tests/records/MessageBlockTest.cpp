@@ -110,10 +110,18 @@ TEST_F(DispatchTest, EveryTypeAnswersWithItsBlock) {
     };
     // After types 1 to 3: the load finds 2 studies and 2 images; today and the searches find
     // 3 rows (2 studies of the first patient, 1 of the second).
-    const Case cases[] = {{1, 56, 1}, {2, 52, 2}, {3, 52, 3}, {4, 36, 4}, {5, 36, 5}, {6, 48, 6},
-                          {9, 56 + 2 * 384 + 2 * 368, 0}, {10, 40 + 3 * 748, 0}, {11, 40 + 3 * 748, 0},
+    const Case cases[] = {{1, 56, 1},
+                          {2, 52, 2},
+                          {3, 52, 3},
+                          {4, 36, 4},
+                          {5, 36, 5},
+                          {6, 48, 6},
+                          {9, 56 + 2 * 384 + 2 * 368, 0},
+                          {10, 40 + 3 * 748, 0},
+                          {11, 40 + 3 * 748, 0},
                           {12, 40 + 3 * 748, 0},
-                          {8, 36, 8}, {7, 36, 7}};
+                          {8, 36, 8},
+                          {7, 36, 7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         DbMessage message = c.type >= 11 ? DbMessage::ForCriteria(c.type, {}) : *DbMessage::ForType(c.type);
@@ -167,7 +175,8 @@ TEST_F(DispatchTest, TypeOneStampsTheMessageAndFilesTheStudyUnderTheNewPatient) 
     const auto studyId = reply->Read<std::int32_t>(36);
     EXPECT_GT(patientId, 0);
     EXPECT_EQ(message.Read<std::int32_t>(8 + 360 + offsetof(StudyRecord, PatientID)), patientId);
-    EXPECT_EQ(Text(message.Read<DbDateTime>(8 + 360 + offsetof(StudyRecord, StudyDate))), "2024-03-05 14:07:09");
+    EXPECT_EQ(Text(message.Read<DbDateTime>(8 + 360 + offsetof(StudyRecord, StudyDate))),
+              "2024-03-05 14:07:09");
     EXPECT_EQ(Text(reply->Read<DbDateTime>(40)), "2024-03-05 14:07:09");
     EXPECT_EQ(Count("SELECT PatientID FROM Study WHERE StudyID = ?", {std::int64_t{studyId}}), patientId);
 }
@@ -183,8 +192,8 @@ TEST_F(DispatchTest, LoadListsTheImagesChangedSinceTheAccessTime) {
         DbDateTime accessTime;
         std::uint32_t count;
     };
-    for (const Case& c : {Case{At(2024, 3, 7, 9, 0, 0), 0}, Case{At(2024, 3, 6, 9, 0, 0), 1},
-                          Case{At(1970, 1, 1), 2}}) {
+    for (const Case& c :
+         {Case{At(2024, 3, 7, 9, 0, 0), 0}, Case{At(2024, 3, 6, 9, 0, 0), 1}, Case{At(1970, 1, 1), 2}}) {
         DbMessage message = *DbMessage::ForType(DBREQ_LOAD_PATIENT);
         message.Write<std::int32_t>(8, patient.patient.PatientID);
         message.Write<DbDateTime>(12, c.accessTime);
@@ -197,9 +206,10 @@ TEST_F(DispatchTest, LoadListsTheImagesChangedSinceTheAccessTime) {
         EXPECT_EQ(list.paths.size(), c.count * DbFileList::kPathBytes);
         EXPECT_EQ(reply->FileListFlag(), c.count ? 1 : 0);
         if (c.count) {
-            EXPECT_EQ(list.Path(c.count - 1), GetServerImageFilePath(static_cast<std::uint32_t>(patient.patient.PatientID),
-                                                                     static_cast<std::uint32_t>(patient.study.StudyID),
-                                                                     static_cast<std::uint32_t>(newer.image.ImageID)));
+            EXPECT_EQ(list.Path(c.count - 1),
+                      GetServerImageFilePath(static_cast<std::uint32_t>(patient.patient.PatientID),
+                                             static_cast<std::uint32_t>(patient.study.StudyID),
+                                             static_cast<std::uint32_t>(newer.image.ImageID)));
         }
     }
     (void)older;

@@ -38,7 +38,9 @@ inline DbDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
     return *MakeDateTime(CivilDateTime{y, mo, d, h, mi, s});
 }
 
-inline std::string Text(const DbDateTime& value) { return FormatDateTime(value).value_or("invalid"); }
+inline std::string Text(const DbDateTime& value) {
+    return FormatDateTime(value).value_or("invalid");
+}
 
 // Only a temporary folder; no database.
 class RecordsScratch : public ::testing::Test {

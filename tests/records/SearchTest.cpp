@@ -11,7 +11,8 @@ protected:
         now_ = when;
         return NewStudy(patientId, studyNo).study.StudyID;
     }
-    static std::vector<std::pair<std::int32_t, std::int32_t>> IdsAndFlags(const std::vector<SearchRow>& rows) {
+    static std::vector<std::pair<std::int32_t, std::int32_t>>
+    IdsAndFlags(const std::vector<SearchRow>& rows) {
         std::vector<std::pair<std::int32_t, std::int32_t>> out;
         for (const SearchRow& row : rows) {
             out.emplace_back(row.StudyID, row.resultFlag);
@@ -140,9 +141,10 @@ TEST_F(SearchTest, DeletedPatientsAndStudiesAreNotListed) {
 
 TEST_F(SearchTest, RepliesStopAtFiveHundredRows) {
     const DbRequest big = NewPatient("Aaron", "Many");
-    look_.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 599)"
-                  " INSERT INTO Study (PatientID, StudyDate, StudyNo) SELECT ?, '2024-03-05 09:00:00', 'N' || i FROM n",
-                  {std::int64_t{big.patient.PatientID}});
+    look_.Execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 599)"
+        " INSERT INTO Study (PatientID, StudyDate, StudyNo) SELECT ?, '2024-03-05 09:00:00', 'N' || i FROM n",
+        {std::int64_t{big.patient.PatientID}});
     const DbRequest later = NewPatient("Zoe", "Last");
     const auto rows = Search(DBREQ_SEARCH_PATIENT);
     ASSERT_EQ(rows.size(), 500u);
@@ -157,7 +159,8 @@ TEST_F(SearchTest, RepliesStopAtFiveHundredRows) {
     day.dateFrom = day.dateTo = At(2024, 3, 5);
     const auto studyRows = Search(DBREQ_SEARCH_STUDY, day);
     ASSERT_EQ(studyRows.size(), 500u);
-    EXPECT_EQ(std::count_if(studyRows.begin(), studyRows.end(), [](const SearchRow& r) { return r.resultFlag == 1; }),
+    EXPECT_EQ(std::count_if(studyRows.begin(), studyRows.end(),
+                            [](const SearchRow& r) { return r.resultFlag == 1; }),
               500);
     (void)later;
 }

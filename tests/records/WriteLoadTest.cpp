@@ -50,8 +50,9 @@ TEST_F(WriteLoadTest, NewRecordsGetTheirIdsAndStampedDatesWrittenBack) {
     EXPECT_EQ(Text(image.image.ImageDate), "2024-03-05 15:01:02");
     EXPECT_EQ(Text(image.image.IModifyDate), "2024-03-05 15:01:02");
     const db::Params id{std::int64_t{image.image.ImageID}};
-    EXPECT_EQ(Column("SELECT PatientID || ' ' || ImageDate || ' ' || IModifyDate FROM Image WHERE ImageID = ?", id),
-              std::to_string(first.patient.PatientID) + " 2024-03-05 15:01:02 2024-03-05 15:01:02");
+    EXPECT_EQ(
+        Column("SELECT PatientID || ' ' || ImageDate || ' ' || IModifyDate FROM Image WHERE ImageID = ?", id),
+        std::to_string(first.patient.PatientID) + " 2024-03-05 15:01:02 2024-03-05 15:01:02");
 
     // An image of a study that does not exist is still stored, under patient 0.
     const DbRequest stray = NewImage(first.patient.PatientID, 9999);
@@ -70,9 +71,10 @@ TEST_F(WriteLoadTest, UpdatesTouchesAndDeletesChangeOnlyTheirColumns) {
     const DbRequest updateBefore = update;
     ASSERT_TRUE(DoDbRequest(update));
     EXPECT_EQ(std::memcmp(&update.patient, &updateBefore.patient, sizeof update.patient), 0);
-    EXPECT_EQ(Column("SELECT LastName || '/' || FirstName || '/' || PCreatedOn FROM Patient WHERE PatientID = ?",
-                     {std::int64_t{p.patient.PatientID}}),
-              "Roe/Jane/2024-03-05 14:07:09");
+    EXPECT_EQ(
+        Column("SELECT LastName || '/' || FirstName || '/' || PCreatedOn FROM Patient WHERE PatientID = ?",
+               {std::int64_t{p.patient.PatientID}}),
+        "Roe/Jane/2024-03-05 14:07:09");
 
     DbRequest teeth{};
     teeth.type = DBREQ_UPDATE_IMAGE;
@@ -81,10 +83,11 @@ TEST_F(WriteLoadTest, UpdatesTouchesAndDeletesChangeOnlyTheirColumns) {
     CopyToField(teeth.image.ImageType, "ignored");
     ASSERT_TRUE(DoDbRequest(teeth));
     const db::Params id{std::int64_t{image.image.ImageID}};
-    EXPECT_EQ(Column("SELECT ILocation || '/' || ImageType || '/' || ImageDate || '/' || IModifyDate FROM Image"
-                     " WHERE ImageID = ?",
-                     id),
-              "1121/X-ray/2024-03-05 14:07:09/2024-04-01 10:00:00");
+    EXPECT_EQ(
+        Column("SELECT ILocation || '/' || ImageType || '/' || ImageDate || '/' || IModifyDate FROM Image"
+               " WHERE ImageID = ?",
+               id),
+        "1121/X-ray/2024-03-05 14:07:09/2024-04-01 10:00:00");
 
     now_ = At(2024, 4, 2, 11, 0, 0);
     DbRequest touch{};
@@ -107,7 +110,8 @@ TEST_F(WriteLoadTest, UpdatesTouchesAndDeletesChangeOnlyTheirColumns) {
     gone.type = DBREQ_DELETE_PATIENT;
     gone.patient.PatientID = p.patient.PatientID;
     ASSERT_TRUE(DoDbRequest(gone));
-    EXPECT_EQ(Count("SELECT PDeleted FROM Patient WHERE PatientID = ?", {std::int64_t{p.patient.PatientID}}), 1);
+    EXPECT_EQ(Count("SELECT PDeleted FROM Patient WHERE PatientID = ?", {std::int64_t{p.patient.PatientID}}),
+              1);
     EXPECT_EQ(Count("SELECT count(*) FROM Study WHERE SDeleted = 0"), 1) << "studies keep their own flags";
     // Unknown ids change nothing.
     gone.patient.PatientID = 4242;

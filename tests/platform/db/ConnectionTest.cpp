@@ -17,7 +17,8 @@ using db::DbError;
 class ConnectionTest : public DbScratch {
 protected:
     void MakeDb(const std::string& path = "t.mdb") {
-        db::CreateDatabaseFile(path, "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL DEFAULT '');");
+        db::CreateDatabaseFile(
+            path, "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL DEFAULT '');");
     }
     std::int64_t Count(Connection& c, const std::string& table) {
         return db::AsInteger(c.Query("SELECT count(*) AS n FROM " + table).Field("n"));
@@ -37,9 +38,9 @@ TEST(ConnectionStringTest, TakesProviderSourceAndPasswordWhateverTheCase) {
 TEST(ConnectionStringTest, QuotedPasswordsKeepSemicolonsQuotesAndBlanks) {
     for (const std::string password : {"plain", "a;b", "say \"hi\"", "it's", " padded ", ""}) {
         SCOPED_TRACE(password);
-        const auto parts = db::ConnectionString::Parse("Provider=P;Data Source=x.mdb;Jet OLEDB:Database Password=" +
-                                                       db::ConnectionString::Quote(password) +
-                                                       ";Persist Security Info=False");
+        const auto parts = db::ConnectionString::Parse(
+            "Provider=P;Data Source=x.mdb;Jet OLEDB:Database Password=" +
+            db::ConnectionString::Quote(password) + ";Persist Security Info=False");
         EXPECT_EQ(parts.password, password);
         EXPECT_EQ(parts.dataSource, "x.mdb");
     }
@@ -54,7 +55,8 @@ TEST(ConnectionStringTest, RefusesTextsWithoutSourceOrWithBareParts) {
 TEST_F(ConnectionTest, OpenFailsWithoutCreatingForMissingForeignAndReadOnlyFiles) {
     Put("text.mdb", "This is not a database file, just some words that fill the first page.");
     MakeDb("ro.mdb");
-    std::filesystem::permissions("ro.mdb", std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    std::filesystem::permissions("ro.mdb",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
     std::filesystem::create_directory("folder.mdb");
     for (const char* path : {"missing.mdb", "text.mdb", "ro.mdb", "folder.mdb"}) {
         SCOPED_TRACE(path);
@@ -85,8 +87,9 @@ TEST_F(ConnectionTest, BoundValuesAreStoredAsTheyStand) {
     MakeDb();
     Connection c;
     c.Open(ConnectionStringFor("t.mdb"));
-    const std::string hostile[] = {"O'Brien", "x'); DROP TABLE t;--", "' OR '1'='1", "#2024-01-01 00:00:00#",
-                                   "now()", "Zoë Müller 山田", ""};
+    const std::string hostile[] = {
+        "O'Brien", "x'); DROP TABLE t;--", "' OR '1'='1", "#2024-01-01 00:00:00#", "now()", "Zoë Müller 山田",
+        ""};
     for (const auto& text : hostile) {
         EXPECT_EQ(c.Execute("INSERT INTO t (name) VALUES (?)", {text}), 1);
         const db::Recordset back = c.Query("SELECT name FROM t WHERE id = ?", {c.LastInsertRowId()});

@@ -34,9 +34,11 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    static std::string ConnectionStringFor(const std::string& path, const std::string& provider = "Microsoft.Jet.OLEDB.4.0") {
+    static std::string ConnectionStringFor(const std::string& path,
+                                           const std::string& provider = "Microsoft.Jet.OLEDB.4.0") {
         return "Provider=" + provider + ";Data Source=" + path +
-               ";Mode=ReadWrite|Share Deny None;Jet OLEDB:Database Password=secret;Persist Security Info=False";
+               ";Mode=ReadWrite|Share Deny None;Jet OLEDB:Database Password=secret;Persist Security "
+               "Info=False";
     }
 
     std::filesystem::path dir_;
