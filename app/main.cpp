@@ -3,6 +3,8 @@
 #include "app/CDiComApp.h"
 #include "app/SystemAppEnvironment.h"
 #include "comm/DcmCommManager.h"
+#include "platform/ui/MessageBoxService.h"
+#include "records/DoDbRequest.h"
 #include "records/PatientDb.h"
 
 #include <QApplication>
@@ -31,6 +33,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "orvex: %s\n", g_patientDb.LastConnectError().c_str());
         });
     };
+    // A request the database refuses is abandoned whole; the user is told in a message box.
+    SetDbErrorReporter([](const std::string& message) { ui::ShowMessageBox(message); });
+
     SystemAppEnvironment environment({connect, [] { g_patientDb.Close(); }});
     CDiComApp theApp(environment, std::move(arguments));
     return theApp.Run();
