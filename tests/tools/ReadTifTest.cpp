@@ -3,6 +3,7 @@
 #include <tiffio.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -91,11 +92,8 @@ bool WriteTiff(const std::string& path, const Page& page) {
 }
 
 Bytes Samples16(std::initializer_list<std::uint16_t> values) {
-    Bytes out;
-    for (std::uint16_t v : values) { // host order, as libtiff takes scan lines
-        const auto* p = reinterpret_cast<const std::uint8_t*>(&v);
-        out.insert(out.end(), p, p + 2);
-    }
+    Bytes out(values.size() * 2);
+    std::memcpy(out.data(), values.begin(), out.size()); // host order, as libtiff takes scan lines
     return out;
 }
 
