@@ -10,8 +10,8 @@
 #include <vector>
 
 struct CamButtonInterface {
-    std::string path;          // the device node (or the simulator's name)
-    std::string name;          // the device's own name
+    std::string path; // the device node (or the simulator's name)
+    std::string name; // the device's own name
     bool reportsCameraKey = false;
 };
 

@@ -61,8 +61,7 @@ CamButtonWait EvdevCamButtonDevice::Wait(const CamButtonStopEvent& stop) {
         if (n <= 0)
             return CamButtonWait::Failed;
         const std::size_t count = static_cast<std::size_t>(n) / sizeof(input_event);
-        return HoldsPress(std::span<const input_event>(events.data(), count))
-                   ? CamButtonWait::Press
-                   : CamButtonWait::NoPress;
+        return HoldsPress(std::span<const input_event>(events.data(), count)) ? CamButtonWait::Press
+                                                                              : CamButtonWait::NoPress;
     }
 }

@@ -11,7 +11,5 @@ public:
     std::int32_t etLib2_Init() override { return kNoChip; }
     std::int32_t etLib2_Release() override { return kNoChip; }
     std::int32_t etLib2_RegRead(std::int32_t, std::int32_t, std::int32_t*) override { return kNoChip; }
-    std::int32_t etLib2_RegWrite(std::int32_t, std::int32_t, const std::int32_t*) override {
-        return kNoChip;
-    }
+    std::int32_t etLib2_RegWrite(std::int32_t, std::int32_t, const std::int32_t*) override { return kNoChip; }
 };

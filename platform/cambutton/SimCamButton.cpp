@@ -11,8 +11,7 @@ namespace {
 
 class SimCamButtonDevice final : public CamButtonDevice {
 public:
-    explicit SimCamButtonDevice(std::shared_ptr<SimCamButton::State> state)
-        : m_state(std::move(state)) {
+    explicit SimCamButtonDevice(std::shared_ptr<SimCamButton::State> state) : m_state(std::move(state)) {
         ++m_state->opened;
         ++m_state->openNow;
     }

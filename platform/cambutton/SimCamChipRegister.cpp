@@ -59,8 +59,7 @@ std::int32_t SimCamChipRegister::etLib2_Release() {
     return 0;
 }
 
-std::int32_t SimCamChipRegister::etLib2_RegRead(std::int32_t reg, std::int32_t count,
-                                                std::int32_t* values) {
+std::int32_t SimCamChipRegister::etLib2_RegRead(std::int32_t reg, std::int32_t count, std::int32_t* values) {
     std::lock_guard lock(m_mutex);
     m_calls.push_back({Op::Read, reg, count, {}});
     if (values == nullptr || count < 0 || count > kMaxCount)

@@ -38,8 +38,7 @@ public:
     std::int32_t etLib2_Init() override;
     std::int32_t etLib2_Release() override;
     std::int32_t etLib2_RegRead(std::int32_t reg, std::int32_t count, std::int32_t* values) override;
-    std::int32_t etLib2_RegWrite(std::int32_t reg, std::int32_t count,
-                                 const std::int32_t* values) override;
+    std::int32_t etLib2_RegWrite(std::int32_t reg, std::int32_t count, const std::int32_t* values) override;
 
 private:
     // A count beyond this is refused: the chip has few registers.

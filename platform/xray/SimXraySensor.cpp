@@ -121,8 +121,7 @@ int SimXraySensor::FramesDelivered() const {
     return m_delivered;
 }
 
-SnapStatus SimXraySensor::Log(const char* name, std::optional<std::int64_t> argument,
-                              SnapStatus result) {
+SnapStatus SimXraySensor::Log(const char* name, std::optional<std::int64_t> argument, SnapStatus result) {
     m_calls.push_back(Call{name, argument, result});
     return result;
 }
@@ -209,8 +208,7 @@ SnapStatus SimXraySensor::SnapCmd_GetImageState() {
         return Log("SnapCmd_GetImageState", std::nullopt, kSnapNotReady);
     if (m_polls < m_pollsUntilReady)
         ++m_polls;
-    return Log("SnapCmd_GetImageState", std::nullopt,
-               m_polls >= m_pollsUntilReady ? kSnapOk : kSnapNotReady);
+    return Log("SnapCmd_GetImageState", std::nullopt, m_polls >= m_pollsUntilReady ? kSnapOk : kSnapNotReady);
 }
 
 SnapStatus SimXraySensor::Snap_LoadRawImage(std::uint8_t* buffer, std::uint32_t* byteCount) {
@@ -270,8 +268,7 @@ SnapStatus SimXraySensor::CopyBytes(const std::vector<std::uint8_t>& frame, std:
     return kSnapOk;
 }
 
-SnapStatus SimXraySensor::CopyFrame(std::uint8_t* buffer, std::uint32_t room,
-                                    std::uint32_t& size) {
+SnapStatus SimXraySensor::CopyFrame(std::uint8_t* buffer, std::uint32_t room, std::uint32_t& size) {
     switch (m_source) {
     case Source::Frames:
         if (m_frames.empty())
@@ -287,13 +284,11 @@ SnapStatus SimXraySensor::CopyFrame(std::uint8_t* buffer, std::uint32_t room,
     return CopyBytes(m_phantom, buffer, room, size);
 }
 
-SnapStatus SimXraySensor::CopyFolderFrame(std::uint8_t* buffer, std::uint32_t room,
-                                          std::uint32_t& size) {
+SnapStatus SimXraySensor::CopyFolderFrame(std::uint8_t* buffer, std::uint32_t room, std::uint32_t& size) {
     // The folder is listed at each load, so frames can be added while the sensor is open.
     std::vector<std::filesystem::path> files;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(m_folder, ec), end; !ec && it != end;
-         it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->is_regular_file(ec))
             files.push_back(it->path());
     }

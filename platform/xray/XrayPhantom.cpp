@@ -66,8 +66,8 @@ std::vector<std::uint8_t> XrayPhantom::Generate(int width, int height, std::size
         for (int x = 0; x < width; ++x) {
             noise = noise * 1664525u + 1013904223u;
             const int jitter = static_cast<int>((noise >> 24) % 41) - 20;
-            const int value = std::clamp(SampleAt(x, y, width, height) + jitter, 0,
-                                         static_cast<int>(kMaxSample));
+            const int value =
+                std::clamp(SampleAt(x, y, width, height) + jitter, 0, static_cast<int>(kMaxSample));
             frame[i++] = static_cast<std::uint8_t>(value >> 8);
             frame[i++] = static_cast<std::uint8_t>(value & 0xFF);
         }

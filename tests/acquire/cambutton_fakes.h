@@ -108,8 +108,7 @@ private:
 };
 
 // Waits (bounded) until `done` holds; the test fails by its own checks when it never does.
-template <typename Predicate>
-bool Eventually(Predicate done) {
+template <typename Predicate> bool Eventually(Predicate done) {
     for (int i = 0; i < 5000; ++i) {
         if (done())
             return true;

@@ -19,8 +19,8 @@ TEST(CamButtonRegisterTest, OnlyTheValue0x45InRegister5IsAPress) {
         std::int32_t value;
         std::int32_t readResult;
         bool pressed;
-    } cases[] = {{0x44, 0, false}, {0x45, 0, true}, {0x46, 0, false}, {0x45, 1, true},
-                 {0x45, -1, false}, {0x45, -7, false}};
+    } cases[] = {{0x44, 0, false}, {0x45, 0, true},   {0x46, 0, false},
+                 {0x45, 1, true},  {0x45, -1, false}, {0x45, -7, false}};
     for (const auto& tc : cases) {
         SimCamChipRegister chip;
         chip.SetRegister(5, tc.value);

@@ -34,8 +34,7 @@ TEST(CamButtonOpenTest, OpensTheFirstDeviceThatReportsTheCameraKey) {
 struct Worker {
     std::shared_ptr<SimCamButton> button = std::make_shared<SimCamButton>();
     CamButtonWorkerParams params{std::make_shared<std::atomic<std::int32_t>>(0),
-                                 std::shared_ptr<CamButtonStopEvent>(CamButtonStopEvent::Create()),
-                                 button};
+                                 std::shared_ptr<CamButtonStopEvent>(CamButtonStopEvent::Create()), button};
 };
 
 TEST(CamButtonThreadTest, RegistersTwiceWaitsAndRemovesTheRegistration) {
@@ -64,11 +63,10 @@ TEST(CamButtonThreadTest, EndsWithZeroWithoutDeviceOrWhenRegistrationIsRefused) 
 }
 
 TEST(CamButtonThreadTest, FailedWaitEndsTheWorkerNormally) {
-    auto source = std::make_shared<ScriptedSource>(
-        std::vector<ScriptedSource::Entry>{Input("cam", true)}, CamButtonWait::Failed);
+    auto source = std::make_shared<ScriptedSource>(std::vector<ScriptedSource::Entry>{Input("cam", true)},
+                                                   CamButtonWait::Failed);
     CamButtonWorkerParams params{std::make_shared<std::atomic<std::int32_t>>(0),
-                                 std::shared_ptr<CamButtonStopEvent>(CamButtonStopEvent::Create()),
-                                 source};
+                                 std::shared_ptr<CamButtonStopEvent>(CamButtonStopEvent::Create()), source};
     EXPECT_EQ(CamButtonThread(params), 1);
 }
 

@@ -66,7 +66,7 @@ bool ParseBmp(const Bytes& b, Bmp& bmp) {
 struct Page {
     std::uint32_t width, height;
     std::uint16_t bits, samples, photometric;
-    Bytes data; // rows top first, packed
+    Bytes data;                                  // rows top first, packed
     std::vector<std::uint16_t> red, green, blue; // palette pages
 };
 
@@ -179,8 +179,8 @@ TEST_F(ReadTifTest, MinIsWhitePageIsInverted) {
 }
 
 TEST_F(ReadTifTest, RgbPageBecomesTwentyFourBit) {
-    const Bmp bmp = Convert({2, 2, 8, 3, PHOTOMETRIC_RGB,
-                             {255, 0, 0, 0, 255, 0, /* row 2 */ 0, 0, 255, 10, 20, 30}, {}, {}, {}});
+    const Bmp bmp = Convert(
+        {2, 2, 8, 3, PHOTOMETRIC_RGB, {255, 0, 0, 0, 255, 0, /* row 2 */ 0, 0, 255, 10, 20, 30}, {}, {}, {}});
     ASSERT_EQ(bmp.bits, 24);
     EXPECT_EQ(bmp.At(0, 0), 0xFF0000u);
     EXPECT_EQ(bmp.At(1, 0), 0x00FF00u);
@@ -190,8 +190,8 @@ TEST_F(ReadTifTest, RgbPageBecomesTwentyFourBit) {
 
 TEST_F(ReadTifTest, ColourPalettePageBecomesTwentyFourBit) {
     std::vector<std::uint16_t> r(256, 0), g(256, 0), b(256, 0);
-    r[1] = 0xFFFF;          // red
-    g[2] = 0x8080;          // half green
+    r[1] = 0xFFFF;                // red
+    g[2] = 0x8080;                // half green
     b[3] = 0xFFFF, r[3] = 0x4040; // blue with some red
     const Bmp bmp = Convert({4, 1, 8, 1, PHOTOMETRIC_PALETTE, {0, 1, 2, 3}, r, g, b});
     ASSERT_EQ(bmp.bits, 24);

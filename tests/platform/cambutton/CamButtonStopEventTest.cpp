@@ -1,5 +1,5 @@
-#include "platform/cambutton/CamButtonBackends.h"
 #include "platform/cambutton/CamButtonStopEvent.h"
+#include "platform/cambutton/CamButtonBackends.h"
 #include "platform/cambutton/EvdevCamButtonSource.h"
 #include "platform/cambutton/SimCamButton.h"
 

@@ -41,8 +41,7 @@ TEST(EvdevCamButtonSourceTest, NoInputFolderMeansNoDeviceAndNoError) {
 
 TEST(EvdevCamButtonSourceTest, EventNodesAreListedByNumber) {
     TempFolder dir;
-    for (const char* name : {"event10", "event2", "event0", "mouse0", "event", "eventx", "event3a",
-                             "by-id"})
+    for (const char* name : {"event10", "event2", "event0", "mouse0", "event", "eventx", "event3a", "by-id"})
         std::ofstream(dir.path() / name) << "";
     EXPECT_EQ(EvdevCamButtonSource::ListEventNodes(dir.path().string()),
               (std::vector<std::string>{"event0", "event2", "event10"}));

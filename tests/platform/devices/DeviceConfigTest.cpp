@@ -69,8 +69,8 @@ TEST_F(DeviceConfigTest, SwitchIsOnOnlyForANonzeroNumber) {
     const struct {
         const char* value;
         bool on;
-    } cases[] = {{"1", true}, {"7", true}, {"-1", true}, {"01", true}, {"1 ; on", true},
-                 {"0", false}, {"00", false}, {"", false}, {"yes", false}, {"x1", false}};
+    } cases[] = {{"1", true},  {"7", true},   {"-1", true}, {"01", true},   {"1 ; on", true},
+                 {"0", false}, {"00", false}, {"", false},  {"yes", false}, {"x1", false}};
     for (const auto& tc : cases) {
         WriteIni(std::string("[Devices]\nSimulatedScanner=") + tc.value + "\n");
         EXPECT_EQ(DeviceConfig::Read().simulatedScanner, tc.on) << "value '" << tc.value << "'";

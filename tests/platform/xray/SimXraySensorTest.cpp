@@ -1,5 +1,5 @@
-#include "platform/xray/NoXraySensor.h"
 #include "platform/xray/SimXraySensor.h"
+#include "platform/xray/NoXraySensor.h"
 #include "platform/xray/XraySensorFactory.h"
 
 #include <gtest/gtest.h>
@@ -49,12 +49,11 @@ TEST_F(SimXraySensorTest, OpeningAndConfiguringIsLoggedInOrder) {
     EXPECT_EQ(sensor_.Snap_CloseCamera(), kSnapOk);
 
     EXPECT_STREQ(id.data(), SimXraySensor::kDefaultSensorId);
-    EXPECT_EQ(sensor_.CallLog(),
-              (std::vector<std::string>{"Snap_OpenCamera()", "SnapCmd_GetSensorID(20)",
-                                        "SnapCmd_SetTimingMode(6)",
-                                        "SnapCmd_SetThresholdLevel(1000)",
-                                        "SnapCmd_SetTimeout(20)", "SnapCmd_AutoDarkOffset()",
-                                        "Snap_CloseCamera()"}));
+    EXPECT_EQ(
+        sensor_.CallLog(),
+        (std::vector<std::string>{"Snap_OpenCamera()", "SnapCmd_GetSensorID(20)", "SnapCmd_SetTimingMode(6)",
+                                  "SnapCmd_SetThresholdLevel(1000)", "SnapCmd_SetTimeout(20)",
+                                  "SnapCmd_AutoDarkOffset()", "Snap_CloseCamera()"}));
     EXPECT_EQ(sensor_.TimingMode(), 6);
     EXPECT_EQ(sensor_.ThresholdLevel(), 1000);
     EXPECT_EQ(sensor_.Timeout(), 20);
@@ -67,8 +66,8 @@ TEST_F(SimXraySensorTest, SensorIdKeepsLeadingZerosAndIsCutToTheBuffer) {
     const struct {
         std::string id;
         std::string expected;
-    } cases[] = {{"0000", "0000"}, {"007", "007"}, {"", ""},
-                 {"0123456789ABCDEFGHIJKL", "0123456789ABCDEFGHI"}};
+    } cases[] = {
+        {"0000", "0000"}, {"007", "007"}, {"", ""}, {"0123456789ABCDEFGHIJKL", "0123456789ABCDEFGHI"}};
     for (const auto& tc : cases) {
         sensor_.SetSensorId(tc.id);
         std::array<char, kSnapSensorIdBufferSize> id;
@@ -227,8 +226,7 @@ protected:
     }
     static void Put(const std::string& path, const Bytes& bytes) {
         std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
     std::filesystem::path dir_;

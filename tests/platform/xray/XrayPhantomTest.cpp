@@ -17,8 +17,12 @@ TEST(XrayPhantomTest, SizesAndPadding) {
     const struct {
         int width, height;
         std::size_t pad, bytes;
-    } cases[] = {{1200, 1600, 0, 3'840'000}, {910, 1450, 360, 2'639'360},
-                 {600, 800, 0, 960'000}, {3, 2, 1, 13}, {0, 5, 4, 4}, {-1, 5, 0, 0}};
+    } cases[] = {{1200, 1600, 0, 3'840'000},
+                 {910, 1450, 360, 2'639'360},
+                 {600, 800, 0, 960'000},
+                 {3, 2, 1, 13},
+                 {0, 5, 4, 4},
+                 {-1, 5, 0, 0}};
     for (const auto& tc : cases) {
         const auto frame = XrayPhantom::Generate(tc.width, tc.height, tc.pad);
         ASSERT_EQ(frame.size(), tc.bytes) << tc.width << "x" << tc.height;
