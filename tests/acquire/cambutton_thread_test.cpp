@@ -1,5 +1,6 @@
 #include "acquire/CamButtonThread.h"
 #include "cambutton_fakes.h"
+#include "platform/cambutton/EvdevCamButtonSource.h"
 #include "platform/cambutton/SimCamButton.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,13 @@ TEST(CamButtonOpenTest, OpensTheFirstDeviceThatReportsTheCameraKey) {
         EXPECT_EQ(device != nullptr, tc.result == 1) << tc.label;
         EXPECT_EQ(source.opened, tc.opened) << tc.label;
     }
+}
+
+TEST(CamButtonOpenTest, MachineWithoutInputDevicesHasNoButton) {
+    EvdevCamButtonSource source("/nonexistent/input");
+    std::unique_ptr<CamButtonDevice> device;
+    EXPECT_EQ(OpenCamButtonDevice(source, device), 0);
+    EXPECT_EQ(device, nullptr);
 }
 
 struct Worker {
