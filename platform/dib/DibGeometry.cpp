@@ -21,30 +21,32 @@ template <int C> void MirrorRow(std::uint8_t* row, std::int32_t width) {
     }
 }
 
-constexpr std::int32_t kTile = 64; // keeps both the rows read and the rows written in cache
+constexpr std::int32_t kTile = 32; // keeps both the rows read and the rows written in cache
 
-// Copies pixel (x, y) of src to (MapX(x, y), MapY(x, y)) of dst, tile by tile.
-template <int C, typename Map> void Transpose(const ConstDibView& src, const DibView& dst, Map map) {
+// Copies pixel (x, y) of src to origin + x * stepX + y * stepY, tile by tile.
+template <int C>
+void Transpose(const ConstDibView& src, std::uint8_t* origin, std::ptrdiff_t stepX, std::ptrdiff_t stepY) {
     for (std::int32_t y0 = 0; y0 < src.height; y0 += kTile) {
         const std::int32_t y1 = std::min(src.height, y0 + kTile);
         for (std::int32_t x0 = 0; x0 < src.width; x0 += kTile) {
             const std::int32_t x1 = std::min(src.width, x0 + kTile);
             for (std::int32_t y = y0; y < y1; ++y) {
                 const std::uint8_t* s = src.Row(y) + static_cast<std::ptrdiff_t>(x0) * C;
-                for (std::int32_t x = x0; x < x1; ++x, s += C) {
-                    const auto [dx, dy] = map(x, y);
-                    std::uint8_t* d = dst.Row(dy) + static_cast<std::ptrdiff_t>(dx) * C;
+                std::uint8_t* d = origin + x0 * stepX + y * stepY;
+                for (std::int32_t x = x0; x < x1; ++x, s += C, d += stepX)
                     for (int c = 0; c < C; ++c)
                         d[c] = s[c];
-                }
             }
         }
     }
 }
 
-struct Point {
-    std::int32_t x, y;
-};
+void Transpose(const ConstDibView& src, std::uint8_t* origin, std::ptrdiff_t stepX, std::ptrdiff_t stepY) {
+    if (src.channels == 3)
+        Transpose<3>(src, origin, stepX, stepY);
+    else
+        Transpose<1>(src, origin, stepX, stepY);
+}
 
 // Tent-filter taps of each output coordinate, weights in 1/16384 summing to exactly 16384.
 struct Taps {
@@ -145,23 +147,17 @@ void ReverseRows(const DibView& view) {
 void RotateClockwise(const ConstDibView& src, const DibView& dst) {
     if (src.Empty() || dst.Empty())
         return;
-    const std::int32_t h = src.height;
-    auto map = [h](std::int32_t x, std::int32_t y) { return Point{h - 1 - y, x}; };
-    if (src.channels == 3)
-        Transpose<3>(src, dst, map);
-    else
-        Transpose<1>(src, dst, map);
+    // (x, y) goes to (height - 1 - y, x).
+    const std::ptrdiff_t c = src.channels;
+    Transpose(src, dst.Row(0) + (src.height - 1) * c, dst.stride, -c);
 }
 
 void RotateCounterClockwise(const ConstDibView& src, const DibView& dst) {
     if (src.Empty() || dst.Empty())
         return;
-    const std::int32_t w = src.width;
-    auto map = [w](std::int32_t x, std::int32_t y) { return Point{y, w - 1 - x}; };
-    if (src.channels == 3)
-        Transpose<3>(src, dst, map);
-    else
-        Transpose<1>(src, dst, map);
+    // (x, y) goes to (y, width - 1 - x).
+    const std::ptrdiff_t c = src.channels;
+    Transpose(src, dst.Row(src.width - 1), -dst.stride, c);
 }
 
 bool Resample(const ConstDibView& src, const DibView& dst) {

@@ -116,6 +116,53 @@ struct EncodeState {
     std::FILE* file = nullptr;
 };
 
+void Encode(EncodeState& s, const CDib& picture, int quality) {
+    jpeg_compress_struct& cinfo = s.cinfo;
+    jpeg_stdio_dest(&cinfo, s.file);
+    const int bits = picture.GetBitCount();
+    cinfo.image_width = static_cast<JDIMENSION>(picture.GetWidth());
+    cinfo.image_height = static_cast<JDIMENSION>(picture.GetHeight());
+    cinfo.input_components = bits / 8;
+    cinfo.in_color_space = bits == 8 ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, std::clamp(quality, 1, 100), TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    const std::size_t stride = picture.GetStride();
+    const std::uint8_t* bottom = picture.GetBits();
+    while (cinfo.next_scanline < cinfo.image_height) {
+        // Stored rows run bottom to top; libjpeg only reads the row.
+        const std::size_t stored = cinfo.image_height - 1 - cinfo.next_scanline;
+        JSAMPROW row = const_cast<JSAMPROW>(bottom + stored * stride);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+}
+
+bool EncodeJpeg(const std::string& path, const CDib& picture, int quality) {
+    auto s = std::make_unique<EncodeState>();
+    s->file = std::fopen(path.c_str(), "wb");
+    if (s->file == nullptr)
+        return false;
+    InstallErrors(s->error);
+    s->cinfo.err = &s->error.mgr;
+    if (setjmp(s->error.jump) != 0) {
+        jpeg_destroy_compress(&s->cinfo);
+        std::fclose(s->file);
+        std::remove(path.c_str());
+        return false;
+    }
+    jpeg_create_compress(&s->cinfo);
+    Encode(*s, picture, quality);
+    jpeg_destroy_compress(&s->cinfo);
+    const bool written = std::fflush(s->file) == 0 && !std::ferror(s->file);
+    const bool closed = std::fclose(s->file) == 0;
+    if (!written || !closed) {
+        std::remove(path.c_str());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool CJpeg::Load(const std::string& path) {
@@ -131,45 +178,7 @@ bool CJpeg::Save(const std::string& path, const CDib* dib, int /*reserved*/, int
     const CDib* picture = dib != nullptr ? dib : m_pDib.get();
     if (picture == nullptr || picture->IsEmpty() || path.empty())
         return false;
-    const int bits = picture->GetBitCount();
-    if (bits != 8 && bits != 24)
+    if (picture->GetBitCount() != 8 && picture->GetBitCount() != 24)
         return false;
-    auto s = std::make_unique<EncodeState>();
-    s->file = std::fopen(path.c_str(), "wb");
-    if (s->file == nullptr)
-        return false;
-    InstallErrors(s->error);
-    s->cinfo.err = &s->error.mgr;
-    if (setjmp(s->error.jump) != 0) {
-        jpeg_destroy_compress(&s->cinfo);
-        std::fclose(s->file);
-        std::remove(path.c_str());
-        return false;
-    }
-    jpeg_create_compress(&s->cinfo);
-    jpeg_stdio_dest(&s->cinfo, s->file);
-    s->cinfo.image_width = static_cast<JDIMENSION>(picture->GetWidth());
-    s->cinfo.image_height = static_cast<JDIMENSION>(picture->GetHeight());
-    s->cinfo.input_components = bits / 8;
-    s->cinfo.in_color_space = bits == 8 ? JCS_GRAYSCALE : JCS_EXT_BGR;
-    jpeg_set_defaults(&s->cinfo);
-    jpeg_set_quality(&s->cinfo, std::clamp(quality, 1, 100), TRUE);
-    jpeg_start_compress(&s->cinfo, TRUE);
-    const std::size_t stride = picture->GetStride();
-    const std::uint8_t* bottom = picture->GetBits();
-    while (s->cinfo.next_scanline < s->cinfo.image_height) {
-        // Stored rows run bottom to top; libjpeg only reads the row.
-        const std::size_t stored = s->cinfo.image_height - 1 - s->cinfo.next_scanline;
-        JSAMPROW row = const_cast<JSAMPROW>(bottom + stored * stride);
-        jpeg_write_scanlines(&s->cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&s->cinfo);
-    jpeg_destroy_compress(&s->cinfo);
-    const bool written = std::fflush(s->file) == 0 && !std::ferror(s->file);
-    const bool closed = std::fclose(s->file) == 0;
-    if (!written || !closed) {
-        std::remove(path.c_str());
-        return false;
-    }
-    return true;
+    return EncodeJpeg(path, *picture, quality);
 }
