@@ -6,6 +6,8 @@
 // then the rows, bottom row first, each padded to a multiple of 4 bytes.
 // After any load a picture is either 8-bit with the grey ramp palette or 24-bit BGR.
 // Every operation on an empty picture does nothing and reports failure.
+// The pixel work lives in free functions over row views (DibView.h): DibGeometry.h, DibTone.h and
+// DibFilters.h give the exact definitions; every operation is deterministic, so an edit history replays.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +28,8 @@ public:
     CDib& operator=(CDib&&) noexcept = default;
 
     // BMP files. Load takes 1/4/8/16/24/32-bit, BI_RGB and BI_BITFIELDS, bottom-up and top-down;
-    // Save writes BI_RGB with a positive height.
+    // Save writes BI_RGB with a positive height. A failed Load leaves the picture empty; a failed Save
+    // leaves no partial file.
     bool Load(const std::string& path);
     bool Save(const std::string& path) const;
 
@@ -38,6 +41,7 @@ public:
     // Null when empty. The block stays owned by the picture.
     const Block* GetHandle() const { return IsEmpty() ? nullptr : &m_block; }
     // Takes ownership of a packed bitmap; fails (and leaves the picture empty) on a malformed block.
+    // A block in another layout that Load would read (other depths, colour tables) is converted.
     bool Attach(Block&& block);
     // Empties the picture, then copies the packed bitmap at `packed` (of `size` bytes).
     bool Create(const std::uint8_t* packed, std::size_t size);
@@ -46,12 +50,13 @@ public:
     // Hands the block to the caller; the picture is empty afterwards.
     Block Detach();
     void Destroy() { m_block.clear(); m_block.shrink_to_fit(); }
-    std::unique_ptr<CDib> Clone() const;
+    std::unique_ptr<CDib> Clone() const; // never null: an empty picture clones to an empty picture
 
     // Geometry and format.
     bool ConvertFormat(int bitCount);              // 8 or 24
-    bool ChangeImageSize(std::int32_t w, std::int32_t h); // w or h <= 0 gives an empty picture
-    bool Rotate90();
+    // w or h <= 0 empties the picture and returns false; a size beyond the limits leaves it unchanged.
+    bool ChangeImageSize(std::int32_t w, std::int32_t h);
+    bool Rotate90();  // clockwise as seen on screen; Rotate270 turns back
     bool Rotate180();
     bool Rotate270();
     bool FlipHorz();
@@ -60,17 +65,19 @@ public:
     // Colour and tone, -100..100 (0 changes nothing) and -255..255 for the colour channels.
     bool AdjustBrightness(int value);
     bool AdjustContrast(int value);
+    // Adds each amount to its channel; unequal amounts turn an 8-bit picture into a 24-bit one.
     bool AdjustColor(int reserved, int red, int green, int blue);
+    // Always gives 8-bit grey; an 8-bit picture is already grey and stays as it is.
     bool ChangeToGrayscale(int reserved, double redWeight, double greenWeight, double blueWeight);
     bool CorrectGamma(double gamma);
     bool Negative();
 
-    // Filters.
+    // Filters. size 3, 5 or 7; LowPass repeats `strength` (1..10) times, HighPass uses it as gain (1..10).
     bool LowPass(int size, int strength);
     bool HighPass(int size, int strength);
     bool DifferenceEdegeDetect();
     bool MedianFilter();
-    bool Embossment(int level);
+    bool Embossment(int level); // 0..1000, 100 = unit gain
 
     // Raw access for the image store and the display.
     const std::uint8_t* GetBits() const;  // first stored (bottom) row, null when empty

@@ -18,6 +18,7 @@
 
 #include <bit>
 #include <cstdarg>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -82,12 +83,10 @@ std::optional<dib::Block> ReadGrey(TIFF* tif, const Page& page) {
         std::vector<std::uint16_t> samples(static_cast<std::size_t>(page.width) * page.height);
         std::uint16_t largest = 0;
         const bool ok = ForEachLine(tif, page, line, [&](std::uint32_t y) {
-            const auto* s = reinterpret_cast<const std::uint16_t*>(line.data()); // libtiff returns host order
             std::uint16_t* d = samples.data() + static_cast<std::size_t>(y) * page.width;
-            for (std::uint32_t x = 0; x < page.width; ++x) {
-                d[x] = s[x];
-                largest = std::max(largest, s[x]);
-            }
+            std::memcpy(d, line.data(), static_cast<std::size_t>(page.width) * 2); // libtiff gives host order
+            for (std::uint32_t x = 0; x < page.width; ++x)
+                largest = std::max(largest, d[x]);
         });
         if (!ok)
             return std::nullopt;
