@@ -200,7 +200,10 @@ int CDcmConverter::ImplementOneAction(CDib* picDib, const PicAction* action) {
         return 1;
     }
     // Values that came from a file are held to the ranges the picture operations take.
-    auto level = [&] { return std::clamp(action->value - 256, -100, 100); };
+    // (In 64 bits: a value near the 32-bit minimum must not overflow when the bias is taken off.)
+    auto level = [&] {
+        return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{action->value} - 256, -100, 100));
+    };
     auto channel = [](int v) { return std::clamp(v, -255, 255); };
     switch (action->type) {
     case PA_ROTATE90:

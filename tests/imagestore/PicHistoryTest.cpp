@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -234,6 +235,24 @@ TEST(PicHistory, ColourValuePacksThreeBiasedFields) {
     ASSERT_EQ(converter.ImplementOneAction(&viaAction, &colour), 0);
     direct.AdjustColor(0, 10, -20, 0);
     EXPECT_TRUE(SamePicture(direct, viaAction));
+}
+
+// Values read from a file can be anything; a tone value near the 32-bit minimum once overflowed
+// when its bias was taken off.
+TEST(PicHistory, ToneValueAtTheInt32MinimumIsClampedWithoutOverflow) {
+    CDcmConverter converter;
+    for (const PicActionType type : {PA_BRIGHTNESS, PA_CONTRAST}) {
+        SCOPED_TRACE(type);
+        CDib viaAction = MakePicture(4, 4, 8);
+        CDib direct = Copy(viaAction);
+        const PicAction action{type, std::numeric_limits<std::int32_t>::min()};
+        ASSERT_EQ(converter.ImplementOneAction(&viaAction, &action), 0);
+        if (type == PA_BRIGHTNESS)
+            direct.AdjustBrightness(-100);
+        else
+            direct.AdjustContrast(-100);
+        EXPECT_TRUE(SamePicture(direct, viaAction));
+    }
 }
 
 TEST(PicHistory, EmptyPictureIsLeftAloneWithItsHistory) {
