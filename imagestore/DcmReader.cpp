@@ -6,8 +6,11 @@
 #include "imagestore/StoreFiles.h"
 #include "imagestore/StoreOutput.h"
 #include "platform/dib/Dib.h"
+#include "platform/dib/DibLimits.h"
 
 #include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmimage/diregist.h> // colour rendering
 #include <dcmtk/dcmimgle/dcmimage.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
@@ -110,11 +113,37 @@ bool WriteBitmap(const char* path, const std::uint8_t* rows, std::size_t rowsSiz
     return ok;
 }
 
+// Rows and Columns come from the file: the toolkit would allocate (and the rendering write) their
+// product whatever the pixel data holds, so a damaged file could ask for gigabytes. Only the
+// header is read here; the pixel data stays in the file. A file this cannot read is judged by the
+// toolkit's own load below.
+bool WithinPictureLimits(const std::string& path) {
+    DcmFileFormat fileformat;
+    if (fileformat.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, 4096, ERM_autoDetect).bad())
+        return true;
+    DcmDataset* dataset = fileformat.getDataset();
+    Uint16 rows = 0;
+    Uint16 columns = 0;
+    Uint16 samples = 1;
+    dataset->findAndGetUint16(DCM_Rows, rows);
+    dataset->findAndGetUint16(DCM_Columns, columns);
+    dataset->findAndGetUint16(DCM_SamplesPerPixel, samples);
+    if (rows == 0 || columns == 0)
+        return true; // the toolkit reports the missing attribute
+    return dib::FitsLimits(columns, rows, samples == 1 ? 1 : 3);
+}
+
 // Renders the first frame into kRenderFile: 8-bit with a grey table for monochrome pictures,
 // 24-bit for colour. The toolkit's own BMP writer puts the last stored row first; the rows are
 // taken here in stored order instead, so a picture comes back the way it was written.
 bool RenderFirstFrame(const std::string& path) {
-    DicomImage image(path.c_str(), 0, 0, 0);
+    if (!WithinPictureLimits(path)) {
+        StorePrint(StoreStream::Err, "Error: cannot load DICOM image (Picture too large)\n");
+        return false;
+    }
+    // Only the first frame is rendered, so only the first frame is converted: a frame count from
+    // the file never multiplies the memory taken.
+    DicomImage image(path.c_str(), 0, 0, 1);
     if (image.getStatus() != EIS_Normal) {
         StorePrint(StoreStream::Err, std::string("Error: cannot load DICOM image (") +
                                          DicomImage::getString(image.getStatus()) + ")\n");

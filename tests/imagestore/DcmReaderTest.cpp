@@ -77,6 +77,34 @@ TEST_F(DcmReader, ReadingLeavesTheFileAsItWasAndClearsTheReadOnlyMark) {
     EXPECT_EQ(Listing("Images/2/3"), std::vector<std::string>{"4.dcm"});
 }
 
+// Rows, Columns and NumberOfFrames come from the file; a damaged file must not make the reader
+// allocate or write gigabytes.
+TEST_F(DcmReader, HugeDimensionsOrFrameCountInTheFileAreBoundedBeforeRendering) {
+    CDcmConverter converter;
+    const CDib stored = MakePicture(300, 200, 24);
+    ASSERT_EQ(StorePicture(converter, stored, 1, 1, 1), 0);
+    const std::string path = GetImageFilePath(1, 1, 1);
+    auto file = LoadDicom(path);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->getDataset()->putAndInsertString(DCM_NumberOfFrames, "100000").good());
+    ASSERT_TRUE(SaveDicom(*file, "frames.dcm"));
+    ASSERT_TRUE(file->getDataset()->putAndInsertUint16(DCM_Rows, 65535).good());
+    ASSERT_TRUE(file->getDataset()->putAndInsertUint16(DCM_Columns, 65535).good());
+    ASSERT_TRUE(SaveDicom(*file, "huge.dcm"));
+
+    CDib picture;
+    {
+        CapturedOutput output;
+        EXPECT_EQ(converter.ReadDcmFile(&picture, "huge.dcm", nullptr), 0);
+        EXPECT_TRUE(picture.IsEmpty());
+        EXPECT_THAT(output.err, HasSubstr("Error: cannot load DICOM image ("));
+        EXPECT_FALSE(std::filesystem::exists("dcm_t.bmp"));
+    }
+    // Only the first frame is rendered, so only the first frame is converted.
+    EXPECT_EQ(converter.ReadDcmFile(&picture, "frames.dcm", nullptr), 0);
+    EXPECT_TRUE(SamePicture(stored, picture));
+}
+
 TEST_F(DcmReader, MissingArgumentsPrintTheirLines) {
     CDcmConverter converter;
     CDib picture;
