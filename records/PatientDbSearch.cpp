@@ -127,6 +127,7 @@ DbReply CPatientDb::SearchPatients(const SearchCriteria& criteria) {
 DbReply CPatientDb::SearchPatientsAllStudies(const SearchCriteria& criteria) {
     // Every live study of each live patient that has at least one matching study; the flag marks
     // the matching studies. The criteria stand twice: once to find the patients, once for the flag.
+    // A deleted study is left out here too: no load delivers it, so the tree must not offer it.
     const Conditions inner = CriteriaConditions(criteria, "p2", "s2");
     const Conditions flag = CriteriaConditions(criteria, "p", "s");
     db::Params params = flag.params;
