@@ -13,7 +13,8 @@ bool CDiComDoc::OnNewDocument() {
 bool CDiComDoc::OnOpenDocument(const std::string& path) {
     if (path.empty())
         return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a named pipe would hold the program until some writer opened it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     ::close(fd);

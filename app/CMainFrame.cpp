@@ -23,6 +23,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -179,20 +180,22 @@ bool CMainFrame::CreateToolBar() {
         m_toolBar->addAction(action);
         m_toolbarActions.push_back(action);
     }
-    // Every button takes the size of button 0 as laid out with its text, its width kept within
-    // 30 to 150 pixels; a longer text is clipped by the button, never shortened.
-    auto* first = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(m_toolbarActions.front()));
-    if (!first)
-        return false;
-    QSize size = first->sizeHint();
-    size.setWidth(std::clamp(size.width(), kToolbarButtonMinWidth, kToolbarButtonMaxWidth));
+    // Every button takes the size of button 0 as the toolbar lays it out: a toolbar with text under
+    // its images gives all buttons one width, that of the widest text, kept within 30 to 150 pixels
+    // (a longer text is clipped by the button, never shortened).
+    std::vector<QToolButton*> buttons;
+    QSize size;
     for (QAction* action : m_toolbarActions) {
         auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(action));
         if (!button)
             return false;
         ui::SetControlId(button, ui::ControlIdOf(action));
-        button->setFixedSize(size);
+        size = size.expandedTo(button->sizeHint());
+        buttons.push_back(button);
     }
+    size.setWidth(std::clamp(size.width(), kToolbarButtonMinWidth, kToolbarButtonMaxWidth));
+    for (QToolButton* button : buttons)
+        button->setFixedSize(size);
 
     QAction* toggle = m_menuActions[cmd::kViewToolbar];
     toggle->setChecked(true);

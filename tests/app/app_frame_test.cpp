@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,6 +20,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -188,6 +190,24 @@ TEST_F(FrameTest, ToolbarHasSixEqualButtonsWithTextUnderIcons) {
     // The long text is passed whole and the button stops at its widest.
     EXPECT_EQ(frame->ToolbarAction(0)->iconText().toStdString(), longText);
     EXPECT_EQ(first.width(), kToolbarButtonMaxWidth);
+}
+
+TEST_F(FrameTest, ToolbarButtonsTakeTheWidestTextNotTheFirst) {
+    WriteTextFixture(); // button 0 "Neu" is the shortest text, "Bearbeiten" the widest
+    auto frame = MakeFrame();
+    QToolBar* bar = frame->ToolBar();
+    int widest = 0;
+    for (int i = 0; i < 6; ++i) {
+        const QFontMetrics metrics(bar->widgetForAction(frame->ToolbarAction(i))->font());
+        widest = std::max(widest, metrics.horizontalAdvance(frame->ToolbarAction(i)->iconText()));
+    }
+    ASSERT_LT(widest, kToolbarButtonMaxWidth);
+    for (int i = 0; i < 6; ++i) {
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(frame->ToolbarAction(i)));
+        ASSERT_NE(button, nullptr);
+        EXPECT_GE(button->width(), widest) << i; // no text is clipped
+        EXPECT_GE(button->width(), kToolbarButtonMinWidth) << i;
+    }
 }
 
 TEST_F(FrameTest, PatientPaneStaysAt245PixelsAfterResizes) {

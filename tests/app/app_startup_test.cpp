@@ -257,6 +257,27 @@ TEST_F(StartupTest, FileOpenOfAMissingFileShowsAMessageAndChangesNothing) {
     EXPECT_EQ(messages_->shown[0].text, kOpenDocumentFailureMessage);
 }
 
+TEST_F(StartupTest, DocumentOpensWhatCanBeReadWithoutWaitingForAPipe) {
+    Put("picture.bmp", "BM");
+    std::filesystem::create_directory("folder");
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    const struct {
+        const char* path;
+        bool opens;
+    } cases[] = {{"picture.bmp", true},
+                 {"missing.bmp", false},
+                 {"folder", false},
+                 {"", false},
+                 {"pipe", true}}; // a named pipe with no writer must not hold the program
+    for (const auto& c : cases) {
+        CDiComDoc document;
+        document.OnNewDocument();
+        EXPECT_EQ(document.OnOpenDocument(c.path), c.opens) << c.path;
+        EXPECT_TRUE(document.GetPathName().empty()) << c.path; // the caller sets the path
+    }
+    EXPECT_EQ(Get("picture.bmp"), "BM");
+}
+
 TEST_F(StartupTest, AboutBoxHasItsFixedTextsAndClosesWithOk) {
     CAboutDlg about;
     EXPECT_EQ(about.windowTitle(), "About Dicom");
