@@ -3,6 +3,7 @@
 #include "platform/video/FrameLayout.h"
 
 #include <algorithm>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -101,7 +102,12 @@ bool SimVideoSource::Start(FrameCallback onFrame, std::shared_ptr<PreviewBuffer>
     m_frameWidth = format.width;
     m_frameHeight = format.height;
     m_running = true;
-    m_thread = std::thread(&SimVideoSource::Run, this, std::move(onFrame), std::move(preview), format);
+    try {
+        m_thread = std::thread(&SimVideoSource::Run, this, std::move(onFrame), std::move(preview), format);
+    } catch (const std::system_error&) {
+        m_running = false; // no thread could be made: the camera reports that it did not start
+        return false;
+    }
     return true;
 }
 

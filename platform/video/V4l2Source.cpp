@@ -13,6 +13,7 @@
 #include <cstring>
 #include <poll.h>
 #include <string>
+#include <system_error>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -329,7 +330,14 @@ bool V4l2Source::Start(FrameCallback onFrame, std::shared_ptr<PreviewBuffer> pre
     m_frameWidth = static_cast<std::int32_t>(m_sourceFormat.fmt.pix.width);
     m_frameHeight = static_cast<std::int32_t>(m_sourceFormat.fmt.pix.height);
     m_running = true;
-    m_thread = std::thread(&V4l2Source::Run, this, std::move(onFrame), std::move(preview));
+    try {
+        m_thread = std::thread(&V4l2Source::Run, this, std::move(onFrame), std::move(preview));
+    } catch (const std::system_error&) {
+        m_running = false; // no thread could be made: stop streaming and report that it did not start
+        m_io->Ioctl(VIDIOC_STREAMOFF, &type);
+        ReleaseBuffers();
+        return false;
+    }
     return true;
 }
 
