@@ -2,13 +2,13 @@
 #include "platform/cambutton/NullCamChipRegister.h"
 #include "platform/cambutton/SimCamChipRegister.h"
 
+#include "tests/support/ScratchDirTest.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <stdlib.h>
 
 namespace {
 
@@ -66,24 +66,16 @@ TEST(CamButtonRegisterTest, WithoutTheChipLibraryTheButtonIsNeverPressed) {
     EXPECT_FALSE(IsCamButtonRegisterSet(chip));
 }
 
-class ActiveChipTest : public ::testing::Test {
+class ActiveChipTest : public testsupport::ScratchDirTest {
 protected:
     void SetUp() override {
-        previous_ = std::filesystem::current_path();
-        std::string tmpl = (std::filesystem::temp_directory_path() / "orvex-cambtn-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        std::filesystem::current_path(dir_);
+        ScratchDirTest::SetUp();
         CamChipRegister::SetActive(nullptr);
     }
     void TearDown() override {
         CamChipRegister::SetActive(nullptr);
-        std::filesystem::current_path(previous_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        ScratchDirTest::TearDown();
     }
-    std::filesystem::path dir_;
-    std::filesystem::path previous_;
 };
 
 TEST_F(ActiveChipTest, TheSettingsChooseTheChip) {

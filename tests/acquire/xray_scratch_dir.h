@@ -1,43 +1,14 @@
 #pragma once
 // A fresh temporary working directory per test, with helpers for the files the X-ray code reads.
 
-#include <gtest/gtest.h>
+#include "tests/support/ScratchDirTest.h"
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include <stdlib.h>
-
-class XrayScratchDir : public ::testing::Test {
+class XrayScratchDir : public testsupport::ScratchDirTest {
 protected:
-    void SetUp() override
-    {
-        previous_ = std::filesystem::current_path();
-        std::string tmpl = (std::filesystem::temp_directory_path() / "orvex-xray-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override
-    {
-        std::filesystem::current_path(previous_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-    static void Put(const std::string& path, const std::string& bytes)
-    {
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    }
-    static std::string Get(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
     // Samples as a calibration file holds them: big-endian, no header.
     static std::string BigEndian(const std::vector<std::uint16_t>& samples)
     {
@@ -49,7 +20,4 @@ protected:
         }
         return bytes;
     }
-
-    std::filesystem::path dir_;
-    std::filesystem::path previous_;
 };

@@ -4,37 +4,12 @@
 
 #include "tests/platform/ui/QtTestApp.h"
 
-#include <gtest/gtest.h>
+#include "tests/support/ScratchDirTest.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdlib.h>
 #include <string>
 
-class AppScratch : public ::testing::Test {
+class AppScratch : public testsupport::ScratchDirTest {
 protected:
-    void SetUp() override {
-        previous_ = std::filesystem::current_path();
-        std::string tmpl = (std::filesystem::temp_directory_path() / "orvex-app-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(previous_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-    static void Put(const std::filesystem::path& path, const std::string& bytes) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
-    static std::string Get(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
     // Language "Test" with a handful of texts; every other key of the menu is missing.
     void WriteTextFixture() {
         Put("orvex.ini", "[Setting]\r\nLanguage=Test\r\n");
@@ -55,7 +30,4 @@ protected:
                            "TOOLBAR_EDIT=Bearbeiten\r\n"
                            "TOOLBAR_TOOTH=Zahn\r\n");
     }
-
-    std::filesystem::path dir_;
-    std::filesystem::path previous_;
 };

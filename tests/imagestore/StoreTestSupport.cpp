@@ -4,37 +4,11 @@
 #include "imagestore/ImagePath.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
-
-void StoreScratchDir::SetUp() {
-    previous_ = std::filesystem::current_path();
-    std::string tmpl = (std::filesystem::temp_directory_path() / "orvex-store-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    std::filesystem::current_path(dir_);
-}
-
-void StoreScratchDir::TearDown() {
-    std::filesystem::current_path(previous_);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-}
-
-void StoreScratchDir::Put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string StoreScratchDir::Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::vector<std::string> StoreScratchDir::Listing(const std::string& folder) {
     std::vector<std::string> names;

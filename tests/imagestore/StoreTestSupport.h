@@ -4,29 +4,20 @@
 #include "imagestore/StoreOutput.h"
 #include "platform/dib/Dib.h"
 
+#include "tests/support/ScratchDirTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 class CDcmConverter;
 
-class StoreScratchDir : public ::testing::Test {
+class StoreScratchDir : public testsupport::ScratchDirTest {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    static void Put(const std::string& path, const std::string& bytes);
-    static std::string Get(const std::string& path);
     // Every entry of a folder, recursively, relative to it.
     static std::vector<std::string> Listing(const std::string& folder);
-
-    std::filesystem::path dir_;
-
-private:
-    std::filesystem::path previous_;
 };
 
 // Collects everything the store prints while it lives.

@@ -13,7 +13,7 @@ TEST_F(ConnectTest, FailsForMissingForeignTablelessAndReadOnlyFiles) {
     };
     const Case cases[] = {
         {"missing", [] {}},
-        {"not a database", [] { WriteWholeFile(kDbFileName, std::string(4096, 'z')); }},
+        {"not a database", [] { testsupport::WriteFile(kDbFileName, std::string(4096, 'z')); }},
         {"no tables", [] { db::CreateDatabaseFile(kDbFileName, "CREATE TABLE Other (a);"); }},
         {"one table missing",
          [] { db::CreateDatabaseFile(kDbFileName, "CREATE TABLE Patient (a); CREATE TABLE Study (b);"); }},
@@ -80,7 +80,7 @@ TEST_F(ConnectTest, BuiltObjectIsNotConnectedAndClosingTwiceDoesNothing) {
 
 TEST_F(ConnectTest, PasswordSettingIsAcceptedByTheLayer) {
     MakeDatabase();
-    WriteWholeFile("orvex.ini", "[Setting]\r\nLanguage=English\r\nDbPassword=abc;def\r\n");
+    testsupport::WriteFile("orvex.ini", "[Setting]\r\nLanguage=English\r\nDbPassword=abc;def\r\n");
     CPatientDb database;
     EXPECT_TRUE(database.Connect());
 }

@@ -10,7 +10,7 @@ class ErrorPathTest : public RecordsDb {
 protected:
     void SetUp() override {
         RecordsDb::SetUp();
-        WriteWholeFile("orvex.ini", "[Setting]\r\nLanguage=English\r\n");
+        testsupport::WriteFile("orvex.ini", "[Setting]\r\nLanguage=English\r\n");
         patient_ = NewPatient("Jane", "Doe", "1007");
         image_ = NewImage(patient_.patient.PatientID, patient_.study.StudyID);
         DbRequest load{};
@@ -19,7 +19,7 @@ protected:
         load.context = &g_curPatient;
         ASSERT_TRUE(DoDbRequest(load));
         g_searchResults.AddRow(patient_.patient, patient_.study);
-        ini_ = ReadWholeFile("orvex.ini");
+        ini_ = testsupport::ReadFile("orvex.ini");
         reports_.clear();
     }
 
@@ -55,7 +55,7 @@ protected:
             EXPECT_EQ(g_curPatient.GetStudyCount(), 1u);
             EXPECT_EQ(g_curPatient.GetImageCount(), 1u);
             EXPECT_EQ(g_searchResults.GetCount(), 1u);
-            EXPECT_EQ(ReadWholeFile("orvex.ini"), ini_);
+            EXPECT_EQ(testsupport::ReadFile("orvex.ini"), ini_);
         }
         repair();
         EXPECT_EQ(Count("SELECT count(*) FROM Patient"), patients);

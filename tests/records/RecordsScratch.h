@@ -14,25 +14,11 @@
 #include "platform/db/DatabaseFile.h"
 #include "platform/db/DbError.h"
 
-#include <gtest/gtest.h>
+#include "tests/support/ScratchDirTest.h"
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdlib.h>
 #include <string>
 #include <vector>
-
-inline std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteWholeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 inline DbDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
     return *MakeDateTime(CivilDateTime{y, mo, d, h, mi, s});
@@ -43,27 +29,11 @@ inline std::string Text(const DbDateTime& value) {
 }
 
 // Only a temporary folder; no database.
-class RecordsScratch : public ::testing::Test {
+class RecordsScratch : public testsupport::ScratchDirTest {
 protected:
-    void SetUp() override {
-        previous_ = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvex-records-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(previous_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
     static void MakeDatabase(const std::string& path = kDbFileName) {
-        db::CreateDatabaseFile(path, ReadWholeFile(std::string(ORVEX_SOURCE_DIR) + "/res/schema.sql"));
+        db::CreateDatabaseFile(path, testsupport::ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/schema.sql"));
     }
-
-    std::filesystem::path dir_;
-    std::filesystem::path previous_;
 };
 
 // A connected g_patientDb on a fresh database.

@@ -1,3 +1,5 @@
+#include "tests/support/ScratchDirTest.h"
+
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
@@ -97,20 +99,11 @@ Bytes Samples16(std::initializer_list<std::uint16_t> values) {
     return out;
 }
 
-class ReadTifTest : public ::testing::Test {
+class ReadTifTest : public testsupport::ScratchDirTest {
 protected:
     void SetUp() override {
-        previous_ = std::filesystem::current_path();
-        std::string tmpl = (std::filesystem::temp_directory_path() / "orvex-readtif-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        std::filesystem::current_path(dir_);
+        ScratchDirTest::SetUp();
         TIFFSetWarningHandler(nullptr);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(previous_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     // Runs the converter with these arguments (an argument vector, no shell); its exit code.
@@ -148,8 +141,6 @@ protected:
         return bmp;
     }
 
-    std::filesystem::path dir_;
-    std::filesystem::path previous_;
 };
 
 void ExpectGreyRamp(const Bmp& bmp) {

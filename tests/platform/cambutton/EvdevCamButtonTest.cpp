@@ -1,6 +1,8 @@
 #include "platform/cambutton/EvdevCamButtonDevice.h"
 #include "platform/cambutton/EvdevCamButtonSource.h"
 
+#include "tests/support/ScratchDir.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,26 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include <stdlib.h>
-
 namespace {
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "orvex-evdev-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()))
-            path_ = tmpl;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 TEST(EvdevCamButtonSourceTest, NoInputFolderMeansNoDeviceAndNoError) {
     EvdevCamButtonSource source("/nonexistent/input");
@@ -40,17 +23,17 @@ TEST(EvdevCamButtonSourceTest, NoInputFolderMeansNoDeviceAndNoError) {
 }
 
 TEST(EvdevCamButtonSourceTest, EventNodesAreListedByNumber) {
-    TempFolder dir;
+    testsupport::ScratchDir dir;
     for (const char* name : {"event10", "event2", "event0", "mouse0", "event", "eventx", "event3a", "by-id"})
-        std::ofstream(dir.path() / name) << "";
-    EXPECT_EQ(EvdevCamButtonSource::ListEventNodes(dir.path().string()),
+        std::ofstream(dir.Path() / name) << "";
+    EXPECT_EQ(EvdevCamButtonSource::ListEventNodes(dir.Path().string()),
               (std::vector<std::string>{"event0", "event2", "event10"}));
 }
 
 TEST(EvdevCamButtonSourceTest, NodesThatAreNotInputDevicesDoNotReportTheCameraKey) {
-    TempFolder dir;
-    std::ofstream(dir.path() / "event0") << "not a device";
-    EvdevCamButtonSource source(dir.path().string());
+    testsupport::ScratchDir dir;
+    std::ofstream(dir.Path() / "event0") << "not a device";
+    EvdevCamButtonSource source(dir.Path().string());
     const auto devices = source.EnumerateInterfaces();
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_FALSE(devices[0].reportsCameraKey);

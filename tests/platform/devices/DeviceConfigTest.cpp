@@ -1,35 +1,14 @@
 #include "platform/devices/DeviceConfig.h"
 
-#include <gtest/gtest.h>
+#include "tests/support/ScratchDirTest.h"
 
-#include <filesystem>
-#include <fstream>
 #include <string>
-
-#include <stdlib.h>
 
 namespace {
 
-class DeviceConfigTest : public ::testing::Test {
+class DeviceConfigTest : public testsupport::ScratchDirTest {
 protected:
-    void SetUp() override {
-        previous_ = std::filesystem::current_path();
-        std::string tmpl = (std::filesystem::temp_directory_path() / "orvex-devices-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(previous_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    static void WriteIni(const std::string& text) {
-        std::ofstream("orvex.ini", std::ios::binary | std::ios::trunc) << text;
-    }
-
-    std::filesystem::path dir_;
-    std::filesystem::path previous_;
+    static void WriteIni(const std::string& text) { Put("orvex.ini", text); }
 };
 
 void ExpectRealDevicesOnly(const DeviceConfig& c) {

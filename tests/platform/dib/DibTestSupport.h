@@ -4,16 +4,14 @@
 
 #include "platform/dib/Dib.h"
 
+#include "tests/support/ScratchDirTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <functional>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 
 namespace dibtest {
 
@@ -73,32 +71,7 @@ inline bool SameBlock(const CDib& a, const CDib& b) {
     return *a.GetHandle() == *b.GetHandle();
 }
 
-class ScratchDir : public ::testing::Test {
-protected:
-    void SetUp() override {
-        previous_ = std::filesystem::current_path();
-        std::string tmpl = (std::filesystem::temp_directory_path() / "orvex-dib-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(previous_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    static void Put(const std::string& path, const std::string& bytes) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
-    static std::string Get(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    std::filesystem::path dir_;
-    std::filesystem::path previous_;
-};
+using ScratchDir = testsupport::ScratchDirTest;
 
 // Little-endian writers for hand-made fixtures.
 inline void Le16(std::string& s, std::uint32_t v) {

@@ -16,16 +16,11 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class CImgScanTest : public ScratchDirTest {
+class CImgScanTest : public ScanScratchDir {
 protected:
     // A fixture TIFF of 4 x 2 grey pixels.
     std::string MakeFixture() {
-        const std::string path = (m_dir / "fixture.tif").string();
+        const std::string path = (dir_ / "fixture.tif").string();
         auto writer = ScanTiffWriter::Create(path, {ScanFrameFormat::Gray, 8, 4, 4, 0});
         const std::uint8_t line[4] = {1, 2, 3, 4};
         writer->WriteLine(line);
@@ -64,7 +59,7 @@ TEST_F(CImgScanTest, ScanInTheDialogsOrderLeavesTheFixtureAtTheScanFile) {
     ASSERT_TRUE(scan.IsScannerAvailable());
     EXPECT_EQ(DialogScan(scan, false), SCAN_OK);
     EXPECT_FALSE(setupShown);
-    EXPECT_EQ(ReadAll("scan_t.tif"), ReadAll(fixture));
+    EXPECT_EQ(Get("scan_t.tif"), Get(fixture));
     EXPECT_EQ(Files(), (std::vector<std::string>{"fixture.tif", "scan_t.tif"}));
     EXPECT_EQ(scan.Property6(), 6);
     EXPECT_EQ(scan.Property9(), 1);
@@ -132,12 +127,12 @@ TEST_F(CImgScanTest, StartScanNeedsASessionAndAScanFile) {
 
 TEST_F(CImgScanTest, MissingFixtureFailsAndKeepsTheOldScanFile) {
     CImgScan scan(
-        std::make_unique<SimScanBackend>(SimScanOutcome::CopyFixture, (m_dir / "none.tif").string()));
+        std::make_unique<SimScanBackend>(SimScanOutcome::CopyFixture, (dir_ / "none.tif").string()));
     std::ofstream("scan_t.tif") << "old";
     scan.OpenScanSession();
     scan.SetScanFile("./scan_t.tif");
     EXPECT_EQ(scan.StartScan(), SCAN_FAILED);
-    EXPECT_EQ(ReadAll("scan_t.tif"), "old");
+    EXPECT_EQ(Get("scan_t.tif"), "old");
     EXPECT_EQ(Files(), std::vector<std::string>{"scan_t.tif"});
 }
 

@@ -22,16 +22,16 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-class SaneScanTest : public ScratchDirTest {
+class SaneScanTest : public ScanScratchDir {
 protected:
     // libsane reads SANE_CONFIG_DIR once per process (its first sane_init), so all tests share one
     // private configuration folder and rewrite its files; each sane_init reads the files afresh.
     static void SetUpTestSuite() {
         // Held for the whole run (local symbols, so nothing of it is bound in place of libsane).
         s_testBackend = ::dlopen(kTestBackend, RTLD_LAZY | RTLD_LOCAL);
-        char pattern[] = "/tmp/orvex_sane_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        s_configDir = pattern;
+        s_config.emplace();
+        ASSERT_TRUE(s_config->Ok());
+        s_configDir = s_config->Path();
         const char* previous = std::getenv("SANE_CONFIG_DIR");
         s_previous = previous != nullptr ? std::optional<std::string>(previous) : std::nullopt;
         // No trailing colon: only this folder is read, not the system's.
@@ -42,10 +42,10 @@ protected:
             ::setenv("SANE_CONFIG_DIR", s_previous->c_str(), 1);
         else
             ::unsetenv("SANE_CONFIG_DIR");
-        std::filesystem::remove_all(s_configDir);
+        s_config.reset();
     }
     void SetUp() override {
-        ScratchDirTest::SetUp();
+        ScanScratchDir::SetUp();
         if (s_testBackend == nullptr)
             GTEST_SKIP() << "SANE's test backend (package libsane1) is not installed";
         WriteConfig("test");
@@ -96,6 +96,7 @@ protected:
 
     static constexpr const char* kTestBackend = "/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1";
     static inline void* s_testBackend = nullptr;
+    static inline std::optional<testsupport::ScratchDir> s_config;
     static inline std::filesystem::path s_configDir;
     static inline std::optional<std::string> s_previous;
 };

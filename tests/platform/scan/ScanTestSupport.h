@@ -2,32 +2,19 @@
 // Helpers of the scanner tests: a fresh working folder per test, and a TIFF read back with
 // libtiff (header fields and raw scanlines).
 
-#include <gtest/gtest.h>
+#include "tests/support/ScratchDirTest.h"
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <stdlib.h>
-#include <unistd.h>
-
-class ScratchDirTest : public ::testing::Test {
+class ScanScratchDir : public testsupport::ScratchDirTest {
 protected:
-    void SetUp() override {
-        m_previous = std::filesystem::current_path();
-        char pattern[] = "/tmp/orvex_scan_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        std::filesystem::current_path(m_dir);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(m_previous);
-        std::filesystem::remove_all(m_dir);
-    }
     // The names in the working folder, hidden temporary files included.
     static std::vector<std::string> Files() {
         std::vector<std::string> names;
@@ -36,10 +23,6 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    std::filesystem::path m_dir;
-
-private:
-    std::filesystem::path m_previous;
 };
 
 struct TiffImage {

@@ -11,7 +11,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class ScanTiffWriterTest : public ScratchDirTest {};
+class ScanTiffWriterTest : public ScanScratchDir {};
 
 struct FormatCase {
     const char* label;

@@ -1,6 +1,6 @@
 #include "platform/ui/FileDialogService.h"
 
-#include "ScratchDir.h"
+#include "tests/support/ScratchDirTest.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ private:
 
 } // namespace
 
-using FileDialogFolder = ScratchDir;
+using FileDialogFolder = testsupport::ScratchDirTest;
 
 TEST_F(FileDialogFolder, WorkingDirectoryIsRestoredWhateverTheResult) {
     std::filesystem::create_directory(dir_ / "elsewhere");

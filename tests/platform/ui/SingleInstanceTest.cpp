@@ -1,7 +1,7 @@
 #include "platform/ui/SingleInstance.h"
 
 #include "QtTestApp.h"
-#include "ScratchDir.h"
+#include "tests/support/ScratchDirTest.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,7 +19,7 @@ namespace {
 
 // The runtime folder of each test is its scratch folder: instances of other tests, or a running
 // workstation, never see it.
-class SingleInstanceTest : public ScratchDir {
+class SingleInstanceTest : public testsupport::ScratchDirTest {
 protected:
     QString runtime() const { return QString::fromStdString(dir_.string()); }
 };

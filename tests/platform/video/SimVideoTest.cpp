@@ -7,6 +7,8 @@
 #include "platform/video/SimVideoSource.h"
 #include "platform/video/VideoDeviceList.h"
 
+#include "tests/support/ScratchDir.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,8 +17,6 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
-
-#include <stdlib.h>
 
 namespace {
 
@@ -299,9 +299,9 @@ TEST(VideoDeviceList, SimulatedCameraOnlyWhenAskedFor) {
 }
 
 TEST(VideoDeviceList, SettingsFileTurnsTheSimulatedCameraOn) {
-    char pattern[] = "/tmp/orvex_videoini_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string ini = std::string(pattern) + "/orvex.ini";
+    testsupport::ScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const std::string ini = dir.Join("orvex.ini");
     const auto hasSimulator = [&] {
         for (const auto& d : VideoDeviceList::FromSettings(ini)->EnumerateDevices())
             if (d.kind == VideoBackendKind::Simulated)
@@ -313,7 +313,6 @@ TEST(VideoDeviceList, SettingsFileTurnsTheSimulatedCameraOn) {
     EXPECT_TRUE(hasSimulator());
     std::ofstream(ini) << "[Devices]\r\nSimulatedCamera=0\r\n";
     EXPECT_FALSE(hasSimulator());
-    std::filesystem::remove_all(pattern);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "platform/video/V4l2Backend.h"
 #include "platform/video/V4l2Source.h"
 
+#include "tests/support/ScratchDir.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,26 +18,14 @@
 #include <mutex>
 #include <thread>
 
-#include <stdlib.h>
-
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/orvex_v4l2_XXXXXX";
-        m_path = ::mkdtemp(pattern);
-    }
-    ~TempDir() { fs::remove_all(m_path); }
-    const std::string& Path() const { return m_path; }
-    void Touch(const std::string& name) const { std::ofstream(fs::path(m_path) / name) << "x"; }
+using testsupport::ScratchDir;
 
-private:
-    std::string m_path;
-};
+void Touch(const ScratchDir& dir, const std::string& name) { testsupport::WriteFile(dir.Path() / name, "x"); }
 
 v4l2_capability Caps(std::uint32_t deviceCaps, const char* card) {
     v4l2_capability caps{};
@@ -57,31 +47,31 @@ template <typename Pred> bool WaitFor(Pred done) {
 }
 
 TEST(V4l2Enumeration, NoDeviceGivesAnEmptyList) {
-    TempDir empty;
+    ScratchDir empty;
     EXPECT_TRUE(V4l2Backend(empty.Path()).EnumerateDevices().empty());
-    EXPECT_TRUE(V4l2Backend(empty.Path() + "/missing").EnumerateDevices().empty());
+    EXPECT_TRUE(V4l2Backend(empty.Join("missing")).EnumerateDevices().empty());
     // Files named like nodes that are no devices are skipped by the real capability query.
-    TempDir files;
-    files.Touch("video0");
-    files.Touch("video1");
+    ScratchDir files;
+    Touch(files, "video0");
+    Touch(files, "video1");
     EXPECT_TRUE(V4l2Backend(files.Path()).EnumerateDevices().empty());
     // The machine's own /dev lists whatever it has without failing.
     EXPECT_LE(V4l2Backend().EnumerateDevices().size(), VideoBackend::kMaxDevices);
 }
 
 TEST(V4l2Enumeration, ListsNodesInNumericOrderAndIgnoresOtherNames) {
-    TempDir dir;
+    ScratchDir dir;
     for (const char* name :
          {"video10", "video2", "video0", "videoX", "video", "video1a", "media0", "video99999999"})
-        dir.Touch(name);
+        Touch(dir, name);
     EXPECT_EQ(V4l2Backend::ListVideoNodes(dir.Path()),
               (std::vector<std::string>{"video0", "video2", "video10"}));
 }
 
 TEST(V4l2Enumeration, KeepsStreamingCaptureDevicesUpToFive) {
-    TempDir dir;
+    ScratchDir dir;
     for (int i = 0; i < 9; ++i)
-        dir.Touch("video" + std::to_string(i));
+        Touch(dir, "video" + std::to_string(i));
     const auto query = [](const std::string& path) -> std::optional<v4l2_capability> {
         const std::string node = fs::path(path).filename().string();
         if (node == "video1")
@@ -100,7 +90,7 @@ TEST(V4l2Enumeration, KeepsStreamingCaptureDevicesUpToFive) {
     const auto devices = V4l2Backend(dir.Path(), query).EnumerateDevices();
     ASSERT_EQ(devices.size(), 5u);
     EXPECT_EQ(devices[0].name, "Cam video0");
-    EXPECT_EQ(devices[0].path, dir.Path() + "/video0");
+    EXPECT_EQ(devices[0].path, dir.Join("video0"));
     EXPECT_EQ(devices[1].name, std::string("01234567890123456789012345678901"));
     EXPECT_EQ(devices[2].name, "Cam video6");
     EXPECT_EQ(devices[4].name, "Cam video8");

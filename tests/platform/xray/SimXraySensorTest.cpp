@@ -2,15 +2,16 @@
 #include "platform/xray/NoXraySensor.h"
 #include "platform/xray/XraySensorFactory.h"
 
+#include "tests/support/ScratchDir.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
-
-#include <stdlib.h>
 
 namespace {
 
@@ -211,26 +212,18 @@ TEST_F(SimXraySensorTest, DefaultFrameIsThePhantomOf910By1450) {
 class SimXraySensorFolderTest : public SimXraySensorTest {
 protected:
     void SetUp() override {
-        previous_ = std::filesystem::current_path();
-        std::string tmpl = (std::filesystem::temp_directory_path() / "orvex-xraysim-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        std::filesystem::current_path(dir_);
+        scratch_.emplace(testsupport::ScratchDir::kEnter);
+        ASSERT_TRUE(scratch_->Ok());
         std::filesystem::create_directory("frames");
         sensor_.SetPollsUntilReady(1);
     }
-    void TearDown() override {
-        std::filesystem::current_path(previous_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    void TearDown() override { scratch_.reset(); }
     static void Put(const std::string& path, const Bytes& bytes) {
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
-    std::filesystem::path dir_;
-    std::filesystem::path previous_;
+    std::optional<testsupport::ScratchDir> scratch_;
 };
 
 TEST_F(SimXraySensorFolderTest, FramesComeInNameOrderAndBadFilesFailWithoutBlocking) {

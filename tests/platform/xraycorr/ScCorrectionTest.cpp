@@ -3,6 +3,8 @@
 #include "platform/xraycorr/CorrectionLibrary.h"
 #include "platform/xraycorr/ScCorrection.h"
 
+#include "tests/support/ScratchDirTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -12,8 +14,6 @@
 #include <limits>
 #include <string>
 #include <vector>
-
-#include <stdlib.h>
 
 namespace {
 
@@ -158,29 +158,7 @@ std::string MapFile(unsigned width, unsigned height, unsigned announced,
 }
 
 
-class ScReadPixMapTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        previous_ = std::filesystem::current_path();
-        std::string tmpl = (std::filesystem::temp_directory_path() / "orvex-xraycorr-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override
-    {
-        std::filesystem::current_path(previous_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    static void Put(const std::string& path, const std::string& bytes)
-    {
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    }
-    std::filesystem::path dir_;
-    std::filesystem::path previous_;
-};
+using ScReadPixMapTest = testsupport::ScratchDirTest;
 
 TEST_F(ScReadPixMapTest, ReadsEntriesAndSetsCount)
 {
