@@ -36,6 +36,24 @@ constexpr std::size_t kPayload = DbMessage::kPayload;
 #define COPY_FIELD(block, at, Record, source, field)                                                         \
     (block).Write<decltype(source.field)>((at) + offsetof(Record, field), source.field)
 
+// The patient's fields a new or edited patient carries, into the block's patient record at `at`.
+void PackPatientFields(DbMessage& m, std::size_t at, const PatientRecord& patient) {
+    COPY_FIELD(m, at, PatientRecord, patient, FirstName);
+    COPY_FIELD(m, at, PatientRecord, patient, LastName);
+    COPY_FIELD(m, at, PatientRecord, patient, PatientNo);
+    COPY_FIELD(m, at, PatientRecord, patient, PComments);
+}
+
+// The study's fields a new study carries, into the block's study record at `at`.
+void PackStudyFields(DbMessage& m, std::size_t at, const StudyRecord& study) {
+    COPY_FIELD(m, at, StudyRecord, study, StudyNo);
+    COPY_FIELD(m, at, StudyRecord, study, AccessionNo);
+    COPY_FIELD(m, at, StudyRecord, study, SAlignment);
+    COPY_FIELD(m, at, StudyRecord, study, SDescription);
+    COPY_FIELD(m, at, StudyRecord, study, SComments);
+    COPY_FIELD(m, at, StudyRecord, study, SPhysician);
+}
+
 std::optional<DbMessage> Pack(const DbRequest& r) {
     const std::int32_t type = r.type;
     if (type == DBREQ_SEARCH_PATIENT || type == DBREQ_SEARCH_STUDY) {
@@ -47,28 +65,13 @@ std::optional<DbMessage> Pack(const DbRequest& r) {
     }
     DbMessage& m = *message;
     switch (type) {
-    case DBREQ_NEW_PATIENT: {
-        constexpr std::size_t kStudy = kPayload + sizeof(PatientRecord);
-        COPY_FIELD(m, kPayload, PatientRecord, r.patient, FirstName);
-        COPY_FIELD(m, kPayload, PatientRecord, r.patient, LastName);
-        COPY_FIELD(m, kPayload, PatientRecord, r.patient, PatientNo);
-        COPY_FIELD(m, kPayload, PatientRecord, r.patient, PComments);
-        COPY_FIELD(m, kStudy, StudyRecord, r.study, StudyNo);
-        COPY_FIELD(m, kStudy, StudyRecord, r.study, AccessionNo);
-        COPY_FIELD(m, kStudy, StudyRecord, r.study, SAlignment);
-        COPY_FIELD(m, kStudy, StudyRecord, r.study, SDescription);
-        COPY_FIELD(m, kStudy, StudyRecord, r.study, SComments);
-        COPY_FIELD(m, kStudy, StudyRecord, r.study, SPhysician);
+    case DBREQ_NEW_PATIENT:
+        PackPatientFields(m, kPayload, r.patient);
+        PackStudyFields(m, kPayload + sizeof(PatientRecord), r.study);
         break;
-    }
     case DBREQ_NEW_STUDY:
         COPY_FIELD(m, kPayload, StudyRecord, r.study, PatientID);
-        COPY_FIELD(m, kPayload, StudyRecord, r.study, StudyNo);
-        COPY_FIELD(m, kPayload, StudyRecord, r.study, AccessionNo);
-        COPY_FIELD(m, kPayload, StudyRecord, r.study, SAlignment);
-        COPY_FIELD(m, kPayload, StudyRecord, r.study, SDescription);
-        COPY_FIELD(m, kPayload, StudyRecord, r.study, SComments);
-        COPY_FIELD(m, kPayload, StudyRecord, r.study, SPhysician);
+        PackStudyFields(m, kPayload, r.study);
         break;
     case DBREQ_NEW_IMAGE:
         COPY_FIELD(m, kPayload, ImageRecord, r.image, StudyID);
@@ -79,10 +82,7 @@ std::optional<DbMessage> Pack(const DbRequest& r) {
         break;
     case DBREQ_UPDATE_PATIENT:
         COPY_FIELD(m, kPayload, PatientRecord, r.patient, PatientID);
-        COPY_FIELD(m, kPayload, PatientRecord, r.patient, FirstName);
-        COPY_FIELD(m, kPayload, PatientRecord, r.patient, LastName);
-        COPY_FIELD(m, kPayload, PatientRecord, r.patient, PatientNo);
-        COPY_FIELD(m, kPayload, PatientRecord, r.patient, PComments);
+        PackPatientFields(m, kPayload, r.patient);
         break;
     case DBREQ_UPDATE_IMAGE:
         COPY_FIELD(m, kPayload, ImageRecord, r.image, ImageID);
