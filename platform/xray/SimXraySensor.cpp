@@ -156,28 +156,25 @@ SnapStatus SimXraySensor::SnapCmd_GetSensorID(std::span<char> buffer) {
     return Log("SnapCmd_GetSensorID", room, kSnapOk);
 }
 
-SnapStatus SimXraySensor::SnapCmd_SetTimingMode(std::int32_t mode) {
+SnapStatus SimXraySensor::SetWhileOpen(const char* name, std::optional<std::int32_t>& setting,
+                                       std::int32_t value) {
     std::lock_guard lock(m_mutex);
     if (!m_open)
-        return Log("SnapCmd_SetTimingMode", mode, kSnapNotOpen);
-    m_timingMode = mode;
-    return Log("SnapCmd_SetTimingMode", mode, kSnapOk);
+        return Log(name, value, kSnapNotOpen);
+    setting = value;
+    return Log(name, value, kSnapOk);
+}
+
+SnapStatus SimXraySensor::SnapCmd_SetTimingMode(std::int32_t mode) {
+    return SetWhileOpen("SnapCmd_SetTimingMode", m_timingMode, mode);
 }
 
 SnapStatus SimXraySensor::SnapCmd_SetThresholdLevel(std::int32_t level) {
-    std::lock_guard lock(m_mutex);
-    if (!m_open)
-        return Log("SnapCmd_SetThresholdLevel", level, kSnapNotOpen);
-    m_threshold = level;
-    return Log("SnapCmd_SetThresholdLevel", level, kSnapOk);
+    return SetWhileOpen("SnapCmd_SetThresholdLevel", m_threshold, level);
 }
 
 SnapStatus SimXraySensor::SnapCmd_SetTimeout(std::int32_t seconds) {
-    std::lock_guard lock(m_mutex);
-    if (!m_open)
-        return Log("SnapCmd_SetTimeout", seconds, kSnapNotOpen);
-    m_timeout = seconds;
-    return Log("SnapCmd_SetTimeout", seconds, kSnapOk);
+    return SetWhileOpen("SnapCmd_SetTimeout", m_timeout, seconds);
 }
 
 SnapStatus SimXraySensor::SnapCmd_AutoDarkOffset() {

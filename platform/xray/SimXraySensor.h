@@ -84,6 +84,8 @@ private:
 
     SnapStatus Log(const char* name, std::optional<std::int64_t> argument, SnapStatus result);
     bool TakeFailure(Operation op);
+    // A setting the sensor takes only while open; logged either way.
+    SnapStatus SetWhileOpen(const char* name, std::optional<std::int32_t>& setting, std::int32_t value);
     // Copies the current frame into `buffer` (room `room`); the frame's size or a status.
     SnapStatus CopyFrame(std::uint8_t* buffer, std::uint32_t room, std::uint32_t& size);
     SnapStatus CopyFolderFrame(std::uint8_t* buffer, std::uint32_t room, std::uint32_t& size);
