@@ -190,16 +190,7 @@ std::vector<Rect> LayoutSlots(std::int32_t layout, Rect target) {
 }
 
 int LayoutPictureLimit(std::int32_t layout) {
-    switch (layout) {
-    case LAYOUT_2X2:
-        return 4;
-    case LAYOUT_1X2:
-        return 2;
-    case LAYOUT_18:
-        return 18;
-    case LAYOUT_4PLUS1:
-        return 5;
-    default:
-        return 20;
-    }
+    // As many pictures as slots; an unknown layout holds as many as the 4x5 one.
+    const int slots = LayoutSlotCount(layout);
+    return slots > 0 ? slots : 20;
 }
