@@ -8,6 +8,7 @@
 #include "platform/video/VideoDeviceList.h"
 
 #include "tests/support/ScratchDir.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -29,15 +30,7 @@ std::unique_ptr<SimVideoSource> OnDemandCamera() {
                                             0ms);
 }
 
-template <typename Pred> bool WaitFor(Pred done) {
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using testsupport::WaitFor;
 
 struct Delivered {
     std::mutex mutex;

@@ -7,6 +7,7 @@
 #include "platform/video/V4l2Source.h"
 
 #include "tests/support/ScratchDir.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -35,16 +36,7 @@ v4l2_capability Caps(std::uint32_t deviceCaps, const char* card) {
     return caps;
 }
 
-// Waits until `done` holds, for at most two seconds (a stuck thread fails the test, not the run).
-template <typename Pred> bool WaitFor(Pred done) {
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using testsupport::WaitFor;
 
 TEST(V4l2Enumeration, NoDeviceGivesAnEmptyList) {
     ScratchDir empty;
