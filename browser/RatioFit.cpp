@@ -1,4 +1,4 @@
-#include "browser/AspectFit.h"
+#include "browser/RatioFit.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "browser/AspectFit.h"
+#include "browser/RatioFit.h"
 
 #include "tests/browser/RectPrinter.h"
 
