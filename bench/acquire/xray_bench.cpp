@@ -5,6 +5,7 @@
 #include "acquire/XrayCorrection.h"
 #include "acquire/XrayFrameSize.h"
 #include "acquire/XrayWindowLevels.h"
+#include "tests/support/ScratchDir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,11 +42,8 @@ void PutBigEndian(const std::string& path, const Samples& samples)
 struct Fixture {
     Fixture()
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "orvex-xraybench-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr)
+        if (!dir.Ok())
             std::abort();
-        dir = tmpl;
-        std::filesystem::current_path(dir);
         std::ofstream("orvex.ini") << "[Setting]\r\nXraySensorID=B1\r\nXrayOffsetCr=1\r\n"
                                       "XrayGainCorr=1\r\nXrayPixelCorr=1\r\n";
         std::mt19937 random(7);
@@ -78,14 +76,7 @@ struct Fixture {
         }
         std::ofstream("B1_Pixel Map", std::ios::binary) << map;
     }
-    ~Fixture()
-    {
-        std::error_code ec;
-        std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
-        std::filesystem::remove_all(dir, ec);
-    }
-
-    std::filesystem::path dir;
+    testsupport::ScratchDir dir{testsupport::ScratchDir::kEnter, "orvex-xraybench"};
     Samples frame;
 };
 

@@ -3,34 +3,24 @@
 #include "imagestore/ImagePath.h"
 #include "imagestore/StoreOutput.h"
 #include "platform/dib/Dib.h"
+#include "tests/support/ScratchDir.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 // The store's temporary files have fixed names: run in a folder of our own, removed at exit.
 struct ScratchFolder {
     ScratchFolder() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "orvex-bench-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr)
+        if (!dir.Ok())
             std::abort();
-        path = tmpl;
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(path);
         SetStoreSink([](StoreStream, std::string_view) {}); // diagnostics are not timed
     }
-    ~ScratchFolder() {
-        std::filesystem::current_path(previous);
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::filesystem::path path;
-    std::filesystem::path previous;
+    testsupport::ScratchDir dir{testsupport::ScratchDir::kEnter, "orvex-bench"};
 };
 
 void EnterScratchFolder() {

@@ -12,6 +12,7 @@
 #include "platform/db/DatabaseFile.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
+#include "tests/support/ScratchDir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,14 +84,10 @@ public:
             std::filesystem::create_directories(std::filesystem::path(cache).parent_path());
             Generate(cache);
         }
-        previous_ = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvex-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
+        if (!dir_.Ok()) {
             throw std::runtime_error("no temporary folder");
         }
-        dir_ = pattern;
-        std::filesystem::create_symlink(cache, dir_ / "orvex.mdb");
-        std::filesystem::current_path(dir_);
+        std::filesystem::create_symlink(cache, dir_.Path() / "orvex.mdb");
         // A fixed day inside the generated years, so the today list has a real day's studies.
         g_patientDb.SetClock([] { return *MakeDateTime(CivilDateTime{2020, 6, 15, 12, 0, 0}); });
         if (!g_patientDb.Connect()) {
@@ -100,14 +97,10 @@ public:
     }
     ~BenchDatabase() {
         g_patientDb.Close();
-        std::filesystem::current_path(previous_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
 private:
-    std::filesystem::path dir_;
-    std::filesystem::path previous_;
+    testsupport::ScratchDir dir_{testsupport::ScratchDir::kEnter, "orvex-bench"};
 };
 
 BenchDatabase& Database() {
