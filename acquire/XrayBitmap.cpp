@@ -17,20 +17,17 @@ constexpr std::size_t kInfoHeaderBytes = 40;
 constexpr std::size_t kPaletteBytes = 256 * 4;
 constexpr std::size_t kPixelOffset = kFileHeaderBytes + kInfoHeaderBytes + kPaletteBytes; // 1078
 
-void Put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v)
-{
+void Put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
     out[at] = static_cast<std::uint8_t>(v);
     out[at + 1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v)
-{
+void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
     Put16(out, at, v & 0xFFFF);
     Put16(out, at + 2, v >> 16);
 }
 
-void PutHeaders(std::vector<std::uint8_t>& out, int rowWidth, int height)
-{
+void PutHeaders(std::vector<std::uint8_t>& out, int rowWidth, int height) {
     out[0] = 'B';
     out[1] = 'M';
     Put32(out, 2, static_cast<std::uint32_t>(out.size()));
@@ -49,16 +46,14 @@ void PutHeaders(std::vector<std::uint8_t>& out, int rowWidth, int height)
 }
 
 // The window mapping of every 16-bit value, computed once per frame.
-std::array<std::uint8_t, 65536> WindowTable(WindowLevels levels)
-{
+std::array<std::uint8_t, 65536> WindowTable(WindowLevels levels) {
     std::array<std::uint8_t, 65536> table{};
     for (std::size_t s = 0; s < table.size(); ++s)
         table[s] = MapToWindow(static_cast<std::uint16_t>(s), levels);
     return table;
 }
 
-bool WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
+bool WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return false;
@@ -73,8 +68,7 @@ bool WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes)
 } // namespace
 
 bool WriteXrayBitmap(std::span<const std::uint16_t> samples, std::uint32_t rawByteCount,
-                     const std::string& path)
-{
+                     const std::string& path) {
     const XrayFrameSize size = GetSensorImageSize(rawByteCount);
     if (samples.size() < size.SampleCount()) {
         ::unlink(path.c_str());
@@ -82,8 +76,7 @@ bool WriteXrayBitmap(std::span<const std::uint16_t> samples, std::uint32_t rawBy
     }
     const int rowWidth = size.RowWidth();
 
-    std::vector<std::uint8_t> bytes(kPixelOffset +
-                                    static_cast<std::size_t>(rowWidth) * size.height);
+    std::vector<std::uint8_t> bytes(kPixelOffset + static_cast<std::size_t>(rowWidth) * size.height);
     PutHeaders(bytes, rowWidth, size.height);
 
     const auto table = WindowTable(FindWindowLevels(samples, size.width, size.height, rowWidth));

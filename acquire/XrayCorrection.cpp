@@ -14,16 +14,13 @@ namespace {
 // The radius of good neighbours that replace a defective pixel.
 constexpr std::int32_t kPixelCorrectionRadius = 2;
 
-bool IsFileNameChar(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '_';
+bool IsFileNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
 // Reads exactly `count` big-endian samples from the start of `path` into `buffer`, in host order.
 // False when the file cannot be opened or is shorter; the rest of a longer file is ignored.
-bool ReadCalibrationImage(const std::string& path, std::uint16_t* buffer, std::size_t count)
-{
+bool ReadCalibrationImage(const std::string& path, std::uint16_t* buffer, std::size_t count) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return false;
@@ -40,8 +37,7 @@ bool ReadCalibrationImage(const std::string& path, std::uint16_t* buffer, std::s
 
 } // namespace
 
-std::string SensorIdForFileName(std::string_view sensorId)
-{
+std::string SensorIdForFileName(std::string_view sensorId) {
     std::string cleaned;
     for (char c : sensorId)
         if (IsFileNameChar(c))
@@ -49,8 +45,7 @@ std::string SensorIdForFileName(std::string_view sensorId)
     return cleaned;
 }
 
-std::string CalibrationFilePath(std::string_view sensorId, std::string_view ending)
-{
+std::string CalibrationFilePath(std::string_view sensorId, std::string_view ending) {
     std::string path = "./";
     path += SensorIdForFileName(sensorId);
     path += ending;
@@ -58,8 +53,7 @@ std::string CalibrationFilePath(std::string_view sensorId, std::string_view endi
 }
 
 void CorrectXrayImage(std::span<std::uint16_t> samples, std::uint32_t rawByteCount,
-                      CorrectionLibrary& library)
-{
+                      CorrectionLibrary& library) {
     const XrayFrameSize size = GetSensorImageSize(rawByteCount);
     const std::size_t frameSamples = size.SampleCount();
     if (samples.size() < frameSamples)
@@ -77,8 +71,8 @@ void CorrectXrayImage(std::span<std::uint16_t> samples, std::uint32_t rawByteCou
         return;
 
     std::uint16_t* image = samples.data();
-    if (offsetOn && ReadCalibrationImage(CalibrationFilePath(sensorId, "_Offset Image"), work.get(),
-                                         frameSamples))
+    if (offsetOn &&
+        ReadCalibrationImage(CalibrationFilePath(sensorId, "_Offset Image"), work.get(), frameSamples))
         library.ScOffsetCorrection(image, work.get(), size.width, size.height);
     if (gainOn &&
         ReadCalibrationImage(CalibrationFilePath(sensorId, "_Gain Image"), work.get(), frameSamples))
@@ -95,7 +89,6 @@ void CorrectXrayImage(std::span<std::uint16_t> samples, std::uint32_t rawByteCou
         image[i] = static_cast<std::uint16_t>(image[i] + 100);
 }
 
-void CorrectXrayImage(std::span<std::uint16_t> samples, std::uint32_t rawByteCount)
-{
+void CorrectXrayImage(std::span<std::uint16_t> samples, std::uint32_t rawByteCount) {
     CorrectXrayImage(samples, rawByteCount, CorrectionLibrary::BuiltIn());
 }

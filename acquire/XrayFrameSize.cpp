@@ -1,7 +1,6 @@
 #include "acquire/XrayFrameSize.h"
 
-XrayFrameSize GetSensorImageSize(std::uint32_t rawByteCount)
-{
+XrayFrameSize GetSensorImageSize(std::uint32_t rawByteCount) {
     switch (rawByteCount) {
     case 3'840'000:
         return {1200, 1600};

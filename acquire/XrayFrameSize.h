@@ -12,8 +12,7 @@ struct XrayFrameSize {
     int width = 0;  // samples per row
     int height = 0; // rows
 
-    std::size_t SampleCount() const
-    {
+    std::size_t SampleCount() const {
         return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     }
     // Samples per row that the bitmap keeps: the width rounded down to a multiple of 4.

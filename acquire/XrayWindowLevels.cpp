@@ -7,8 +7,7 @@ namespace {
 
 constexpr int kHistogramSize = 4096;
 
-bool GeometryFits(std::size_t size, int stride, int rows, int columns)
-{
+bool GeometryFits(std::size_t size, int stride, int rows, int columns) {
     if (stride < 0 || rows < 0 || columns < 0 || columns > stride)
         return false;
     if (rows == 0 || columns == 0)
@@ -20,9 +19,7 @@ bool GeometryFits(std::size_t size, int stride, int rows, int columns)
 
 } // namespace
 
-WindowLevels FindWindowLevels(std::span<const std::uint16_t> samples, int stride, int rows,
-                              int columns)
-{
+WindowLevels FindWindowLevels(std::span<const std::uint16_t> samples, int stride, int rows, int columns) {
     if (!GeometryFits(samples.size(), stride, rows, columns))
         rows = columns = 0;
 
@@ -54,8 +51,7 @@ WindowLevels FindWindowLevels(std::span<const std::uint16_t> samples, int stride
     return levels;
 }
 
-std::uint8_t MapToWindow(std::uint16_t sample, WindowLevels levels)
-{
+std::uint8_t MapToWindow(std::uint16_t sample, WindowLevels levels) {
     // The flat window would divide by zero.
     if (levels.high == levels.low)
         return 0;

@@ -16,8 +16,7 @@ struct WindowLevels {
 // samples of each of `rows` rows, row r starting at sample r * stride; samples above 4095 count
 // as 4095. A geometry that does not fit `samples` (negative values, columns beyond the stride,
 // rows beyond the end) counts no sample and gives low 0, high 4095.
-WindowLevels FindWindowLevels(std::span<const std::uint16_t> samples, int stride, int rows,
-                              int columns);
+WindowLevels FindWindowLevels(std::span<const std::uint16_t> samples, int stride, int rows, int columns);
 
 // (high - s) / ((high - low) / 256), truncated toward zero and clamped to 0..255: low and below
 // give 255, high and above give 0. A flat window (high == low) gives 0 for every sample.

@@ -14,29 +14,29 @@ constexpr int kSendRetries = 5;
 constexpr int kRetryDelayMs = 100;
 constexpr int kFailuresUntilFailed = 10;
 
-bool IsBufferFull(int error) { return error == ENOBUFS || error == EAGAIN || error == EWOULDBLOCK; }
+bool IsBufferFull(int error) {
+    return error == ENOBUFS || error == EAGAIN || error == EWOULDBLOCK;
+}
 } // namespace
 
 CdcmCtrlAssoc::CdcmCtrlAssoc(const CtrlAssocDesc& desc, ISocketApi& sockets, const CtrlSocketConfig& config,
                              CDcmAssocParams* managerParams)
     : m_targetIp(desc.targetIp), m_localIp(desc.localIp), m_kind(static_cast<std::uint8_t>(desc.kind)),
       m_port(desc.port), m_socket(desc.socket), m_sendBuffer(kSendBufferBytes, 0), m_sockets(sockets),
-      m_config(config), m_managerParams(managerParams)
-{
+      m_config(config), m_managerParams(managerParams) {}
+
+CdcmCtrlAssoc::~CdcmCtrlAssoc() {
+    Close();
 }
 
-CdcmCtrlAssoc::~CdcmCtrlAssoc() { Close(); }
-
-void CdcmCtrlAssoc::Close()
-{
+void CdcmCtrlAssoc::Close() {
     if (m_socket >= 0) {
         m_sockets.Close(m_socket);
         m_socket = -1;
     }
 }
 
-int CdcmCtrlAssoc::dataSend(std::unique_ptr<std::uint8_t[]>& data, std::size_t length)
-{
+int CdcmCtrlAssoc::dataSend(std::unique_ptr<std::uint8_t[]>& data, std::size_t length) {
     if (m_status & SOCK_STATUS_FAILED) {
         if (m_config.mode == 0 || m_config.mode == 1 || m_config.mode == 2) {
             Close();
@@ -86,8 +86,7 @@ int CdcmCtrlAssoc::dataSend(std::unique_ptr<std::uint8_t[]>& data, std::size_t l
     }
 }
 
-int CdcmCtrlAssoc::GiveUpAfterRetries(std::size_t sentSoFar)
-{
+int CdcmCtrlAssoc::GiveUpAfterRetries(std::size_t sentSoFar) {
     m_status = SOCK_STATUS_CONNECT;
     ++m_failedSends;
     // Bytes already sent without the rest leave the peer out of step: no later send can mend that.

@@ -3,15 +3,13 @@
 #include <cstdio>
 
 namespace {
-std::function<void(const std::string&)>& Sink()
-{
+std::function<void(const std::string&)>& Sink() {
     static std::function<void(const std::string&)> sink;
     return sink;
 }
 } // namespace
 
-void CommPrint(const std::string& line)
-{
+void CommPrint(const std::string& line) {
     const std::string text = line + "\r\n";
     if (Sink())
         Sink()(text);
@@ -19,4 +17,6 @@ void CommPrint(const std::string& line)
         std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-void SetCommOutput(std::function<void(const std::string&)> sink) { Sink() = std::move(sink); }
+void SetCommOutput(std::function<void(const std::string&)> sink) {
+    Sink() = std::move(sink);
+}

@@ -14,10 +14,11 @@ constexpr int kListenBacklog = 32;
 constexpr int kClientBufferBytes = 65536;
 } // namespace
 
-int CtrlSocket::dataSend(std::unique_ptr<std::uint8_t[]>&, std::size_t) { return 0; }
+int CtrlSocket::dataSend(std::unique_ptr<std::uint8_t[]>&, std::size_t) {
+    return 0;
+}
 
-int CtrlSocketServer::Start()
-{
+int CtrlSocketServer::Start() {
     m_socket = m_sockets.CreateTcpSocket();
     if (m_socket < 0) {
         CommPrint("ERROR:CtrlSocketServer create tcp server socket failed");
@@ -38,17 +39,17 @@ int CtrlSocketServer::Start()
     return 0;
 }
 
-int CtrlSocketServer::dataSend(std::unique_ptr<std::uint8_t[]>&, std::size_t) { return 0; }
+int CtrlSocketServer::dataSend(std::unique_ptr<std::uint8_t[]>&, std::size_t) {
+    return 0;
+}
 
-CtrlSocketClient::~CtrlSocketClient()
-{
+CtrlSocketClient::~CtrlSocketClient() {
     // The association owns the connected socket and closes it.
     m_assoc.reset();
     m_ownParams.reset();
 }
 
-int CtrlSocketClient::Start()
-{
+int CtrlSocketClient::Start() {
     if (m_assoc)
         return 0;
     m_socket = m_sockets.CreateTcpSocket();
@@ -78,8 +79,7 @@ int CtrlSocketClient::Start()
     return 0;
 }
 
-int CtrlSocketClient::dataSend(std::unique_ptr<std::uint8_t[]>& data, std::size_t length)
-{
+int CtrlSocketClient::dataSend(std::unique_ptr<std::uint8_t[]>& data, std::size_t length) {
     if (!m_assoc) {
         CommPrint("CtrlSocketClient::dataSend failed due to Association is not established");
         return 1;

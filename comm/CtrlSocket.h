@@ -15,9 +15,7 @@ struct CtrlSocketConfig;
 class CtrlSocket {
 public:
     CtrlSocket(ISocketApi& sockets, const CtrlSocketConfig& config, std::uint16_t port)
-        : m_sockets(sockets), m_config(config), m_port(port)
-    {
-    }
+        : m_sockets(sockets), m_config(config), m_port(port) {}
     virtual ~CtrlSocket() = default;
     CtrlSocket(const CtrlSocket&) = delete;
     CtrlSocket& operator=(const CtrlSocket&) = delete;
@@ -47,9 +45,7 @@ class CtrlSocketClient : public CtrlSocket {
 public:
     CtrlSocketClient(ISocketApi& sockets, const CtrlSocketConfig& config, std::uint16_t port,
                      CDcmAssocParams* managerParams)
-        : CtrlSocket(sockets, config, port), m_managerParams(managerParams)
-    {
-    }
+        : CtrlSocket(sockets, config, port), m_managerParams(managerParams) {}
     ~CtrlSocketClient() override;
 
     // Connects to the target address: 0 connected with an association, 1 failed.

@@ -14,8 +14,7 @@ struct DcmAssociationHandle {
 
 namespace {
 
-void DropAssociation(DcmAssociationHandle*& handle)
-{
+void DropAssociation(DcmAssociationHandle*& handle) {
     if (!handle)
         return;
     if (handle->association) {
@@ -30,8 +29,7 @@ void DropAssociation(DcmAssociationHandle*& handle)
     handle = nullptr;
 }
 
-void DropNetwork(DcmNetworkHandle*& handle)
-{
+void DropNetwork(DcmNetworkHandle*& handle) {
     if (!handle)
         return;
     if (handle->network) {
@@ -45,24 +43,23 @@ void DropNetwork(DcmNetworkHandle*& handle)
 
 } // namespace
 
-CDcmAssocParams::~CDcmAssocParams() { Release(); }
+CDcmAssocParams::~CDcmAssocParams() {
+    Release();
+}
 
-int CDcmAssocParams::Release()
-{
+int CDcmAssocParams::Release() {
     DropAssociation(m_association);
     DropNetwork(m_network);
     return 0;
 }
 
-CDcmAssocTable::~CDcmAssocTable()
-{
+CDcmAssocTable::~CDcmAssocTable() {
     for (Slot& slot : m_slots)
         DropAssociation(slot.association);
     DropNetwork(m_network);
 }
 
-DcmNetworkHandle* CreateRequestorNetwork(int timeoutSeconds)
-{
+DcmNetworkHandle* CreateRequestorNetwork(int timeoutSeconds) {
     T_ASC_Network* network = nullptr;
     if (ASC_initializeNetwork(NET_REQUESTOR, 0, timeoutSeconds, &network).bad())
         return nullptr;

@@ -11,8 +11,7 @@
 
 namespace {
 
-sockaddr_in MakeAddress(std::uint32_t address, std::uint16_t port)
-{
+sockaddr_in MakeAddress(std::uint32_t address, std::uint16_t port) {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(address);
@@ -22,32 +21,27 @@ sockaddr_in MakeAddress(std::uint32_t address, std::uint16_t port)
 
 class PosixSocketApi final : public ISocketApi {
 public:
-    int CreateTcpSocket() override
-    {
+    int CreateTcpSocket() override {
         int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         Remember(fd);
         return fd;
     }
-    int SetReuseAddress(int fd) override
-    {
+    int SetReuseAddress(int fd) override {
         int on = 1;
         return Remember(::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on));
     }
-    int SetBufferSizes(int fd, int receiveBytes, int sendBytes) override
-    {
+    int SetBufferSizes(int fd, int receiveBytes, int sendBytes) override {
         int r = ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBytes, sizeof receiveBytes);
         if (r == 0)
             r = ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBytes, sizeof sendBytes);
         return Remember(r);
     }
-    int Bind(int fd, std::uint32_t address, std::uint16_t port) override
-    {
+    int Bind(int fd, std::uint32_t address, std::uint16_t port) override {
         sockaddr_in sa = MakeAddress(address, port);
         return Remember(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa));
     }
     int Listen(int fd, int backlog) override { return Remember(::listen(fd, backlog)); }
-    int Connect(int fd, std::uint32_t address, std::uint16_t port) override
-    {
+    int Connect(int fd, std::uint32_t address, std::uint16_t port) override {
         sockaddr_in sa = MakeAddress(address, port);
         int r;
         do {
@@ -55,8 +49,7 @@ public:
         } while (r != 0 && errno == EINTR);
         return Remember(r);
     }
-    int CanWrite(int fd) override
-    {
+    int CanWrite(int fd) override {
         pollfd p{fd, POLLOUT, 0};
         int r = ::poll(&p, 1, 0);
         Remember(r);
@@ -66,8 +59,7 @@ public:
             return 0;
         return (p.revents & POLLOUT) && !(p.revents & (POLLERR | POLLNVAL)) ? 1 : 0;
     }
-    long Send(int fd, const std::uint8_t* data, std::size_t length) override
-    {
+    long Send(int fd, const std::uint8_t* data, std::size_t length) override {
         ssize_t n;
         do {
             n = ::send(fd, data, length, MSG_NOSIGNAL);
@@ -77,14 +69,12 @@ public:
     }
     int LastError() override { return m_lastError; }
     void Close(int fd) override { ::close(fd); }
-    void SleepMs(int milliseconds) override
-    {
+    void SleepMs(int milliseconds) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
 
 private:
-    int Remember(int result)
-    {
+    int Remember(int result) {
         m_lastError = result < 0 ? errno : 0;
         return result;
     }
@@ -93,8 +83,7 @@ private:
 
 } // namespace
 
-ISocketApi& SystemSocketApi()
-{
+ISocketApi& SystemSocketApi() {
     static PosixSocketApi api;
     return api;
 }

@@ -8,8 +8,8 @@
 class ISocketApi {
 public:
     virtual ~ISocketApi() = default;
-    virtual int CreateTcpSocket() = 0;                       // descriptor, or -1
-    virtual int SetReuseAddress(int fd) = 0;                 // 0 on success
+    virtual int CreateTcpSocket() = 0;       // descriptor, or -1
+    virtual int SetReuseAddress(int fd) = 0; // 0 on success
     virtual int SetBufferSizes(int fd, int receiveBytes, int sendBytes) = 0;
     virtual int Bind(int fd, std::uint32_t address, std::uint16_t port) = 0;
     virtual int Listen(int fd, int backlog) = 0;

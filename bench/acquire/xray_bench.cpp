@@ -26,8 +26,7 @@ constexpr unsigned kDefects = 2000;
 
 using Samples = std::vector<std::uint16_t>;
 
-void PutBigEndian(const std::string& path, const Samples& samples)
-{
+void PutBigEndian(const std::string& path, const Samples& samples) {
     std::string bytes;
     bytes.reserve(samples.size() * 2);
     for (std::uint16_t s : samples) {
@@ -40,8 +39,7 @@ void PutBigEndian(const std::string& path, const Samples& samples)
 // A working folder with the settings and the calibration files of sensor B1, and a phantom
 // frame: a tooth-like gradient with noise in the sensor's 12-bit range.
 struct Fixture {
-    Fixture()
-    {
+    Fixture() {
         if (!dir.Ok())
             std::abort();
         std::ofstream("orvex.ini") << "[Setting]\r\nXraySensorID=B1\r\nXrayOffsetCr=1\r\n"
@@ -80,14 +78,12 @@ struct Fixture {
     Samples frame;
 };
 
-Fixture& TheFixture()
-{
+Fixture& TheFixture() {
     static Fixture fixture;
     return fixture;
 }
 
-void BM_CorrectWindowWriteFullFrame(benchmark::State& state)
-{
+void BM_CorrectWindowWriteFullFrame(benchmark::State& state) {
     Fixture& f = TheFixture();
     Samples frame(f.frame.size());
     for (auto _ : state) {
@@ -102,8 +98,7 @@ void BM_CorrectWindowWriteFullFrame(benchmark::State& state)
 }
 BENCHMARK(BM_CorrectWindowWriteFullFrame)->Unit(benchmark::kMillisecond);
 
-void BM_CorrectFullFrame(benchmark::State& state)
-{
+void BM_CorrectFullFrame(benchmark::State& state) {
     Fixture& f = TheFixture();
     Samples frame(f.frame.size());
     for (auto _ : state) {
@@ -116,16 +111,14 @@ void BM_CorrectFullFrame(benchmark::State& state)
 }
 BENCHMARK(BM_CorrectFullFrame)->Unit(benchmark::kMillisecond);
 
-void BM_FindWindowLevelsFullFrame(benchmark::State& state)
-{
+void BM_FindWindowLevelsFullFrame(benchmark::State& state) {
     const Fixture& f = TheFixture();
     for (auto _ : state)
         benchmark::DoNotOptimize(FindWindowLevels(f.frame, kWidth, kHeight, kWidth));
 }
 BENCHMARK(BM_FindWindowLevelsFullFrame)->Unit(benchmark::kMillisecond);
 
-void BM_WriteBitmapFullFrame(benchmark::State& state)
-{
+void BM_WriteBitmapFullFrame(benchmark::State& state) {
     const Fixture& f = TheFixture();
     for (auto _ : state)
         if (!WriteXrayBitmap(f.frame, kRawBytes))

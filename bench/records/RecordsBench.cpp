@@ -95,9 +95,7 @@ public:
         }
         SetDbErrorReporter([](const std::string& message) { std::cerr << message << "\n"; });
     }
-    ~BenchDatabase() {
-        g_patientDb.Close();
-    }
+    ~BenchDatabase() { g_patientDb.Close(); }
 
 private:
     testsupport::ScratchDir dir_{testsupport::ScratchDir::kEnter, "orvex-bench"};

@@ -47,7 +47,7 @@ struct DibHeader {
     std::uint32_t compression = kBiRgb;
     std::uint32_t coloursUsed = 0;
     std::uint32_t masks[3] = {0, 0, 0}; // red, green, blue
-    std::size_t tableOffset = 0;          // colour table start
+    std::size_t tableOffset = 0;        // colour table start
     std::size_t tableEntrySize = 4;
 };
 
@@ -125,7 +125,8 @@ void UnpackIndices(const std::uint8_t* src, std::int64_t width, int bits, std::u
 
 } // namespace
 
-std::optional<Block> DecodeDib(const std::uint8_t* p, std::size_t size, std::optional<std::size_t> pixelOffset) {
+std::optional<Block> DecodeDib(const std::uint8_t* p, std::size_t size,
+                               std::optional<std::size_t> pixelOffset) {
     if (p == nullptr)
         return std::nullopt;
     const std::optional<DibHeader> hdr = ReadHeader(p, size);

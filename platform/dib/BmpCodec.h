@@ -17,7 +17,8 @@ namespace dib {
 
 // `pixelOffset` is where the rows start, counted from the DIB's first byte; without it the rows
 // follow the colour table.
-std::optional<Block> DecodeDib(const std::uint8_t* dib, std::size_t size, std::optional<std::size_t> pixelOffset);
+std::optional<Block> DecodeDib(const std::uint8_t* dib, std::size_t size,
+                               std::optional<std::size_t> pixelOffset);
 
 // A whole BMP file: "BM", the file header, then a DIB.
 std::optional<Block> DecodeBmpFile(const std::uint8_t* data, std::size_t size);

@@ -43,9 +43,15 @@ bool CDib::Save(const std::string& path) const {
     return dib::WriteFilePieces(path, {{header.data(), header.size()}, {m_block.data(), m_block.size()}});
 }
 
-std::int32_t CDib::GetWidth() const { return IsEmpty() ? 0 : static_cast<std::int32_t>(dib::GetLe32(m_block.data() + 4)); }
-std::int32_t CDib::GetHeight() const { return IsEmpty() ? 0 : static_cast<std::int32_t>(dib::GetLe32(m_block.data() + 8)); }
-int CDib::GetBitCount() const { return IsEmpty() ? 0 : dib::GetLe16(m_block.data() + 14); }
+std::int32_t CDib::GetWidth() const {
+    return IsEmpty() ? 0 : static_cast<std::int32_t>(dib::GetLe32(m_block.data() + 4));
+}
+std::int32_t CDib::GetHeight() const {
+    return IsEmpty() ? 0 : static_cast<std::int32_t>(dib::GetLe32(m_block.data() + 8));
+}
+int CDib::GetBitCount() const {
+    return IsEmpty() ? 0 : dib::GetLe16(m_block.data() + 14);
+}
 
 bool CDib::Attach(Block&& block) {
     if (const auto info = dib::InspectCanonical(block.data(), block.size())) {
@@ -194,7 +200,8 @@ bool CDib::AdjustColor(int /*reserved*/, int red, int green, int blue) {
     // Unequal shifts tint a grey picture, which then needs colour.
     if (!ConvertFormat(24))
         return false;
-    dib::ApplyTables(dib::ViewOf(m_block), dib::OffsetTable(blue), dib::OffsetTable(green), dib::OffsetTable(red));
+    dib::ApplyTables(dib::ViewOf(m_block), dib::OffsetTable(blue), dib::OffsetTable(green),
+                     dib::OffsetTable(red));
     return true;
 }
 
@@ -263,8 +270,12 @@ bool CDib::Embossment(int level) {
     return true;
 }
 
-const std::uint8_t* CDib::GetBits() const { return IsEmpty() ? nullptr : dib::ViewOf(m_block).bits; }
-std::uint8_t* CDib::GetBits() { return IsEmpty() ? nullptr : dib::ViewOf(m_block).bits; }
+const std::uint8_t* CDib::GetBits() const {
+    return IsEmpty() ? nullptr : dib::ViewOf(m_block).bits;
+}
+std::uint8_t* CDib::GetBits() {
+    return IsEmpty() ? nullptr : dib::ViewOf(m_block).bits;
+}
 std::size_t CDib::GetStride() const {
     return IsEmpty() ? 0 : static_cast<std::size_t>(dib::ViewOf(m_block).stride);
 }

@@ -49,14 +49,17 @@ public:
     bool Create(std::int32_t width, std::int32_t height, int bitCount);
     // Hands the block to the caller; the picture is empty afterwards.
     Block Detach();
-    void Destroy() { m_block.clear(); m_block.shrink_to_fit(); }
+    void Destroy() {
+        m_block.clear();
+        m_block.shrink_to_fit();
+    }
     std::unique_ptr<CDib> Clone() const; // never null: an empty picture clones to an empty picture
 
     // Geometry and format.
-    bool ConvertFormat(int bitCount);              // 8 or 24
+    bool ConvertFormat(int bitCount); // 8 or 24
     // w or h <= 0 empties the picture and returns false; a size beyond the limits leaves it unchanged.
     bool ChangeImageSize(std::int32_t w, std::int32_t h);
-    bool Rotate90();  // clockwise as seen on screen; Rotate270 turns back
+    bool Rotate90(); // clockwise as seen on screen; Rotate270 turns back
     bool Rotate180();
     bool Rotate270();
     bool FlipHorz();
@@ -80,9 +83,9 @@ public:
     bool Embossment(int level); // 0..1000, 100 = unit gain
 
     // Raw access for the image store and the display.
-    const std::uint8_t* GetBits() const;  // first stored (bottom) row, null when empty
+    const std::uint8_t* GetBits() const; // first stored (bottom) row, null when empty
     std::uint8_t* GetBits();
-    std::size_t GetStride() const;        // bytes per stored row, padded to 4
+    std::size_t GetStride() const; // bytes per stored row, padded to 4
     // The picture as top-down 0xFFRRGGBB pixels, width*height entries, for drawing.
     std::vector<std::uint32_t> ToArgb32TopDown() const;
 

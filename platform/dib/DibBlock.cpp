@@ -88,7 +88,11 @@ template <typename View, typename Ptr> View MakeView(Ptr data, std::size_t size)
 
 } // namespace
 
-DibView ViewOf(Block& block) { return MakeView<DibView>(block.data(), block.size()); }
-ConstDibView ViewOf(const Block& block) { return MakeView<ConstDibView>(block.data(), block.size()); }
+DibView ViewOf(Block& block) {
+    return MakeView<DibView>(block.data(), block.size());
+}
+ConstDibView ViewOf(const Block& block) {
+    return MakeView<ConstDibView>(block.data(), block.size());
+}
 
 } // namespace dib

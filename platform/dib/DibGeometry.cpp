@@ -96,7 +96,8 @@ Taps MakeTaps(std::int32_t srcSize, std::int32_t dstSize) {
             t.weight.push_back(0);
         }
         // The rounding remainder goes to the heaviest tap, so the weights sum to exactly one.
-        const auto heaviest = std::max_element(t.weight.begin() + static_cast<std::ptrdiff_t>(base), t.weight.end());
+        const auto heaviest =
+            std::max_element(t.weight.begin() + static_cast<std::ptrdiff_t>(base), t.weight.end());
         *heaviest += kOne - sum;
         t.count[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(t.index.size() - base);
     }
@@ -110,13 +111,15 @@ void ResampleRow(const std::uint8_t* src, std::uint8_t* dst, std::int32_t dstWid
         const std::int32_t n = taps.count[static_cast<std::size_t>(x)];
         std::int32_t acc[C] = {};
         for (std::int32_t k = 0; k < n; ++k) {
-            const std::uint8_t* s = src + static_cast<std::ptrdiff_t>(taps.index[static_cast<std::size_t>(first + k)]) * C;
+            const std::uint8_t* s =
+                src + static_cast<std::ptrdiff_t>(taps.index[static_cast<std::size_t>(first + k)]) * C;
             const std::int32_t w = taps.weight[static_cast<std::size_t>(first + k)];
             for (int c = 0; c < C; ++c)
                 acc[c] += w * s[c];
         }
         for (int c = 0; c < C; ++c)
-            dst[x * C + c] = static_cast<std::uint8_t>(std::clamp((acc[c] + kOne / 2) >> kWeightBits, 0, 255));
+            dst[x * C + c] =
+                static_cast<std::uint8_t>(std::clamp((acc[c] + kOne / 2) >> kWeightBits, 0, 255));
     }
 }
 
@@ -186,7 +189,8 @@ bool Resample(const ConstDibView& src, const DibView& dst) {
         const std::int32_t n = down.count[static_cast<std::size_t>(y)];
         for (std::int32_t k = 0; k < n; ++k) {
             const std::uint8_t* m =
-                mid.data() + static_cast<std::size_t>(down.index[static_cast<std::size_t>(first + k)]) * midRow;
+                mid.data() +
+                static_cast<std::size_t>(down.index[static_cast<std::size_t>(first + k)]) * midRow;
             const std::int32_t w = down.weight[static_cast<std::size_t>(first + k)];
             std::int32_t* a = acc.data();
             for (std::size_t i = 0; i < midRow; ++i)

@@ -6,8 +6,8 @@
 
 namespace dib {
 
-constexpr std::int32_t kMaxSide = 30000;               // pixels per side
-constexpr std::size_t kMaxPixelBytes = 512u << 20;     // bytes of one picture's pixels (or of a work buffer)
+constexpr std::int32_t kMaxSide = 30000;           // pixels per side
+constexpr std::size_t kMaxPixelBytes = 512u << 20; // bytes of one picture's pixels (or of a work buffer)
 constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30; // bytes of a file read whole
 
 // True when a width x height picture of `bytesPerPixel` bytes fits within the limits.

@@ -31,7 +31,8 @@ void ApplyTable(const DibView& view, const ToneTable& table);
 void ApplyTables(const DibView& view, const ToneTable& blue, const ToneTable& green, const ToneTable& red);
 
 // Grey level = round(wr R + wg G + wb B), clamped; src has 3 channels, dst 1, same size.
-void BgrToGrey(const ConstDibView& src, const DibView& dst, double redWeight, double greenWeight, double blueWeight);
+void BgrToGrey(const ConstDibView& src, const DibView& dst, double redWeight, double greenWeight,
+               double blueWeight);
 // Each grey level to the three channels; src has 1 channel, dst 3, same size.
 void GreyToBgr(const ConstDibView& src, const DibView& dst);
 

@@ -15,10 +15,14 @@ struct DibView {
     int channels = 0;
 
     std::uint8_t* Row(std::int32_t y) const { return bits + static_cast<std::ptrdiff_t>(y) * stride; }
-    std::size_t RowBytes() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(channels); }
+    std::size_t RowBytes() const {
+        return static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+    }
     bool Empty() const { return bits == nullptr || width <= 0 || height <= 0; }
     // The same rows in reverse order.
-    DibView Reversed() const { return Empty() ? *this : DibView{width, height, -stride, Row(height - 1), channels}; }
+    DibView Reversed() const {
+        return Empty() ? *this : DibView{width, height, -stride, Row(height - 1), channels};
+    }
 };
 
 struct ConstDibView {
@@ -35,7 +39,9 @@ struct ConstDibView {
         : width(v.width), height(v.height), stride(v.stride), bits(v.bits), channels(v.channels) {}
 
     const std::uint8_t* Row(std::int32_t y) const { return bits + static_cast<std::ptrdiff_t>(y) * stride; }
-    std::size_t RowBytes() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(channels); }
+    std::size_t RowBytes() const {
+        return static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+    }
     bool Empty() const { return bits == nullptr || width <= 0 || height <= 0; }
     ConstDibView Reversed() const {
         return Empty() ? *this : ConstDibView{width, height, -stride, Row(height - 1), channels};

@@ -24,7 +24,8 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, 
     return bytes;
 }
 
-bool WriteFilePieces(const std::string& path, const std::vector<std::pair<const std::uint8_t*, std::size_t>>& pieces) {
+bool WriteFilePieces(const std::string& path,
+                     const std::vector<std::pair<const std::uint8_t*, std::size_t>>& pieces) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr)
         return false;

@@ -13,6 +13,7 @@ namespace dib {
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, std::size_t maxBytes);
 
 // Writes the pieces one after the other; on any failure the partial file is removed.
-bool WriteFilePieces(const std::string& path, const std::vector<std::pair<const std::uint8_t*, std::size_t>>& pieces);
+bool WriteFilePieces(const std::string& path,
+                     const std::vector<std::pair<const std::uint8_t*, std::size_t>>& pieces);
 
 } // namespace dib

@@ -26,7 +26,8 @@ dib::IndexedPalette PaletteOf(const ColorMapObject* map) {
     if (map == nullptr || map->Colors == nullptr || map->ColorCount <= 0) {
         dib::IndexedPalette grey(256);
         for (int i = 0; i < 256; ++i)
-            grey.Set(i, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i));
+            grey.Set(i, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
+                     static_cast<std::uint8_t>(i));
         return grey;
     }
     dib::IndexedPalette palette(std::min(map->ColorCount, 256));

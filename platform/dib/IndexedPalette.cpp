@@ -22,7 +22,8 @@ bool IndexedPalette::IsGrey() const {
     return true;
 }
 
-void IndexedPalette::MapRow(const std::uint8_t* indices, std::size_t n, std::uint8_t* out, int bitCount) const {
+void IndexedPalette::MapRow(const std::uint8_t* indices, std::size_t n, std::uint8_t* out,
+                            int bitCount) const {
     if (bitCount == 8) {
         for (std::size_t x = 0; x < n; ++x)
             out[x] = m_red[indices[x]];

@@ -19,15 +19,16 @@ constexpr std::size_t kHeaderSize = 128;
 constexpr std::size_t kVgaTableSize = 769; // 0x0C then 256 x R, G, B
 
 // The standard 16-colour table, for files that carry none (version 3).
-constexpr std::uint8_t kEgaColours[16][3] = {
-    {0, 0, 0},     {0, 0, 170},   {0, 170, 0},   {0, 170, 170},  {170, 0, 0},   {170, 0, 170},
-    {170, 85, 0},  {170, 170, 170}, {85, 85, 85}, {85, 85, 255}, {85, 255, 85}, {85, 255, 255},
-    {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+constexpr std::uint8_t kEgaColours[16][3] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                                             {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                                             {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                                             {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
 
 // Run-length decoding; runs may cross the end of a scan line.
 class PcxReader {
 public:
-    PcxReader(const std::uint8_t* data, std::size_t size, bool encoded) : m_p(data), m_end(data + size), m_encoded(encoded) {}
+    PcxReader(const std::uint8_t* data, std::size_t size, bool encoded)
+        : m_p(data), m_end(data + size), m_encoded(encoded) {}
 
     bool Fill(std::uint8_t* out, std::size_t n) {
         std::size_t i = 0;
@@ -145,7 +146,8 @@ std::optional<dib::Block> DecodePcx(const std::vector<std::uint8_t>& file) {
         for (std::size_t x = 0; x < w; ++x) {
             int index = 0;
             for (int p = 0; p < planes; ++p) {
-                const std::uint8_t byte = line[static_cast<std::size_t>(p) * bytesPerLine + x / static_cast<std::size_t>(perByte)];
+                const std::uint8_t byte =
+                    line[static_cast<std::size_t>(p) * bytesPerLine + x / static_cast<std::size_t>(perByte)];
                 const int shift = 8 - bits * (1 + static_cast<int>(x % static_cast<std::size_t>(perByte)));
                 index |= ((byte >> shift) & mask) << (p * bits);
             }

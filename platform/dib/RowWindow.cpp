@@ -8,7 +8,8 @@ namespace dib {
 RowWindow::RowWindow(const DibView& view, int radius)
     : m_view(view), m_radius(radius),
       m_pad(static_cast<std::size_t>(radius) * static_cast<std::size_t>(view.channels)),
-      m_slots(static_cast<std::size_t>(2 * radius + 1), std::vector<std::uint8_t>(view.RowBytes() + 2 * m_pad)) {}
+      m_slots(static_cast<std::size_t>(2 * radius + 1),
+              std::vector<std::uint8_t>(view.RowBytes() + 2 * m_pad)) {}
 
 std::size_t RowWindow::Slot(std::int64_t logicalRow) const {
     const auto n = static_cast<std::int64_t>(m_slots.size());

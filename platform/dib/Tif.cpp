@@ -24,7 +24,9 @@
 
 namespace {
 
-int Quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; } // handled: nothing on stderr
+int Quiet(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+} // handled: nothing on stderr
 
 struct TiffCloser {
     void operator()(TIFF* tif) const { TIFFClose(tif); }
@@ -57,7 +59,8 @@ std::uint8_t Sample(const std::uint8_t* line, std::uint32_t x, int bits) {
 }
 
 // Reads every scan line into `line`, calling row(y) after each.
-template <typename Row> bool ForEachLine(TIFF* tif, const Page& page, std::vector<std::uint8_t>& line, Row row) {
+template <typename Row>
+bool ForEachLine(TIFF* tif, const Page& page, std::vector<std::uint8_t>& line, Row row) {
     const tmsize_t size = TIFFScanlineSize(tif);
     const auto needed = (static_cast<std::uint64_t>(page.width) * page.bits * page.samples + 7) / 8;
     if (size <= 0 || static_cast<std::uint64_t>(size) < needed)
@@ -72,8 +75,8 @@ template <typename Row> bool ForEachLine(TIFF* tif, const Page& page, std::vecto
 }
 
 std::optional<dib::Block> ReadGrey(TIFF* tif, const Page& page) {
-    std::optional<dib::Block> block = dib::MakeBlock(static_cast<std::int32_t>(page.width),
-                                                     static_cast<std::int32_t>(page.height), 8);
+    std::optional<dib::Block> block =
+        dib::MakeBlock(static_cast<std::int32_t>(page.width), static_cast<std::int32_t>(page.height), 8);
     if (!block)
         return std::nullopt;
     const DibView out = dib::ViewOf(*block).Reversed();
@@ -127,7 +130,8 @@ std::optional<dib::Block> ReadPalette(TIFF* tif, const Page& page) {
     const int shift = eightBit ? 0 : 8;
     dib::IndexedPalette palette(count);
     for (int i = 0; i < count; ++i)
-        palette.Set(i, static_cast<std::uint8_t>(red[i] >> shift), static_cast<std::uint8_t>(green[i] >> shift),
+        palette.Set(i, static_cast<std::uint8_t>(red[i] >> shift),
+                    static_cast<std::uint8_t>(green[i] >> shift),
                     static_cast<std::uint8_t>(blue[i] >> shift));
     const int outBits = palette.OutputBitCount(page.bits);
     std::optional<dib::Block> block = dib::MakeBlock(static_cast<std::int32_t>(page.width),
@@ -148,7 +152,8 @@ std::optional<dib::Block> ReadRgba(TIFF* tif, const Page& page) {
     char message[1024] = {};
     if (TIFFRGBAImageOK(tif, message) != 1)
         return std::nullopt;
-    const bool grey = page.photometric == PHOTOMETRIC_MINISBLACK || page.photometric == PHOTOMETRIC_MINISWHITE;
+    const bool grey =
+        page.photometric == PHOTOMETRIC_MINISBLACK || page.photometric == PHOTOMETRIC_MINISWHITE;
     std::optional<dib::Block> block = dib::MakeBlock(static_cast<std::int32_t>(page.width),
                                                      static_cast<std::int32_t>(page.height), grey ? 8 : 24);
     if (!block)
@@ -188,7 +193,8 @@ std::optional<dib::Block> DecodeTiff(const std::string& path) {
     if (TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &page.photometric) != 1)
         page.photometric = page.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
     // The RGBA reader needs 4 bytes a pixel.
-    if (page.width > static_cast<std::uint32_t>(dib::kMaxSide) || !dib::FitsLimits(page.width, page.height, 4))
+    if (page.width > static_cast<std::uint32_t>(dib::kMaxSide) ||
+        !dib::FitsLimits(page.width, page.height, 4))
         return std::nullopt;
 
     const bool lines = !TIFFIsTiled(tif.get()) && page.samples == 1;

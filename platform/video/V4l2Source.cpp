@@ -13,8 +13,8 @@
 #include <cstring>
 #include <poll.h>
 #include <string>
-#include <system_error>
 #include <sys/eventfd.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {

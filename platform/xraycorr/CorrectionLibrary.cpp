@@ -8,31 +8,25 @@ namespace {
 class BuiltInCorrectionLibrary final : public CorrectionLibrary {
 public:
     void ScOffsetCorrection(std::uint16_t* image, const std::uint16_t* offset, std::int32_t width,
-                            std::int32_t height) override
-    {
+                            std::int32_t height) override {
         ::ScOffsetCorrection(image, offset, width, height);
     }
     void ScGainCorrection(std::uint16_t* image, const std::uint16_t* gain, std::int32_t width,
-                          std::int32_t height, std::int32_t mode) override
-    {
+                          std::int32_t height, std::int32_t mode) override {
         ::ScGainCorrection(image, gain, width, height, mode);
     }
-    std::int16_t ScReadPixMap(const char* path, std::uint16_t* map, std::int32_t* count) override
-    {
+    std::int16_t ScReadPixMap(const char* path, std::uint16_t* map, std::int32_t* count) override {
         return ::ScReadPixMap(path, map, count);
     }
     void ScPixelCorrection(std::uint16_t* image, std::int32_t width, std::int32_t height,
-                           const std::uint16_t* map, std::int32_t count,
-                           std::int32_t radius) override
-    {
+                           const std::uint16_t* map, std::int32_t count, std::int32_t radius) override {
         ::ScPixelCorrection(image, width, height, map, count, radius);
     }
 };
 
 } // namespace
 
-CorrectionLibrary& CorrectionLibrary::BuiltIn()
-{
+CorrectionLibrary& CorrectionLibrary::BuiltIn() {
     static BuiltInCorrectionLibrary library;
     return library;
 }

@@ -8,16 +8,14 @@ class CorrectionLibrary {
 public:
     virtual ~CorrectionLibrary() = default;
 
-    virtual void ScOffsetCorrection(std::uint16_t* image, const std::uint16_t* offset,
-                                    std::int32_t width, std::int32_t height) = 0;
-    virtual void ScGainCorrection(std::uint16_t* image, const std::uint16_t* gain,
-                                  std::int32_t width, std::int32_t height, std::int32_t mode) = 0;
+    virtual void ScOffsetCorrection(std::uint16_t* image, const std::uint16_t* offset, std::int32_t width,
+                                    std::int32_t height) = 0;
+    virtual void ScGainCorrection(std::uint16_t* image, const std::uint16_t* gain, std::int32_t width,
+                                  std::int32_t height, std::int32_t mode) = 0;
     // 0 when the map was read.
-    virtual std::int16_t ScReadPixMap(const char* path, std::uint16_t* map,
-                                      std::int32_t* count) = 0;
+    virtual std::int16_t ScReadPixMap(const char* path, std::uint16_t* map, std::int32_t* count) = 0;
     virtual void ScPixelCorrection(std::uint16_t* image, std::int32_t width, std::int32_t height,
-                                   const std::uint16_t* map, std::int32_t count,
-                                   std::int32_t radius) = 0;
+                                   const std::uint16_t* map, std::int32_t count, std::int32_t radius) = 0;
 
     // The library of ScCorrection.h; it keeps no state, so one instance serves every caller.
     static CorrectionLibrary& BuiltIn();

@@ -10,23 +10,19 @@ namespace {
 
 constexpr std::size_t kPixMapHeaderBytes = 12;
 
-bool ValidFrame(const void* image, std::int32_t width, std::int32_t height)
-{
+bool ValidFrame(const void* image, std::int32_t width, std::int32_t height) {
     return image != nullptr && width > 0 && height > 0;
 }
 
-std::size_t SampleCount(std::int32_t width, std::int32_t height)
-{
+std::size_t SampleCount(std::int32_t width, std::int32_t height) {
     return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
 }
 
-std::uint32_t BigEndian16(const unsigned char* p)
-{
+std::uint32_t BigEndian16(const unsigned char* p) {
     return (std::uint32_t{p[0]} << 8) | p[1];
 }
 
-std::uint32_t BigEndian32(const unsigned char* p)
-{
+std::uint32_t BigEndian32(const unsigned char* p) {
     return (BigEndian16(p) << 16) | BigEndian16(p + 2);
 }
 
@@ -37,8 +33,7 @@ struct FileCloser {
 } // namespace
 
 void ScOffsetCorrection(std::uint16_t* image, const std::uint16_t* offset, std::int32_t width,
-                        std::int32_t height)
-{
+                        std::int32_t height) {
     if (!ValidFrame(image, width, height) || offset == nullptr)
         return;
     const std::size_t n = SampleCount(width, height);
@@ -50,8 +45,7 @@ void ScOffsetCorrection(std::uint16_t* image, const std::uint16_t* offset, std::
 }
 
 void ScGainCorrection(std::uint16_t* image, const std::uint16_t* gain, std::int32_t width,
-                      std::int32_t height, std::int32_t /*mode*/)
-{
+                      std::int32_t height, std::int32_t /*mode*/) {
     if (!ValidFrame(image, width, height) || gain == nullptr)
         return;
     const std::size_t n = SampleCount(width, height);
@@ -70,8 +64,7 @@ void ScGainCorrection(std::uint16_t* image, const std::uint16_t* gain, std::int3
     }
 }
 
-std::int16_t ScReadPixMap(const char* path, std::uint16_t* map, std::int32_t* count)
-{
+std::int16_t ScReadPixMap(const char* path, std::uint16_t* map, std::int32_t* count) {
     if (path == nullptr || map == nullptr || count == nullptr || *count < 2)
         return kPixMapBadArgument;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
@@ -85,8 +78,7 @@ std::int16_t ScReadPixMap(const char* path, std::uint16_t* map, std::int32_t* co
     const std::uint32_t width = BigEndian16(header + 4);
     const std::uint32_t height = BigEndian16(header + 6);
     const std::uint32_t entries = BigEndian32(header + 8);
-    if (width == 0 || height == 0 ||
-        std::uint64_t{width} * height != static_cast<std::uint64_t>(*count))
+    if (width == 0 || height == 0 || std::uint64_t{width} * height != static_cast<std::uint64_t>(*count))
         return kPixMapWrongSize;
     // Each entry takes two values of the buffer, which holds *count of them.
     if (entries > static_cast<std::uint32_t>(*count) / 2)
@@ -110,8 +102,7 @@ std::int16_t ScReadPixMap(const char* path, std::uint16_t* map, std::int32_t* co
 }
 
 void ScPixelCorrection(std::uint16_t* image, std::int32_t width, std::int32_t height,
-                       const std::uint16_t* map, std::int32_t count, std::int32_t radius)
-{
+                       const std::uint16_t* map, std::int32_t count, std::int32_t radius) {
     if (!ValidFrame(image, width, height) || map == nullptr || count <= 0)
         return;
     const std::size_t n = SampleCount(width, height);

@@ -31,11 +31,11 @@ enum ScPixMapStatus : std::int16_t {
     kPixMapOk = 0,
     kPixMapBadArgument = 1, // no path, no buffer, no count or a count below 2
     kPixMapCannotOpen = 2,
-    kPixMapBadHeader = 3,   // shorter than the header or without the signature
-    kPixMapWrongSize = 4,   // width * height of the file differs from the count on entry
-    kPixMapTooLarge = 5,    // more entries than the buffer holds
-    kPixMapTruncated = 6,   // fewer entries than the header announces
-    kPixMapOutOfRange = 7,  // an entry outside the frame
+    kPixMapBadHeader = 3,  // shorter than the header or without the signature
+    kPixMapWrongSize = 4,  // width * height of the file differs from the count on entry
+    kPixMapTooLarge = 5,   // more entries than the buffer holds
+    kPixMapTruncated = 6,  // fewer entries than the header announces
+    kPixMapOutOfRange = 7, // an entry outside the frame
 };
 
 // image[i] = max(image[i] - offset[i], 0) for the width * height samples.

@@ -20,13 +20,11 @@ namespace {
 
 using Samples = std::vector<std::uint16_t>;
 
-std::uint32_t Le16(const std::string& b, std::size_t at)
-{
+std::uint32_t Le16(const std::string& b, std::size_t at) {
     return static_cast<std::uint8_t>(b[at]) | (static_cast<std::uint8_t>(b[at + 1]) << 8);
 }
 
-std::uint32_t Le32(const std::string& b, std::size_t at)
-{
+std::uint32_t Le32(const std::string& b, std::size_t at) {
     return Le16(b, at) | (Le16(b, at + 2) << 16);
 }
 
@@ -39,8 +37,7 @@ struct HeaderCase {
 
 class XrayBitmapHeaders : public XrayScratchDir, public ::testing::WithParamInterface<HeaderCase> {};
 
-TEST_P(XrayBitmapHeaders, HeadersAndGreyPalette)
-{
+TEST_P(XrayBitmapHeaders, HeadersAndGreyPalette) {
     const HeaderCase c = GetParam();
     const Samples frame(kXrayFrameBufferSamples, 2000);
     ASSERT_TRUE(WriteXrayBitmap(frame, c.rawBytes));
@@ -71,12 +68,10 @@ TEST_P(XrayBitmapHeaders, HeadersAndGreyPalette)
 
 INSTANTIATE_TEST_SUITE_P(FrameSizes, XrayBitmapHeaders,
                          ::testing::Values(HeaderCase{3'840'000, 1200, 1600},
-                                           HeaderCase{2'639'360, 908, 1450},
-                                           HeaderCase{960'000, 600, 800},
+                                           HeaderCase{2'639'360, 908, 1450}, HeaderCase{960'000, 600, 800},
                                            HeaderCase{12'345, 452, 725}));
 
-TEST_F(XrayBitmapTest, RowsInSensorOrderWithLastColumnsDropped)
-{
+TEST_F(XrayBitmapTest, RowsInSensorOrderWithLastColumnsDropped) {
     // 910 x 1450: the first 725 sensor rows at 1000 (white), the rest at 3000 (black); column 0
     // at 2000 (grey 128) and the two dropped columns at 0, which would show white if written.
     constexpr int width = 910, height = 1450, rowWidth = 908;
@@ -99,32 +94,28 @@ TEST_F(XrayBitmapTest, RowsInSensorOrderWithLastColumnsDropped)
     }
 }
 
-TEST_F(XrayBitmapTest, ReplacesAnExistingFile)
-{
+TEST_F(XrayBitmapTest, ReplacesAnExistingFile) {
     Put("vcap_t.bmp", std::string(2'000'000, 'x'));
     const Samples frame(kXrayFrameBufferSamples, 7);
     ASSERT_TRUE(WriteXrayBitmap(frame, 960'000));
     EXPECT_EQ(std::filesystem::file_size("vcap_t.bmp"), 1078u + 600 * 800);
 }
 
-TEST_F(XrayBitmapTest, UncreatableFileReportsFailure)
-{
+TEST_F(XrayBitmapTest, UncreatableFileReportsFailure) {
     std::filesystem::create_directory("vcap_t.bmp");
     const Samples frame(kXrayFrameBufferSamples, 7);
     EXPECT_FALSE(WriteXrayBitmap(frame, 960'000));
     EXPECT_TRUE(std::filesystem::is_directory("vcap_t.bmp"));
 }
 
-TEST_F(XrayBitmapTest, BufferSmallerThanFrameWritesNothingAndRemovesStaleFile)
-{
+TEST_F(XrayBitmapTest, BufferSmallerThanFrameWritesNothingAndRemovesStaleFile) {
     Put("vcap_t.bmp", "stale picture");
     const Samples frame(600 * 800 - 1, 7);
     EXPECT_FALSE(WriteXrayBitmap(frame, 960'000));
     EXPECT_FALSE(std::filesystem::exists("vcap_t.bmp"));
 }
 
-TEST_F(XrayBitmapTest, FullDiskLeavesNoHalfWrittenFile)
-{
+TEST_F(XrayBitmapTest, FullDiskLeavesNoHalfWrittenFile) {
     // A file size limit stands in for a full disk: the write stops part way.
     rlimit previous{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);

@@ -38,33 +38,41 @@ struct Call {
 class RecordingLibrary final : public CorrectionLibrary {
 public:
     void ScOffsetCorrection(std::uint16_t* image, const std::uint16_t* offset, std::int32_t width,
-                            std::int32_t height) override
-    {
-        calls.push_back({"offset", image, offset, width, height, 0, {}, 0,
+                            std::int32_t height) override {
+        calls.push_back({"offset",
+                         image,
+                         offset,
+                         width,
+                         height,
+                         0,
+                         {},
+                         0,
                          Samples(offset, offset + std::size_t(width) * height)});
     }
     void ScGainCorrection(std::uint16_t* image, const std::uint16_t* gain, std::int32_t width,
-                          std::int32_t height, std::int32_t mode) override
-    {
-        calls.push_back({"gain", image, gain, width, height, mode, {}, 0,
+                          std::int32_t height, std::int32_t mode) override {
+        calls.push_back({"gain",
+                         image,
+                         gain,
+                         width,
+                         height,
+                         mode,
+                         {},
+                         0,
                          Samples(gain, gain + std::size_t(width) * height)});
     }
-    std::int16_t ScReadPixMap(const char* path, std::uint16_t* map, std::int32_t* count) override
-    {
+    std::int16_t ScReadPixMap(const char* path, std::uint16_t* map, std::int32_t* count) override {
         calls.push_back({"readmap", nullptr, map, 0, 0, 0, path, *count, {}});
         if (readStatus == 0)
             *count = countAfterRead;
         return readStatus;
     }
     void ScPixelCorrection(std::uint16_t* image, std::int32_t width, std::int32_t height,
-                           const std::uint16_t* map, std::int32_t count,
-                           std::int32_t radius) override
-    {
+                           const std::uint16_t* map, std::int32_t count, std::int32_t radius) override {
         calls.push_back({"pixel", image, map, width, height, radius, {}, count, {}});
     }
 
-    std::vector<std::string> Names() const
-    {
+    std::vector<std::string> Names() const {
         std::vector<std::string> names;
         for (const Call& c : calls)
             names.push_back(c.name);
@@ -78,44 +86,38 @@ public:
 
 class XrayCorrectionTest : public XrayScratchDir {
 protected:
-    static void Settings(const std::vector<std::pair<std::string, std::string>>& values)
-    {
+    static void Settings(const std::vector<std::pair<std::string, std::string>>& values) {
         std::string ini = "[Setting]\r\n";
         for (const auto& [key, value] : values)
             ini += key + "=" + value + "\r\n";
         Put("orvex.ini", ini);
     }
     // Offset samples i % 1000, gain samples 500 + i % 7, as big-endian files of sensor S1.
-    static Samples OffsetSamples()
-    {
+    static Samples OffsetSamples() {
         Samples s(kCount);
         for (std::size_t i = 0; i < kCount; ++i)
             s[i] = static_cast<std::uint16_t>(i % 1000 + 0x0100);
         return s;
     }
-    static Samples GainSamples()
-    {
+    static Samples GainSamples() {
         Samples s(kCount);
         for (std::size_t i = 0; i < kCount; ++i)
             s[i] = static_cast<std::uint16_t>(0xA000 + i % 7);
         return s;
     }
-    static void PutCalibrationFiles(const std::string& id)
-    {
+    static void PutCalibrationFiles(const std::string& id) {
         Put(id + "_Offset Image", BigEndian(OffsetSamples()));
         Put(id + "_Gain Image", BigEndian(GainSamples()));
         Put(id + "_Pixel Map", "read by the stand-in");
     }
     // A full frame buffer: the frame's samples i % 4000, a marker beyond it.
-    static Samples Frame(std::size_t frameSamples = kCount)
-    {
+    static Samples Frame(std::size_t frameSamples = kCount) {
         Samples s(kXrayFrameBufferSamples, 0xABCD);
         for (std::size_t i = 0; i < frameSamples; ++i)
             s[i] = static_cast<std::uint16_t>(i % 4000);
         return s;
     }
-    static Samples Raised(Samples s, std::size_t frameSamples = kCount)
-    {
+    static Samples Raised(Samples s, std::size_t frameSamples = kCount) {
         for (std::size_t i = 0; i < frameSamples; ++i)
             s[i] = static_cast<std::uint16_t>(s[i] + 100);
         return s;
@@ -131,13 +133,13 @@ struct SwitchCase {
     std::vector<std::string> calls;
 };
 
-class XrayCorrectionSwitches : public XrayCorrectionTest,
-                               public ::testing::WithParamInterface<SwitchCase> {};
+class XrayCorrectionSwitches : public XrayCorrectionTest, public ::testing::WithParamInterface<SwitchCase> {};
 
-TEST_P(XrayCorrectionSwitches, EachSwitchRunsItsStepInOrder)
-{
+TEST_P(XrayCorrectionSwitches, EachSwitchRunsItsStepInOrder) {
     const SwitchCase& c = GetParam();
-    Settings({{"XraySensorID", "S1"}, {"XrayOffsetCr", c.offset}, {"XrayGainCorr", c.gain},
+    Settings({{"XraySensorID", "S1"},
+              {"XrayOffsetCr", c.offset},
+              {"XrayGainCorr", c.gain},
               {"XrayPixelCorr", c.pixel}});
     PutCalibrationFiles("S1");
     Samples frame = Frame();
@@ -148,21 +150,19 @@ TEST_P(XrayCorrectionSwitches, EachSwitchRunsItsStepInOrder)
     EXPECT_EQ(frame, c.calls.empty() ? delivered : Raised(delivered));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Switches, XrayCorrectionSwitches,
-    ::testing::Values(SwitchCase{"0", "0", "0", {}},
-                      SwitchCase{"1", "0", "0", {"offset"}},
-                      SwitchCase{"0", "1", "0", {"gain"}},
-                      SwitchCase{"0", "0", "1", {"readmap", "pixel"}},
-                      SwitchCase{"1", "1", "0", {"offset", "gain"}},
-                      SwitchCase{"1", "0", "1", {"offset", "readmap", "pixel"}},
-                      SwitchCase{"0", "1", "1", {"gain", "readmap", "pixel"}},
-                      SwitchCase{"1", "1", "1", {"offset", "gain", "readmap", "pixel"}},
-                      // Any nonzero value is on; text without digits reads 0.
-                      SwitchCase{"7", "abc", "", {"offset"}}));
+INSTANTIATE_TEST_SUITE_P(Switches, XrayCorrectionSwitches,
+                         ::testing::Values(SwitchCase{"0", "0", "0", {}},
+                                           SwitchCase{"1", "0", "0", {"offset"}},
+                                           SwitchCase{"0", "1", "0", {"gain"}},
+                                           SwitchCase{"0", "0", "1", {"readmap", "pixel"}},
+                                           SwitchCase{"1", "1", "0", {"offset", "gain"}},
+                                           SwitchCase{"1", "0", "1", {"offset", "readmap", "pixel"}},
+                                           SwitchCase{"0", "1", "1", {"gain", "readmap", "pixel"}},
+                                           SwitchCase{"1", "1", "1", {"offset", "gain", "readmap", "pixel"}},
+                                           // Any nonzero value is on; text without digits reads 0.
+                                           SwitchCase{"7", "abc", "", {"offset"}}));
 
-TEST_F(XrayCorrectionTest, MissingSettingsFileMeansEverySwitchOff)
-{
+TEST_F(XrayCorrectionTest, MissingSettingsFileMeansEverySwitchOff) {
     PutCalibrationFiles("");
     Samples frame = Frame();
     const Samples delivered = frame;
@@ -171,10 +171,8 @@ TEST_F(XrayCorrectionTest, MissingSettingsFileMeansEverySwitchOff)
     EXPECT_EQ(frame, delivered);
 }
 
-TEST_F(XrayCorrectionTest, ArgumentsOfEachCall)
-{
-    Settings({{"XraySensorID", "S1"}, {"XrayOffsetCr", "1"}, {"XrayGainCorr", "1"},
-              {"XrayPixelCorr", "1"}});
+TEST_F(XrayCorrectionTest, ArgumentsOfEachCall) {
+    Settings({{"XraySensorID", "S1"}, {"XrayOffsetCr", "1"}, {"XrayGainCorr", "1"}, {"XrayPixelCorr", "1"}});
     PutCalibrationFiles("S1");
     Samples frame = Frame();
     CorrectXrayImage(frame, kRawBytes, library);
@@ -209,8 +207,7 @@ TEST_F(XrayCorrectionTest, ArgumentsOfEachCall)
     EXPECT_EQ(pixel.extra, 2);        // radius
 }
 
-TEST_F(XrayCorrectionTest, PlusHundredCoversWholeFrameWhenMapReadChangesCount)
-{
+TEST_F(XrayCorrectionTest, PlusHundredCoversWholeFrameWhenMapReadChangesCount) {
     Settings({{"XraySensorID", "S1"}, {"XrayPixelCorr", "1"}});
     library.countAfterRead = 3;
     Samples frame = Frame();
@@ -220,8 +217,7 @@ TEST_F(XrayCorrectionTest, PlusHundredCoversWholeFrameWhenMapReadChangesCount)
     EXPECT_EQ(frame, Raised(delivered));
 }
 
-TEST_F(XrayCorrectionTest, FailedMapReadSkipsPixelCorrectionOnly)
-{
+TEST_F(XrayCorrectionTest, FailedMapReadSkipsPixelCorrectionOnly) {
     Settings({{"XraySensorID", "S1"}, {"XrayPixelCorr", "1"}});
     library.readStatus = 7;
     Samples frame = Frame();
@@ -240,11 +236,9 @@ struct FileCase {
     bool used;
 };
 
-class XrayCalibrationFiles : public XrayCorrectionTest,
-                             public ::testing::WithParamInterface<FileCase> {};
+class XrayCalibrationFiles : public XrayCorrectionTest, public ::testing::WithParamInterface<FileCase> {};
 
-TEST_P(XrayCalibrationFiles, OnlyFilesOfAtLeastFrameLengthAreUsed)
-{
+TEST_P(XrayCalibrationFiles, OnlyFilesOfAtLeastFrameLengthAreUsed) {
     const FileCase& c = GetParam();
     Settings({{"XraySensorID", "S1"}, {c.key, "1"}});
     const Samples samples = OffsetSamples();
@@ -269,21 +263,20 @@ TEST_P(XrayCalibrationFiles, OnlyFilesOfAtLeastFrameLengthAreUsed)
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, XrayCalibrationFiles,
-    ::testing::Values(
-        FileCase{"offset_missing", "XrayOffsetCr", "_Offset Image", false, 0, false},
-        FileCase{"offset_empty", "XrayOffsetCr", "_Offset Image", true, -long(2 * kCount), false},
-        FileCase{"offset_one_byte_short", "XrayOffsetCr", "_Offset Image", true, -1, false},
-        FileCase{"offset_exact", "XrayOffsetCr", "_Offset Image", true, 0, true},
-        FileCase{"offset_one_byte_long", "XrayOffsetCr", "_Offset Image", true, 1, true},
-        FileCase{"offset_much_longer", "XrayOffsetCr", "_Offset Image", true, 1'000'000, true},
-        FileCase{"gain_missing", "XrayGainCorr", "_Gain Image", false, 0, false},
-        FileCase{"gain_one_byte_short", "XrayGainCorr", "_Gain Image", true, -1, false},
-        FileCase{"gain_exact", "XrayGainCorr", "_Gain Image", true, 0, true},
-        FileCase{"gain_longer", "XrayGainCorr", "_Gain Image", true, 3, true}),
+    ::testing::Values(FileCase{"offset_missing", "XrayOffsetCr", "_Offset Image", false, 0, false},
+                      FileCase{"offset_empty", "XrayOffsetCr", "_Offset Image", true, -long(2 * kCount),
+                               false},
+                      FileCase{"offset_one_byte_short", "XrayOffsetCr", "_Offset Image", true, -1, false},
+                      FileCase{"offset_exact", "XrayOffsetCr", "_Offset Image", true, 0, true},
+                      FileCase{"offset_one_byte_long", "XrayOffsetCr", "_Offset Image", true, 1, true},
+                      FileCase{"offset_much_longer", "XrayOffsetCr", "_Offset Image", true, 1'000'000, true},
+                      FileCase{"gain_missing", "XrayGainCorr", "_Gain Image", false, 0, false},
+                      FileCase{"gain_one_byte_short", "XrayGainCorr", "_Gain Image", true, -1, false},
+                      FileCase{"gain_exact", "XrayGainCorr", "_Gain Image", true, 0, true},
+                      FileCase{"gain_longer", "XrayGainCorr", "_Gain Image", true, 3, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(XrayCorrectionTest, SensorIdIsCleanedBeforeItNamesAFile)
-{
+TEST_F(XrayCorrectionTest, SensorIdIsCleanedBeforeItNamesAFile) {
     Settings({{"XraySensorID", "../up/S 1"}, {"XrayOffsetCr", "1"}, {"XrayPixelCorr", "1"}});
     Put("upS1_Offset Image", BigEndian(OffsetSamples()));
     Samples frame = Frame();
@@ -292,8 +285,7 @@ TEST_F(XrayCorrectionTest, SensorIdIsCleanedBeforeItNamesAFile)
     EXPECT_EQ(library.calls[1].path, "./upS1_Pixel Map");
 }
 
-TEST(SensorIdForFileName, KeepsLettersDigitsDashAndUnderscore)
-{
+TEST(SensorIdForFileName, KeepsLettersDigitsDashAndUnderscore) {
     EXPECT_EQ(SensorIdForFileName("AB-12_cd"), "AB-12_cd");
     EXPECT_EQ(SensorIdForFileName("../../etc/x"), "etcx");
     EXPECT_EQ(SensorIdForFileName("a b\\c:d*e?f\"g|h.\t"), "abcdefgh");
@@ -302,8 +294,7 @@ TEST(SensorIdForFileName, KeepsLettersDigitsDashAndUnderscore)
     EXPECT_EQ(CalibrationFilePath("/abs/ID", "_Gain Image"), "./absID_Gain Image");
 }
 
-TEST_F(XrayCorrectionTest, LargeFrameUsesItsSizeAndLeavesTheRestOfTheBuffer)
-{
+TEST_F(XrayCorrectionTest, LargeFrameUsesItsSizeAndLeavesTheRestOfTheBuffer) {
     // 2,639,360 bytes: 910 x 1450 samples are corrected, the 180 samples after them are not.
     Settings({{"XrayGainCorr", "1"}});
     const std::size_t frameSamples = 910 * 1450;
@@ -315,8 +306,7 @@ TEST_F(XrayCorrectionTest, LargeFrameUsesItsSizeAndLeavesTheRestOfTheBuffer)
     EXPECT_EQ(frame[2'639'360 / 2 - 1], 0xABCD);
 }
 
-TEST_F(XrayCorrectionTest, BufferSmallerThanFrameIsLeftAlone)
-{
+TEST_F(XrayCorrectionTest, BufferSmallerThanFrameIsLeftAlone) {
     Settings({{"XrayGainCorr", "1"}});
     Samples frame(kCount - 1, 5);
     CorrectXrayImage(frame, kRawBytes, library);
@@ -324,8 +314,7 @@ TEST_F(XrayCorrectionTest, BufferSmallerThanFrameIsLeftAlone)
     EXPECT_TRUE(library.calls.empty());
 }
 
-TEST_F(XrayCorrectionTest, GainOnWithoutFileRaisesEverySampleByHundredWithBuiltInLibrary)
-{
+TEST_F(XrayCorrectionTest, GainOnWithoutFileRaisesEverySampleByHundredWithBuiltInLibrary) {
     Settings({{"XraySensorID", "S1"}, {"XrayGainCorr", "1"}});
     Samples frame = Frame();
     frame[0] = 65500; // wraps modulo 65536
@@ -335,10 +324,9 @@ TEST_F(XrayCorrectionTest, GainOnWithoutFileRaisesEverySampleByHundredWithBuiltI
     EXPECT_EQ(frame, Raised(delivered));
 }
 
-TEST_F(XrayCorrectionTest, BuiltInLibraryAppliesAllThreeCalibrations)
-{
-    Settings({{"XraySensorID", "0042"}, {"XrayOffsetCr", "1"}, {"XrayGainCorr", "1"},
-              {"XrayPixelCorr", "1"}});
+TEST_F(XrayCorrectionTest, BuiltInLibraryAppliesAllThreeCalibrations) {
+    Settings(
+        {{"XraySensorID", "0042"}, {"XrayOffsetCr", "1"}, {"XrayGainCorr", "1"}, {"XrayPixelCorr", "1"}});
     // Offset 100 everywhere; gain 50 except one pixel of gain 100; pixel (10, 10) defective.
     Put("0042_Offset Image", BigEndian(Samples(kCount, 100)));
     Samples gain(kCount, 50);

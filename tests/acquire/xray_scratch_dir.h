@@ -10,8 +10,7 @@
 class XrayScratchDir : public testsupport::ScratchDirTest {
 protected:
     // Samples as a calibration file holds them: big-endian, no header.
-    static std::string BigEndian(const std::vector<std::uint16_t>& samples)
-    {
+    static std::string BigEndian(const std::vector<std::uint16_t>& samples) {
         std::string bytes;
         bytes.reserve(samples.size() * 2);
         for (std::uint16_t s : samples) {

@@ -19,8 +19,7 @@ struct SizeCase {
 
 class FrameSizeTable : public ::testing::TestWithParam<SizeCase> {};
 
-TEST_P(FrameSizeTable, WidthHeightAndRowWidthByByteCount)
-{
+TEST_P(FrameSizeTable, WidthHeightAndRowWidthByByteCount) {
     const SizeCase c = GetParam();
     const XrayFrameSize size = GetSensorImageSize(c.rawBytes);
     EXPECT_EQ(size, (XrayFrameSize{c.width, c.height}));
@@ -34,8 +33,7 @@ INSTANTIATE_TEST_SUITE_P(ByteCounts, FrameSizeTable,
                                            SizeCase{2'639'360, 910, 1450, 908},
                                            SizeCase{960'000, 600, 800, 600},
                                            SizeCase{3'839'998, 455, 725, 452},
-                                           SizeCase{2'639'000, 455, 725, 452},
-                                           SizeCase{0, 455, 725, 452},
+                                           SizeCase{2'639'000, 455, 725, 452}, SizeCase{0, 455, 725, 452},
                                            SizeCase{0xFFFFFFFFu, 455, 725, 452}));
 
 struct LevelsCase {
@@ -45,21 +43,18 @@ struct LevelsCase {
     WindowLevels expected;
 };
 
-Samples Filled(std::size_t n, std::uint16_t value)
-{
+Samples Filled(std::size_t n, std::uint16_t value) {
     return Samples(n, value);
 }
 
-Samples TwoLevel(std::size_t n, std::uint16_t first, std::uint16_t second)
-{
+Samples TwoLevel(std::size_t n, std::uint16_t first, std::uint16_t second) {
     Samples s(n, first);
     std::fill(s.begin() + static_cast<std::ptrdiff_t>(n / 2), s.end(), second);
     return s;
 }
 
 // 1000 samples at 500 (t = 10) with `lowOnes` of them at 0 and `highOnes` at 4000.
-Samples WithTails(int lowOnes, int highOnes)
-{
+Samples WithTails(int lowOnes, int highOnes) {
     Samples s(1000, 500);
     std::fill_n(s.begin(), lowOnes, 0);
     std::fill_n(s.end() - highOnes, highOnes, 4000);
@@ -68,8 +63,7 @@ Samples WithTails(int lowOnes, int highOnes)
 
 // 10 rows of stride 12: 10 used columns at 1000 or 3000, 2 padding columns at 0 and 65535 that
 // would move both cut points if they were counted (20 of 100 used samples is above t = 1).
-Samples Padded()
-{
+Samples Padded() {
     Samples s;
     for (int r = 0; r < 10; ++r) {
         for (int c = 0; c < 10; ++c)
@@ -82,35 +76,32 @@ Samples Padded()
 
 class WindowLevelCases : public ::testing::TestWithParam<LevelsCase> {};
 
-TEST_P(WindowLevelCases, CutPointsAtOnePercent)
-{
+TEST_P(WindowLevelCases, CutPointsAtOnePercent) {
     const LevelsCase& c = GetParam();
     EXPECT_EQ(FindWindowLevels(c.samples, c.stride, c.rows, c.columns), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, WindowLevelCases,
-    ::testing::Values(
-        LevelsCase{"flat", Filled(400, 2000), 20, 20, 20, {2000, 2000}},
-        LevelsCase{"two_level", TwoLevel(400, 1000, 3000), 20, 20, 20, {3000, 1000}},
-        // Samples above 4095 count as 4095.
-        LevelsCase{"clamped", Filled(400, 50000), 20, 20, 20, {4095, 4095}},
-        LevelsCase{"clamped_upper_half", TwoLevel(400, 100, 65535), 20, 20, 20, {4095, 100}},
-        // The tails reach t = 10 exactly at 10 samples, not at 9.
-        LevelsCase{"tails_below_threshold", WithTails(9, 9), 100, 10, 100, {500, 500}},
-        LevelsCase{"tails_at_threshold", WithTails(10, 10), 100, 10, 100, {4000, 0}},
-        LevelsCase{"stride_wider_than_columns", Padded(), 12, 10, 10, {3000, 1000}},
-        // Fewer than 100 samples: t = 0.
-        LevelsCase{"threshold_zero", Filled(99, 2000), 99, 1, 99, {4095, 0}},
-        LevelsCase{"no_rows", Filled(10, 2000), 10, 0, 10, {4095, 0}},
-        // Geometries that do not fit the samples count nothing.
-        LevelsCase{"rows_beyond_buffer", Filled(400, 2000), 20, 21, 20, {4095, 0}},
-        LevelsCase{"columns_beyond_stride", Filled(400, 2000), 20, 20, 21, {4095, 0}},
-        LevelsCase{"negative_rows", Filled(400, 2000), 20, -1, 20, {4095, 0}}),
+    ::testing::Values(LevelsCase{"flat", Filled(400, 2000), 20, 20, 20, {2000, 2000}},
+                      LevelsCase{"two_level", TwoLevel(400, 1000, 3000), 20, 20, 20, {3000, 1000}},
+                      // Samples above 4095 count as 4095.
+                      LevelsCase{"clamped", Filled(400, 50000), 20, 20, 20, {4095, 4095}},
+                      LevelsCase{"clamped_upper_half", TwoLevel(400, 100, 65535), 20, 20, 20, {4095, 100}},
+                      // The tails reach t = 10 exactly at 10 samples, not at 9.
+                      LevelsCase{"tails_below_threshold", WithTails(9, 9), 100, 10, 100, {500, 500}},
+                      LevelsCase{"tails_at_threshold", WithTails(10, 10), 100, 10, 100, {4000, 0}},
+                      LevelsCase{"stride_wider_than_columns", Padded(), 12, 10, 10, {3000, 1000}},
+                      // Fewer than 100 samples: t = 0.
+                      LevelsCase{"threshold_zero", Filled(99, 2000), 99, 1, 99, {4095, 0}},
+                      LevelsCase{"no_rows", Filled(10, 2000), 10, 0, 10, {4095, 0}},
+                      // Geometries that do not fit the samples count nothing.
+                      LevelsCase{"rows_beyond_buffer", Filled(400, 2000), 20, 21, 20, {4095, 0}},
+                      LevelsCase{"columns_beyond_stride", Filled(400, 2000), 20, 20, 21, {4095, 0}},
+                      LevelsCase{"negative_rows", Filled(400, 2000), 20, -1, 20, {4095, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(WindowLevels, FullFrameThresholdIsOnePercent)
-{
+TEST(WindowLevels, FullFrameThresholdIsOnePercent) {
     // 1200 x 1600: t = 19,200. 19,199 samples at 0 leave low at the body's value, 19,200 move it.
     Samples frame(1200 * 1600, 2000);
     std::fill_n(frame.begin(), 19'199, 0);
@@ -119,21 +110,19 @@ TEST(WindowLevels, FullFrameThresholdIsOnePercent)
     EXPECT_EQ(FindWindowLevels(frame, 1200, 1600, 1200).low, 0);
 }
 
-TEST(MapToWindow, InvertedLinearWithClampedEnds)
-{
+TEST(MapToWindow, InvertedLinearWithClampedEnds) {
     const WindowLevels levels{3000, 1000};
     EXPECT_EQ(MapToWindow(1000, levels), 255); // quotient 256, clamped
     EXPECT_EQ(MapToWindow(0, levels), 255);
     EXPECT_EQ(MapToWindow(3000, levels), 0);
     EXPECT_EQ(MapToWindow(65535, levels), 0); // above 4095 keeps its value and maps to 0
     EXPECT_EQ(MapToWindow(2000, levels), 128);
-    EXPECT_EQ(MapToWindow(2999, levels), 0);  // 0.128 truncates to 0
+    EXPECT_EQ(MapToWindow(2999, levels), 0);   // 0.128 truncates to 0
     EXPECT_EQ(MapToWindow(1005, levels), 255); // 255.36
     EXPECT_EQ(MapToWindow(1008, levels), 254); // 254.98 truncates
 }
 
-TEST(MapToWindow, FlatWindowGivesZeroEverywhere)
-{
+TEST(MapToWindow, FlatWindowGivesZeroEverywhere) {
     const WindowLevels flat{2000, 2000};
     for (std::uint16_t s : {0, 1999, 2000, 2001, 4095, 65535})
         EXPECT_EQ(MapToWindow(s, flat), 0) << s;

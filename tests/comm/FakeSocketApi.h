@@ -15,25 +15,21 @@ class FakeSocketApi : public ISocketApi {
 public:
     int CreateTcpSocket() override { return Log("socket"), createResult; }
     int SetReuseAddress(int) override { return Log("reuse"), 0; }
-    int SetBufferSizes(int, int r, int s) override
-    {
+    int SetBufferSizes(int, int r, int s) override {
         Log("buffers " + std::to_string(r) + " " + std::to_string(s));
         return 0;
     }
-    int Bind(int, std::uint32_t, std::uint16_t port) override
-    {
+    int Bind(int, std::uint32_t, std::uint16_t port) override {
         Log("bind " + std::to_string(port));
         return bindResult;
     }
     int Listen(int, int backlog) override { return Log("listen " + std::to_string(backlog)), listenResult; }
-    int Connect(int, std::uint32_t address, std::uint16_t port) override
-    {
+    int Connect(int, std::uint32_t address, std::uint16_t port) override {
         Log("connect " + std::to_string(address) + " " + std::to_string(port));
         return connectResult;
     }
     int CanWrite(int) override { return Log("canwrite"), canWrite; }
-    long Send(int, const std::uint8_t* data, std::size_t length) override
-    {
+    long Send(int, const std::uint8_t* data, std::size_t length) override {
         Log("send " + std::to_string(length));
         ScriptedSend s = sends.empty() ? ScriptedSend{-1, 104} : sends.front();
         if (!sends.empty())
@@ -44,8 +40,7 @@ public:
         return s.result;
     }
     int LastError() override { return lastError; }
-    void Close(int fd) override
-    {
+    void Close(int fd) override {
         Log("close");
         closed.push_back(fd);
     }

@@ -22,14 +22,12 @@ constexpr std::uint32_t kLoopback = 0x7F000001;
 
 class CommTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SetCommOutput([this](const std::string& line) { lines.push_back(line); });
     }
     void TearDown() override { SetCommOutput({}); }
 
-    static std::unique_ptr<std::uint8_t[]> Block(std::size_t n)
-    {
+    static std::unique_ptr<std::uint8_t[]> Block(std::size_t n) {
         auto data = std::make_unique<std::uint8_t[]>(n);
         for (std::size_t i = 0; i < n; ++i)
             data[i] = static_cast<std::uint8_t>(i * 7 + 1);
@@ -39,8 +37,7 @@ protected:
     std::vector<std::string> lines;
 };
 
-TEST_F(CommTest, BuildingAndDestroyingMakesNoSocketCallAndConnectsNoDatabase)
-{
+TEST_F(CommTest, BuildingAndDestroyingMakesNoSocketCallAndConnectsNoDatabase) {
     FakeSocketApi fake;
     {
         CDcmCommManager manager(fake);
@@ -60,19 +57,18 @@ TEST_F(CommTest, BuildingAndDestroyingMakesNoSocketCallAndConnectsNoDatabase)
     EXPECT_EQ(g_ctrlSocketConfig.targetIp, 0u);
 }
 
-TEST_F(CommTest, DataSendBeforeStartKeepsTheBlock)
-{
+TEST_F(CommTest, DataSendBeforeStartKeepsTheBlock) {
     FakeSocketApi fake;
     CDcmCommManager manager(fake);
     auto data = Block(4);
     EXPECT_EQ(manager.m_client.dataSend(data, 4), 1);
     EXPECT_NE(data, nullptr);
-    EXPECT_EQ(lines, std::vector<std::string>{"CtrlSocketClient::dataSend failed due to Association is not established\r\n"});
+    EXPECT_EQ(lines, std::vector<std::string>{
+                         "CtrlSocketClient::dataSend failed due to Association is not established\r\n"});
     EXPECT_TRUE(fake.calls.empty());
 }
 
-TEST_F(CommTest, ClientWithUnsetTargetFailsWithoutConnecting)
-{
+TEST_F(CommTest, ClientWithUnsetTargetFailsWithoutConnecting) {
     FakeSocketApi fake;
     CDcmCommManager manager(fake);
     EXPECT_EQ(manager.m_client.Start(), 1);
@@ -80,8 +76,7 @@ TEST_F(CommTest, ClientWithUnsetTargetFailsWithoutConnecting)
     EXPECT_EQ(fake.calls, (std::vector<std::string>{"socket", "buffers 65536 65536", "close"}));
 }
 
-TEST_F(CommTest, StartFailuresPrintTheirLineAndCloseTheSocket)
-{
+TEST_F(CommTest, StartFailuresPrintTheirLineAndCloseTheSocket) {
     struct Case {
         const char* name;
         bool server;
@@ -90,11 +85,14 @@ TEST_F(CommTest, StartFailuresPrintTheirLineAndCloseTheSocket)
         bool closes;
     };
     const Case cases[] = {
-        {"server socket", true, -1, 0, 0, 0, "ERROR:CtrlSocketServer create tcp server socket failed\r\n", false},
+        {"server socket", true, -1, 0, 0, 0, "ERROR:CtrlSocketServer create tcp server socket failed\r\n",
+         false},
         {"server bind", true, 7, -1, 0, 0, "ERROR:CtrlSocketServer bind failed\r\n", true},
         {"server listen", true, 7, 0, -1, 0, "ERROR:CtrlSocketServer Listen failed\r\n", true},
-        {"client socket", false, -1, 0, 0, 0, "ERROR:CtrlSocketServer create tcp server socket failed\r\n", false},
-        {"client connect", false, 7, 0, 0, -1, "ERROR:init connect Server failed(targetIp=-1062731519)\r\n", true},
+        {"client socket", false, -1, 0, 0, 0, "ERROR:CtrlSocketServer create tcp server socket failed\r\n",
+         false},
+        {"client connect", false, 7, 0, 0, -1, "ERROR:init connect Server failed(targetIp=-1062731519)\r\n",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,8 +114,7 @@ TEST_F(CommTest, StartFailuresPrintTheirLineAndCloseTheSocket)
 }
 
 // Every path of the association's send: status x mode x what the socket does.
-TEST_F(CommTest, AssociationSendPaths)
-{
+TEST_F(CommTest, AssociationSendPaths) {
     struct Case {
         const char* name;
         std::uint8_t status;
@@ -136,7 +133,20 @@ TEST_F(CommTest, AssociationSendPaths)
     };
     const std::string notConnect = "ERROR: CdcmCtrlAssoc::dataSend's status is not SOCK_STATUS_CONNECT\r\n";
     const std::vector<Case> cases = {
-        {"idle", 0, 0, 0, 1, {}, 1, false, 0, 0, {"ERROR: CdcmCtrlAssoc::dataSend's status is IDLE\r\n"}, false, false, 0},
+        {"idle",
+         0,
+         0,
+         0,
+         1,
+         {},
+         1,
+         false,
+         0,
+         0,
+         {"ERROR: CdcmCtrlAssoc::dataSend's status is IDLE\r\n"},
+         false,
+         false,
+         0},
         {"failed, mode 0", 8, 0, 10, 1, {}, 1, true, 8, 10, {notConnect}, true, true, 0},
         {"failed, mode 1", 8, 1, 10, 1, {}, 1, true, 8, 10, {notConnect}, true, false, 0},
         {"failed, mode 2", 8, 2, 10, 1, {}, 1, true, 8, 10, {notConnect}, true, false, 0},
@@ -144,17 +154,109 @@ TEST_F(CommTest, AssociationSendPaths)
         {"not writable", 1, 0, 0, 0, {}, 1, true, 1, 0, {}, false, false, 0},
         {"writability error", 1, 0, 0, -1, {}, 1, true, 1, 0, {}, false, false, 0},
         {"all sent", 1, 0, 3, 1, {{10}}, 0, false, 1, 0, {}, false, false, 0},
-        {"would block", 1, 0, 0, 1, {{-1, EWOULDBLOCK}}, 1, true, 2, 0,
-         {"ERROR:dataSend failed due to socket buffer is full(" + std::to_string(EWOULDBLOCK) + ")\r\n"}, false, false, 0},
-        {"no buffers", 1, 0, 0, 1, {{-1, ENOBUFS}}, 1, true, 2, 0,
-         {"ERROR:dataSend failed due to socket buffer is full(" + std::to_string(ENOBUFS) + ")\r\n"}, false, false, 0},
-        {"partial sends complete", 1, 0, 0, 1, {{3}, {-1, EINTR}, {7}}, 0, false, 1, 0, {}, false, false, 200},
-        {"five retries give up", 1, 0, 0, 1, {{-1, ECONNRESET}, {-1, ECONNRESET}, {-1, ECONNRESET},
-         {-1, ECONNRESET}, {-1, ECONNRESET}, {-1, ECONNRESET}}, 1, false, 1, 1, {}, false, false, 500},
-        {"tenth failure marks failed", 1, 0, 9, 1, {{0}, {0}, {0}, {0}, {0}, {0}}, 1, false, 8, 10, {}, false, false, 500},
-        {"PartialSendThatGivesUpMarksFailed", 1, 0, 0, 1, {{4}, {0}, {0}, {0}, {0}, {0}}, 1, false, 8, 1, {}, false, false, 500},
-        {"PartialSendThenFullBufferMarksFailed", 1, 0, 0, 1, {{4}, {-1, EAGAIN}}, 1, true, 8, 0,
-         {"ERROR:dataSend failed due to socket buffer is full(" + std::to_string(EAGAIN) + ")\r\n"}, false, false, 100},
+        {"would block",
+         1,
+         0,
+         0,
+         1,
+         {{-1, EWOULDBLOCK}},
+         1,
+         true,
+         2,
+         0,
+         {"ERROR:dataSend failed due to socket buffer is full(" + std::to_string(EWOULDBLOCK) + ")\r\n"},
+         false,
+         false,
+         0},
+        {"no buffers",
+         1,
+         0,
+         0,
+         1,
+         {{-1, ENOBUFS}},
+         1,
+         true,
+         2,
+         0,
+         {"ERROR:dataSend failed due to socket buffer is full(" + std::to_string(ENOBUFS) + ")\r\n"},
+         false,
+         false,
+         0},
+        {"partial sends complete",
+         1,
+         0,
+         0,
+         1,
+         {{3}, {-1, EINTR}, {7}},
+         0,
+         false,
+         1,
+         0,
+         {},
+         false,
+         false,
+         200},
+        {"five retries give up",
+         1,
+         0,
+         0,
+         1,
+         {{-1, ECONNRESET},
+          {-1, ECONNRESET},
+          {-1, ECONNRESET},
+          {-1, ECONNRESET},
+          {-1, ECONNRESET},
+          {-1, ECONNRESET}},
+         1,
+         false,
+         1,
+         1,
+         {},
+         false,
+         false,
+         500},
+        {"tenth failure marks failed",
+         1,
+         0,
+         9,
+         1,
+         {{0}, {0}, {0}, {0}, {0}, {0}},
+         1,
+         false,
+         8,
+         10,
+         {},
+         false,
+         false,
+         500},
+        {"PartialSendThatGivesUpMarksFailed",
+         1,
+         0,
+         0,
+         1,
+         {{4}, {0}, {0}, {0}, {0}, {0}},
+         1,
+         false,
+         8,
+         1,
+         {},
+         false,
+         false,
+         500},
+        {"PartialSendThenFullBufferMarksFailed",
+         1,
+         0,
+         0,
+         1,
+         {{4}, {-1, EAGAIN}},
+         1,
+         true,
+         8,
+         0,
+         {"ERROR:dataSend failed due to socket buffer is full(" + std::to_string(EAGAIN) + ")\r\n"},
+         false,
+         false,
+         100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,8 +288,7 @@ TEST_F(CommTest, AssociationSendPaths)
     }
 }
 
-TEST_F(CommTest, FailedAssociationClosesItsSocketOnlyOnce)
-{
+TEST_F(CommTest, FailedAssociationClosesItsSocketOnlyOnce) {
     FakeSocketApi fake;
     CtrlSocketConfig config;
     config.mode = 1;
@@ -203,8 +304,7 @@ TEST_F(CommTest, FailedAssociationClosesItsSocketOnlyOnce)
     EXPECT_EQ(fake.closed, std::vector<int>{5});
 }
 
-int FreeLoopbackPort()
-{
+int FreeLoopbackPort() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -217,8 +317,7 @@ int FreeLoopbackPort()
     return ntohs(sa.sin_port);
 }
 
-TEST_F(CommTest, LoopbackRoundTripDeliversTheBytesUnchanged)
-{
+TEST_F(CommTest, LoopbackRoundTripDeliversTheBytesUnchanged) {
     const auto port = static_cast<std::uint16_t>(FreeLoopbackPort());
     CtrlSocketConfig config;
     config.localIp = kLoopback;
@@ -255,8 +354,7 @@ TEST_F(CommTest, LoopbackRoundTripDeliversTheBytesUnchanged)
     ::close(manager.m_server.GetSocket()); // the server itself leaves its listening socket open
 }
 
-TEST_F(CommTest, SendToAClosedPeerFailsWithoutSignal)
-{
+TEST_F(CommTest, SendToAClosedPeerFailsWithoutSignal) {
     const auto port = static_cast<std::uint16_t>(FreeLoopbackPort());
     CtrlSocketConfig config;
     config.localIp = kLoopback;

@@ -9,7 +9,7 @@ class AccessTimeTest : public RecordsScratch {};
 TEST_F(AccessTimeTest, MissingOrUnreadableTimesGiveTheDefault) {
     EXPECT_EQ(Text(ReadAccessTime(7)), "1970-01-01 00:00:00");
     testsupport::WriteFile("orvex.ini", "[AccessTime]\r\n7=yesterday\r\n8=2024-02-30 10:00:00\r\n"
-                                "9=2024-03-05 14:07:09 and then some more text\r\n");
+                                        "9=2024-03-05 14:07:09 and then some more text\r\n");
     for (const std::int32_t id : {7, 8, 9, 10}) {
         const DbDateTime time = ReadAccessTime(id);
         EXPECT_EQ(time.status, kDateTimeValid);

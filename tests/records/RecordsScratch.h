@@ -32,7 +32,8 @@ inline std::string Text(const DbDateTime& value) {
 class RecordsScratch : public testsupport::ScratchDirTest {
 protected:
     static void MakeDatabase(const std::string& path = kDbFileName) {
-        db::CreateDatabaseFile(path, testsupport::ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/schema.sql"));
+        db::CreateDatabaseFile(path,
+                               testsupport::ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/schema.sql"));
     }
 };
 

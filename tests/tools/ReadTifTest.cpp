@@ -140,7 +140,6 @@ protected:
         EXPECT_TRUE(ParseBmp(ReadAll("out.bmp"), bmp));
         return bmp;
     }
-
 };
 
 void ExpectGreyRamp(const Bmp& bmp) {

@@ -13,7 +13,7 @@ constexpr int kH = 3;
 
 struct BmpCase {
     const char* name;
-    int headerSize;            // 12, 40, 108 or 124
+    int headerSize; // 12, 40, 108 or 124
     int bitCount;
     std::uint32_t compression; // 0 BI_RGB, 3 BI_BITFIELDS
     bool topDown;
@@ -90,8 +90,12 @@ std::string MakeBmp(const BmpCase& c) {
 std::uint32_t Colour(int x, int y) { // distinct colours, every channel different
     return static_cast<std::uint32_t>(((40 * x + 3) << 16) | ((70 * y + 5) << 8) | (20 * x + 30 * y + 9));
 }
-std::uint32_t Expand(std::uint32_t v, std::uint32_t max) { return (v * 255 + max / 2) / max; }
-std::uint32_t Index(int x, int y) { return static_cast<std::uint32_t>((x + 2 * y) % 4); }
+std::uint32_t Expand(std::uint32_t v, std::uint32_t max) {
+    return (v * 255 + max / 2) / max;
+}
+std::uint32_t Index(int x, int y) {
+    return static_cast<std::uint32_t>((x + 2 * y) % 4);
+}
 
 std::vector<BmpCase> Cases() {
     const std::vector<std::uint32_t> colourTable = {0xFF0000, 0x00FF00, 0x0000FF, 0x102030};
@@ -112,53 +116,167 @@ std::vector<BmpCase> Cases() {
         {"Rgb24TopDown", 40, 24, 0, true, {}, {}, rgb24, 24, rgb24},
         {"Rgb24CoreHeader", 12, 24, 0, false, {}, {}, rgb24, 24, rgb24},
         {"Rgb24V5Header", 124, 24, 0, false, {}, {}, rgb24, 24, rgb24},
-        {"Rgb32Plain", 40, 32, 0, false, {}, {}, [](int x, int y) { return 0xAB000000u | Colour(x, y); }, 24, rgb24},
-        {"Rgb32BitfieldsTopDown", 40, 32, 3, true, {}, {0xFF000000u, 0x00FF0000u, 0x0000FF00u},
-         [](int x, int y) { return (Colour(x, y) << 8) | 0x7Fu; }, 24, rgb24},
-        {"Rgb32BitfieldsV5", 124, 32, 3, false, {}, {0x000000FFu, 0x0000FF00u, 0x00FF0000u},
+        {"Rgb32Plain",
+         40,
+         32,
+         0,
+         false,
+         {},
+         {},
+         [](int x, int y) { return 0xAB000000u | Colour(x, y); },
+         24,
+         rgb24},
+        {"Rgb32BitfieldsTopDown",
+         40,
+         32,
+         3,
+         true,
+         {},
+         {0xFF000000u, 0x00FF0000u, 0x0000FF00u},
+         [](int x, int y) { return (Colour(x, y) << 8) | 0x7Fu; },
+         24,
+         rgb24},
+        {"Rgb32BitfieldsV5",
+         124,
+         32,
+         3,
+         false,
+         {},
+         {0x000000FFu, 0x0000FF00u, 0x00FF0000u},
          [](int x, int y) {
              const std::uint32_t c = Colour(x, y);
              return ((c & 0xFF) << 16) | (c & 0xFF00) | (c >> 16);
          },
-         24, rgb24},
-        {"Rgb16Plain555", 40, 16, 0, false, {}, {},
-         [=](int x, int y) { return (r5(x, y) << 10) | (g5(x, y) << 5) | b5(x, y); }, 24,
+         24,
+         rgb24},
+        {"Rgb16Plain555",
+         40,
+         16,
+         0,
+         false,
+         {},
+         {},
+         [=](int x, int y) { return (r5(x, y) << 10) | (g5(x, y) << 5) | b5(x, y); },
+         24,
          [=](int x, int y) {
              return (Expand(r5(x, y), 31) << 16) | (Expand(g5(x, y), 31) << 8) | Expand(b5(x, y), 31);
          }},
-        {"Rgb16Bitfields565", 40, 16, 3, false, {}, {0xF800u, 0x07E0u, 0x001Fu},
-         [=](int x, int y) { return (r5(x, y) << 11) | (g6(x, y) << 5) | b5(x, y); }, 24,
+        {"Rgb16Bitfields565",
+         40,
+         16,
+         3,
+         false,
+         {},
+         {0xF800u, 0x07E0u, 0x001Fu},
+         [=](int x, int y) { return (r5(x, y) << 11) | (g6(x, y) << 5) | b5(x, y); },
+         24,
          [=](int x, int y) {
              return (Expand(r5(x, y), 31) << 16) | (Expand(g6(x, y), 63) << 8) | Expand(b5(x, y), 31);
          }},
-        {"Grey8InvertedTable", 40, 8, 0, false, invertedGrey, {},
-         [](int x, int y) { return static_cast<std::uint32_t>(10 * x + 60 * y); }, 8,
+        {"Grey8InvertedTable",
+         40,
+         8,
+         0,
+         false,
+         invertedGrey,
+         {},
+         [](int x, int y) { return static_cast<std::uint32_t>(10 * x + 60 * y); },
+         8,
          [](int x, int y) { return Grey(255 - static_cast<std::uint32_t>(10 * x + 60 * y)); }},
-        {"Grey8ShortTableTopDown", 40, 8, 0, true, fourGreys, {}, Index, 8,
+        {"Grey8ShortTableTopDown",
+         40,
+         8,
+         0,
+         true,
+         fourGreys,
+         {},
+         Index,
+         8,
          [=](int x, int y) { return fourGreys[Index(x, y)]; }},
-        {"Grey8V4Header", 108, 8, 0, false, fourGreys, {}, Index, 8,
+        {"Grey8V4Header",
+         108,
+         8,
+         0,
+         false,
+         fourGreys,
+         {},
+         Index,
+         8,
          [=](int x, int y) { return fourGreys[Index(x, y)]; }},
-        {"Grey8CoreHeader", 12, 8, 0, false,
+        {"Grey8CoreHeader",
+         12,
+         8,
+         0,
+         false,
          [] {
              std::vector<std::uint32_t> t;
              for (std::uint32_t i = 0; i < 256; ++i)
                  t.push_back(Grey(i));
              return t;
          }(),
-         {}, [](int x, int y) { return static_cast<std::uint32_t>(7 * x + 50 * y); }, 8,
+         {},
+         [](int x, int y) { return static_cast<std::uint32_t>(7 * x + 50 * y); },
+         8,
          [](int x, int y) { return Grey(static_cast<std::uint32_t>(7 * x + 50 * y)); }},
-        {"Colour8Table", 40, 8, 0, false, colourTable, {}, Index, 24,
+        {"Colour8Table",
+         40,
+         8,
+         0,
+         false,
+         colourTable,
+         {},
+         Index,
+         24,
          [=](int x, int y) { return colourTable[Index(x, y)]; }},
-        {"IndexBeyondTableIsBlack", 40, 8, 0, false, colourTable, {},
-         [](int x, int) { return x == 4 ? 200u : 1u; }, 24, [](int x, int) { return x == 4 ? 0u : 0x00FF00u; }},
-        {"Colour4Table", 40, 4, 0, false, colourTable, {}, Index, 24,
+        {"IndexBeyondTableIsBlack",
+         40,
+         8,
+         0,
+         false,
+         colourTable,
+         {},
+         [](int x, int) { return x == 4 ? 200u : 1u; },
+         24,
+         [](int x, int) { return x == 4 ? 0u : 0x00FF00u; }},
+        {"Colour4Table",
+         40,
+         4,
+         0,
+         false,
+         colourTable,
+         {},
+         Index,
+         24,
          [=](int x, int y) { return colourTable[Index(x, y)]; }},
-        {"Grey4TableBecomesColour", 40, 4, 0, true, fourGreys, {}, Index, 24,
+        {"Grey4TableBecomesColour",
+         40,
+         4,
+         0,
+         true,
+         fourGreys,
+         {},
+         Index,
+         24,
          [=](int x, int y) { return fourGreys[Index(x, y)]; }},
-        {"Mono1", 40, 1, 0, false, {0x000000, 0xFFFFFF}, {}, [](int x, int y) { return std::uint32_t((x + y) & 1); },
-         24, [](int x, int y) { return (x + y) & 1 ? 0xFFFFFFu : 0u; }},
-        {"Mono1CoreHeader", 12, 1, 0, false, {0x0000FF, 0xFFFF00}, {},
-         [](int x, int) { return std::uint32_t(x == 2); }, 24,
+        {"Mono1",
+         40,
+         1,
+         0,
+         false,
+         {0x000000, 0xFFFFFF},
+         {},
+         [](int x, int y) { return std::uint32_t((x + y) & 1); },
+         24,
+         [](int x, int y) { return (x + y) & 1 ? 0xFFFFFFu : 0u; }},
+        {"Mono1CoreHeader",
+         12,
+         1,
+         0,
+         false,
+         {0x0000FF, 0xFFFF00},
+         {},
+         [](int x, int) { return std::uint32_t(x == 2); },
+         24,
          [](int x, int) { return x == 2 ? 0xFFFF00u : 0x0000FFu; }},
     };
 }
@@ -183,19 +301,23 @@ TEST_P(BmpLoad, GivesCanonicalPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, BmpLoad, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<BmpCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<BmpCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 class BmpSave : public ScratchDir {};
 
 TEST_F(BmpSave, WritesPlainBottomUpFile) {
     for (int bits : {8, 24}) {
-        CDib dib = MakePicture(bits, 3, 2, [](int x, int y) { return Grey(static_cast<std::uint32_t>(x + 3 * y)); });
+        CDib dib =
+            MakePicture(bits, 3, 2, [](int x, int y) { return Grey(static_cast<std::uint32_t>(x + 3 * y)); });
         ASSERT_TRUE(dib.Save("p.bmp"));
         const std::string f = Get("p.bmp");
         const auto u32 = [&](std::size_t at) {
-            return static_cast<std::uint32_t>(static_cast<std::uint8_t>(f[at]) | static_cast<std::uint8_t>(f[at + 1]) << 8 |
-                                              static_cast<std::uint8_t>(f[at + 2]) << 16 |
-                                              static_cast<std::uint32_t>(static_cast<std::uint8_t>(f[at + 3])) << 24);
+            return static_cast<std::uint32_t>(
+                static_cast<std::uint8_t>(f[at]) | static_cast<std::uint8_t>(f[at + 1]) << 8 |
+                static_cast<std::uint8_t>(f[at + 2]) << 16 |
+                static_cast<std::uint32_t>(static_cast<std::uint8_t>(f[at + 3])) << 24);
         };
         const std::size_t table = bits == 8 ? 1024 : 0;
         const std::size_t stride = bits == 8 ? 4 : 12;
@@ -232,8 +354,8 @@ class BmpReject : public ScratchDir {};
 
 TEST_F(BmpReject, TruncatedFilesFailAndLeaveEmpty) {
     const std::string good = MakeBmp(Cases()[0]);
-    for (std::size_t len : {std::size_t{0}, std::size_t{2}, std::size_t{13}, std::size_t{14 + 11}, std::size_t{14 + 39},
-                            std::size_t{54 + 5}, good.size() / 2, good.size() - 1}) {
+    for (std::size_t len : {std::size_t{0}, std::size_t{2}, std::size_t{13}, std::size_t{14 + 11},
+                            std::size_t{14 + 39}, std::size_t{54 + 5}, good.size() / 2, good.size() - 1}) {
         Put("t.bmp", good.substr(0, len));
         CDib dib = MakePicture(8, 2, 2, [](int, int) { return 0u; });
         EXPECT_FALSE(dib.Load("t.bmp")) << len;
@@ -262,7 +384,8 @@ TEST_F(BmpReject, HostileHeadersFail) {
         {"most negative height", with32(22, 0x80000000u)},
         {"negative width", with32(18, static_cast<std::uint32_t>(-5))},
         {"zero width", with32(18, 0)},
-        {"area over the limit", [&] {
+        {"area over the limit",
+         [&] {
              std::string s = with32(18, 20000);
              s[22] = 0x20; // height 20000
              s[23] = 0x4E;

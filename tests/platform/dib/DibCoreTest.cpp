@@ -37,7 +37,12 @@ TEST(DibCore, CreateGivesZeroPixelsAndCanonicalHeader) {
 
 TEST(DibCore, CreateRefusesBadSizesAndFormats) {
     CDib dib;
-    for (auto [w, h, bits] : {std::tuple{0, 1, 8}, {1, 0, 24}, {-3, 2, 8}, {2, 2, 16}, {2, 2, 32}, {30001, 1, 8},
+    for (auto [w, h, bits] : {std::tuple{0, 1, 8},
+                              {1, 0, 24},
+                              {-3, 2, 8},
+                              {2, 2, 16},
+                              {2, 2, 32},
+                              {30001, 1, 8},
                               {30000, 30000, 24}}) {
         ASSERT_TRUE(dib.Create(2, 2, 8));
         EXPECT_FALSE(dib.Create(w, h, bits)) << w << "x" << h << "x" << bits;
@@ -64,7 +69,7 @@ TEST(DibCore, AttachBringsOtherPackedBitmapsToCanonicalForm) {
     block[8] = 1;  // height
     block[12] = 1; // planes
     block[14] = 8;
-    block[32] = 2; // colours used
+    block[32] = 2;       // colours used
     block[40 + 2] = 255; // entry 0: red (B, G, R, 0)
     block[44 + 0] = 255; // entry 1: blue
     block[48] = 0;
@@ -80,9 +85,9 @@ TEST(DibCore, AttachAndCreateRefuseMalformedBlocks) {
     const CDib::Block& b = *good.GetHandle();
     std::vector<CDib::Block> bad = {
         {},
-        CDib::Block(b.begin(), b.begin() + 39),         // short header
-        CDib::Block(b.begin(), b.end() - 1),            // short pixels
-        CDib::Block(b.begin(), b.begin() + 40 + 1024),  // no pixels
+        CDib::Block(b.begin(), b.begin() + 39),        // short header
+        CDib::Block(b.begin(), b.end() - 1),           // short pixels
+        CDib::Block(b.begin(), b.begin() + 40 + 1024), // no pixels
     };
     CDib::Block hugeWidth = b;
     hugeWidth[6] = 0x7F; // width 0x7F0003

@@ -28,7 +28,8 @@ const std::vector<std::pair<const char*, Op>> kFilters = {
 
 // A 5x5 picture, zero except its centre.
 CDib Impulse(int bits, bool greenOnly) {
-    return MakePicture(bits, 5, 5, [=](int x, int y) { return x == 2 && y == 2 ? Value(bits, 90, greenOnly) : 0u; });
+    return MakePicture(bits, 5, 5,
+                       [=](int x, int y) { return x == 2 && y == 2 ? Value(bits, 90, greenOnly) : 0u; });
 }
 
 } // namespace
@@ -42,8 +43,11 @@ TEST_P(DibFilter, FlatPicturesOfAnySize) {
             ASSERT_TRUE(op(dib)) << name;
             EXPECT_EQ(dib.GetBitCount(), bits);
             const std::string n = name;
-            const std::uint32_t expected = n == "DifferenceEdegeDetect" ? 0u : n == "Embossment" ? Value(bits, 128) : flat;
-            EXPECT_EQ(Differences(dib, w, h, [&](int, int) { return expected; }), "") << name << " " << w << "x" << h;
+            const std::uint32_t expected = n == "DifferenceEdegeDetect" ? 0u
+                                           : n == "Embossment"          ? Value(bits, 128)
+                                                                        : flat;
+            EXPECT_EQ(Differences(dib, w, h, [&](int, int) { return expected; }), "")
+                << name << " " << w << "x" << h;
         }
     }
 }
@@ -182,7 +186,11 @@ TEST_P(DibFilter, EveryEditGivesTheSameResultEachTime) {
         {"negative", [](CDib& d) { return d.Negative(); }},
         {"resize", [](CDib& d) { return d.ChangeImageSize(23, 6); }},
         {"rotate", [](CDib& d) { return d.Rotate90(); }},
-        kFilters[0], kFilters[1], kFilters[2], kFilters[3], kFilters[4],
+        kFilters[0],
+        kFilters[1],
+        kFilters[2],
+        kFilters[3],
+        kFilters[4],
     };
     for (const auto& [name, op] : edits) {
         CDib a = Random(bits, 19, 8, 5);
@@ -194,4 +202,6 @@ TEST_P(DibFilter, EveryEditGivesTheSameResultEachTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DibFilter, ::testing::Values(8, 24),
-                         [](const ::testing::TestParamInfo<int>& p) { return "Bits" + std::to_string(p.param); });
+                         [](const ::testing::TestParamInfo<int>& p) {
+                             return "Bits" + std::to_string(p.param);
+                         });

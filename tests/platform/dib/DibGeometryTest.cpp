@@ -116,7 +116,9 @@ TEST_P(DibGeometry, ResizeRefusesOversizedTargetAndKeepsThePicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DibGeometry, ::testing::Values(8, 24),
-                         [](const ::testing::TestParamInfo<int>& p) { return "Bits" + std::to_string(p.param); });
+                         [](const ::testing::TestParamInfo<int>& p) {
+                             return "Bits" + std::to_string(p.param);
+                         });
 
 TEST(DibResize, InterpolatesBetweenNeighbours) {
     // Two pixels 0 and 255 stretched to four: the tent filter puts the new centres a quarter and

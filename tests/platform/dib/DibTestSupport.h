@@ -18,7 +18,9 @@ namespace dibtest {
 // Pixel values as 0xRRGGBB; an 8-bit picture's grey level g reads as 0xgggggg.
 using PixelFn = std::function<std::uint32_t(int x, int y)>;
 
-inline std::uint32_t Grey(std::uint32_t g) { return g * 0x010101u; }
+inline std::uint32_t Grey(std::uint32_t g) {
+    return g * 0x010101u;
+}
 
 // A picture whose top-down pixel (x, y) is f(x, y); for 8-bit pictures the blue byte is the grey level.
 inline CDib MakePicture(int bitCount, int width, int height, const PixelFn& f) {
@@ -52,14 +54,14 @@ inline std::uint32_t PixelAt(const CDib& dib, int x, int y) {
 // Compares every pixel with f; returns a description of the first difference, empty when equal.
 inline std::string Differences(const CDib& dib, int width, int height, const PixelFn& f) {
     if (dib.GetWidth() != width || dib.GetHeight() != height)
-        return "size " + std::to_string(dib.GetWidth()) + "x" + std::to_string(dib.GetHeight()) + ", expected " +
-               std::to_string(width) + "x" + std::to_string(height);
+        return "size " + std::to_string(dib.GetWidth()) + "x" + std::to_string(dib.GetHeight()) +
+               ", expected " + std::to_string(width) + "x" + std::to_string(height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             if (PixelAt(dib, x, y) != f(x, y)) {
                 char buf[128];
-                std::snprintf(buf, sizeof buf, "pixel (%d,%d) is %06X, expected %06X", x, y, PixelAt(dib, x, y),
-                              f(x, y));
+                std::snprintf(buf, sizeof buf, "pixel (%d,%d) is %06X, expected %06X", x, y,
+                              PixelAt(dib, x, y), f(x, y));
                 return buf;
             }
     return {};

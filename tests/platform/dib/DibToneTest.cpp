@@ -12,11 +12,13 @@ namespace {
 const std::uint32_t kLevels[] = {0, 1, 64, 100, 127, 128, 200, 254, 255};
 constexpr int kN = sizeof kLevels / sizeof kLevels[0];
 
-// Pixel x: grey level kLevels[x]; in 24-bit the red, green and blue channels take levels x, x+1, x+2 (mod kN).
+// Pixel x: grey level kLevels[x]; in 24-bit the red, green and blue channels take levels x, x+1, x+2 (mod
+// kN).
 PixelFn Levels(int bits) {
     if (bits == 8)
         return [](int x, int) { return Grey(kLevels[x]); };
-    return [](int x, int) { return (kLevels[x] << 16) | (kLevels[(x + 1) % kN] << 8) | kLevels[(x + 2) % kN]; };
+    return
+        [](int x, int) { return (kLevels[x] << 16) | (kLevels[(x + 1) % kN] << 8) | kLevels[(x + 2) % kN]; };
 }
 
 // The same picture with every channel value v replaced by t(v, channel) (channel 0 blue, 1 green, 2 red).
@@ -62,7 +64,8 @@ TEST_P(DibTone, TablesGiveTheDocumentedLevels) {
         std::function<long(std::uint32_t, int)> level;
     };
     const std::vector<Case> cases = {
-        {"brightness 50", [](CDib& d) { return d.AdjustBrightness(50); }, [](std::uint32_t v, int) { return v + 64L; }},
+        {"brightness 50", [](CDib& d) { return d.AdjustBrightness(50); },
+         [](std::uint32_t v, int) { return v + 64L; }},
         {"brightness -100", [](CDib& d) { return d.AdjustBrightness(-100); },
          [](std::uint32_t v, int) { return v - 128L; }},
         {"brightness beyond the range", [](CDib& d) { return d.AdjustBrightness(400); },
@@ -93,9 +96,10 @@ TEST_P(DibTone, ColourShiftsMoveEachChannel) {
     const int bits = GetParam();
     CDib dib = MakePicture(bits, kN, 1, Levels(bits));
     ASSERT_TRUE(dib.AdjustColor(0, 10, -20, 255));
-    EXPECT_EQ(dib.GetBitCount(), 24); // a tinted grey picture needs colour
+    EXPECT_EQ(dib.GetBitCount(), 24);     // a tinted grey picture needs colour
     const long shift[3] = {255, -20, 10}; // blue, green, red
-    EXPECT_EQ(Differences(dib, kN, 1, Mapped(bits, [&](std::uint32_t v, int c) { return v + shift[c]; })), "");
+    EXPECT_EQ(Differences(dib, kN, 1, Mapped(bits, [&](std::uint32_t v, int c) { return v + shift[c]; })),
+              "");
 }
 
 TEST_P(DibTone, GreyscaleGivesAnEightBitGreyPicture) {
@@ -107,7 +111,8 @@ TEST_P(DibTone, GreyscaleGivesAnEightBitGreyPicture) {
     EXPECT_EQ(Differences(dib, kN, 1,
                           [&](int x, int y) {
                               const std::uint32_t p = f(x, y);
-                              const double g = 0.30 * (p >> 16) + 0.59 * ((p >> 8) & 0xFF) + 0.11 * (p & 0xFF);
+                              const double g =
+                                  0.30 * (p >> 16) + 0.59 * ((p >> 8) & 0xFF) + 0.11 * (p & 0xFF);
                               return Grey(static_cast<std::uint32_t>(std::lround(g)));
                           }),
               "");
@@ -123,4 +128,6 @@ TEST_P(DibTone, RefusesGammaThatIsNotPositive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DibTone, ::testing::Values(8, 24),
-                         [](const ::testing::TestParamInfo<int>& p) { return "Bits" + std::to_string(p.param); });
+                         [](const ::testing::TestParamInfo<int>& p) {
+                             return "Bits" + std::to_string(p.param);
+                         });

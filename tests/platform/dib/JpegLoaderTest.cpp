@@ -19,7 +19,9 @@ std::uint32_t BlockColour(int x, int y) {
     static const std::uint32_t colours[] = {0xC02020, 0x20C020, 0x2020C0, 0xE0E0E0, 0x303030, 0x808000};
     return colours[b % 6];
 }
-std::uint32_t BlockGrey(int x, int y) { return Grey(static_cast<std::uint32_t>(40 + 50 * ((x / 16 + y / 16) % 4))); }
+std::uint32_t BlockGrey(int x, int y) {
+    return Grey(static_cast<std::uint32_t>(40 + 50 * ((x / 16 + y / 16) % 4)));
+}
 
 // Largest channel difference against f; -1 on a size mismatch.
 int MaxDifference(const CDib& dib, int w, int h, const PixelFn& f) {
@@ -30,7 +32,8 @@ int MaxDifference(const CDib& dib, int w, int h, const PixelFn& f) {
         for (int x = 0; x < w; ++x) {
             const std::uint32_t a = PixelAt(dib, x, y), b = f(x, y);
             for (int s = 0; s < 24; s += 8)
-                worst = std::max(worst, std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)));
+                worst = std::max(
+                    worst, std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)));
         }
     return worst;
 }
@@ -65,11 +68,12 @@ TEST_F(JpegFiles, GreyColourProgressiveAndCmykFilesLoad) {
         PixelFn expected;
     };
     const std::vector<Case> cases = {
-        {"grey", JCS_GRAYSCALE, 1, [](int x, int y, int) { return BlockGrey(x, y) & 0xFF; }, false, 8, BlockGrey},
+        {"grey", JCS_GRAYSCALE, 1, [](int x, int y, int) { return BlockGrey(x, y) & 0xFF; }, false, 8,
+         BlockGrey},
         {"colour", JCS_RGB, 3, Rgb(BlockColour), false, 24, BlockColour},
         {"progressive colour", JCS_RGB, 3, Rgb(BlockColour), true, 24, BlockColour},
-        {"progressive grey", JCS_GRAYSCALE, 1, [](int x, int y, int) { return BlockGrey(x, y) & 0xFF; }, true, 8,
-         BlockGrey},
+        {"progressive grey", JCS_GRAYSCALE, 1, [](int x, int y, int) { return BlockGrey(x, y) & 0xFF; }, true,
+         8, BlockGrey},
         // Adobe CMYK stores 255 - ink: (255, 0, 0, 255) is no cyan, full magenta and yellow, no black: red.
         {"Adobe CMYK", JCS_CMYK, 4,
          [](int x, int, int s) {
@@ -79,7 +83,8 @@ TEST_F(JpegFiles, GreyColourProgressiveAndCmykFilesLoad) {
          false, 24, [](int x, int) { return x < 16 ? 0xFF0000u : 0x0000FFu; }},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(WriteJpeg("in.jpg", kW, kH, c.space, c.components, c.sample, 100, c.progressive)) << c.name;
+        ASSERT_TRUE(WriteJpeg("in.jpg", kW, kH, c.space, c.components, c.sample, 100, c.progressive))
+            << c.name;
         CJpeg jpeg;
         ASSERT_TRUE(jpeg.Load("in.jpg")) << c.name;
         EXPECT_EQ(jpeg.GetDib()->GetBitCount(), c.bits) << c.name;
@@ -91,8 +96,9 @@ TEST_F(JpegFiles, GreyColourProgressiveAndCmykFilesLoad) {
 
 TEST_F(JpegFiles, TruncatedAndHostileFilesFail) {
     // Noise does not compress, so every cut lands in the picture data.
-    ASSERT_TRUE(WriteJpeg("noise.jpg", 64, 48, JCS_RGB, 3,
-                          [](int x, int y, int s) { return static_cast<std::uint32_t>((x * 73 + y * 151 + s * 37) * 2654435761u >> 24); }));
+    ASSERT_TRUE(WriteJpeg("noise.jpg", 64, 48, JCS_RGB, 3, [](int x, int y, int s) {
+        return static_cast<std::uint32_t>((x * 73 + y * 151 + s * 37) * 2654435761u >> 24);
+    }));
     const std::string good = Get("noise.jpg");
     std::vector<std::pair<std::string, std::string>> files = {
         {"empty", ""},

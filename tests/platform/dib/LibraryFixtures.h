@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,7 +46,8 @@ inline bool WriteJpeg(const std::string& path, int width, int height, J_COLOR_SP
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
             for (int s = 0; s < components; ++s)
-                row[static_cast<std::size_t>(x * components + s)] = static_cast<std::uint8_t>(sample(x, y, s));
+                row[static_cast<std::size_t>(x * components + s)] =
+                    static_cast<std::uint8_t>(sample(x, y, s));
         JSAMPROW p = row.data();
         jpeg_write_scanlines(&cinfo, &p, 1);
     }
@@ -104,7 +105,8 @@ inline bool WriteTiff(const std::string& path, const std::vector<TiffPage>& page
         TIFFSetField(tif, TIFFTAG_ORIENTATION, p.orientation);
         if (!p.colourMap.empty()) {
             const std::size_t n = p.colourMap.size() / 3;
-            TIFFSetField(tif, TIFFTAG_COLORMAP, p.colourMap.data(), p.colourMap.data() + n, p.colourMap.data() + 2 * n);
+            TIFFSetField(tif, TIFFTAG_COLORMAP, p.colourMap.data(), p.colourMap.data() + n,
+                         p.colourMap.data() + 2 * n);
         }
         std::vector<std::uint8_t> buf;
         if (p.tiled) {
@@ -149,7 +151,8 @@ inline ColorMapObject* MakeMap(const std::vector<std::uint32_t>& colours) {
         return nullptr;
     std::vector<GifColorType> c;
     for (std::uint32_t v : colours)
-        c.push_back({static_cast<GifByteType>(v >> 16), static_cast<GifByteType>(v >> 8), static_cast<GifByteType>(v)});
+        c.push_back({static_cast<GifByteType>(v >> 16), static_cast<GifByteType>(v >> 8),
+                     static_cast<GifByteType>(v)});
     return GifMakeMapObject(static_cast<int>(c.size()), c.data());
 }
 

@@ -15,7 +15,8 @@ namespace {
 class DamagedFiles : public ScratchDir {
 protected:
     // Loads `count` damaged variants of `good` with `load`; checks each result is failure or well formed.
-    template <typename Load> void Survive(const std::string& good, const char* ext, Load load, unsigned seed) {
+    template <typename Load>
+    void Survive(const std::string& good, const char* ext, Load load, unsigned seed) {
         std::mt19937 rng(seed);
         const std::string path = std::string("damaged") + ext;
         for (int i = 0; i < 300; ++i) {
@@ -55,15 +56,20 @@ protected:
 TEST_F(DamagedFiles, BmpLoadSurvives) {
     CDib picture = MakePicture(8, 9, 5, [](int x, int y) { return Grey(static_cast<std::uint32_t>(x * y)); });
     ASSERT_TRUE(picture.Save("good.bmp"));
-    Survive(Get("good.bmp"), ".bmp", [](const std::string& path, CDib*& dib) {
-        static CDib loaded;
-        dib = &loaded;
-        return loaded.Load(path);
-    }, 1);
+    Survive(
+        Get("good.bmp"), ".bmp",
+        [](const std::string& path, CDib*& dib) {
+            static CDib loaded;
+            dib = &loaded;
+            return loaded.Load(path);
+        },
+        1);
 }
 
 TEST_F(DamagedFiles, JpegLoadSurvives) {
-    ASSERT_TRUE(WriteJpeg("good.jpg", 24, 16, JCS_RGB, 3, [](int x, int y, int s) { return static_cast<std::uint32_t>(x * 9 + y * 5 + s * 50); }));
+    ASSERT_TRUE(WriteJpeg("good.jpg", 24, 16, JCS_RGB, 3, [](int x, int y, int s) {
+        return static_cast<std::uint32_t>(x * 9 + y * 5 + s * 50);
+    }));
     Survive(Get("good.jpg"), ".jpg", With<CJpeg>(), 2);
 }
 

@@ -20,7 +20,9 @@ struct PcxSpec {
     PixelFn value;                            // index, or 0xRRGGBB for 24-bit, at top-down (x, y)
 };
 
-int BytesPerLine(const PcxSpec& s) { return ((s.width * s.bits + 15) / 16) * 2; } // even, as writers do
+int BytesPerLine(const PcxSpec& s) {
+    return ((s.width * s.bits + 15) / 16) * 2;
+} // even, as writers do
 
 // Run-length codes one byte sequence (runs never cross the sequence end).
 std::string Encode(const std::string& raw, bool rle) {
@@ -74,7 +76,8 @@ std::string PcxBytes(const PcxSpec& s, bool oneRun = false) {
                 } else {
                     const std::uint32_t part = (v >> (p * s.bits)) & ((1u << s.bits) - 1);
                     const int bit = x * s.bits;
-                    line[static_cast<std::size_t>(bit / 8)] |= static_cast<char>(part << (8 - s.bits - bit % 8));
+                    line[static_cast<std::size_t>(bit / 8)] |=
+                        static_cast<char>(part << (8 - s.bits - bit % 8));
                 }
             }
             raw += oneRun ? line : Encode(line, s.encoding == 1);
@@ -108,8 +111,12 @@ class PcxLoad : public ScratchDir {};
 } // namespace
 
 TEST_F(PcxLoad, EveryLayoutGivesItsPixels) {
-    auto index = [](int mod) { return [mod](int x, int y) { return static_cast<std::uint32_t>((3 * x + 5 * y) % mod); }; };
-    auto colour = [](int x, int y) { return static_cast<std::uint32_t>((x * 50) << 16 | (y * 90) << 8 | 0xC3); };
+    auto index = [](int mod) {
+        return [mod](int x, int y) { return static_cast<std::uint32_t>((3 * x + 5 * y) % mod); };
+    };
+    auto colour = [](int x, int y) {
+        return static_cast<std::uint32_t>((x * 50) << 16 | (y * 90) << 8 | 0xC3);
+    };
     const std::vector<std::uint32_t> greys = Ramp(true), colours = Ramp(false);
     struct Case {
         const char* name;
@@ -119,24 +126,51 @@ TEST_F(PcxLoad, EveryLayoutGivesItsPixels) {
         PixelFn expected;
     };
     std::vector<Case> cases = {
-        {"8-bit colour table", {5, 1, 8, 1, 5, 3, {}, colours, index(256)}, false, 24,
+        {"8-bit colour table",
+         {5, 1, 8, 1, 5, 3, {}, colours, index(256)},
+         false,
+         24,
          [&](int x, int y) { return colours[index(256)(x, y)]; }},
-        {"8-bit grey table", {5, 1, 8, 1, 7, 2, {}, greys, index(256)}, false, 8,
+        {"8-bit grey table",
+         {5, 1, 8, 1, 7, 2, {}, greys, index(256)},
+         false,
+         8,
          [&](int x, int y) { return greys[index(256)(x, y)]; }},
-        {"8-bit runs across lines", {5, 1, 8, 1, 6, 4, {}, colours, [](int, int) { return 200u; }}, true, 24,
+        {"8-bit runs across lines",
+         {5, 1, 8, 1, 6, 4, {}, colours, [](int, int) { return 200u; }},
+         true,
+         24,
          [&](int, int) { return colours[200]; }},
-        {"8-bit plain data", {5, 0, 8, 1, 5, 3, {}, colours, index(256)}, false, 24,
+        {"8-bit plain data",
+         {5, 0, 8, 1, 5, 3, {}, colours, index(256)},
+         false,
+         24,
          [&](int x, int y) { return colours[index(256)(x, y)]; }},
         {"24-bit planes", {5, 1, 8, 3, 5, 3, {}, {}, colour}, false, 24, colour},
-        {"24-bit planes one run", {5, 1, 8, 3, 3, 3, {}, {}, [](int, int) { return 0x7F7F7Fu; }}, true, 24,
+        {"24-bit planes one run",
+         {5, 1, 8, 3, 3, 3, {}, {}, [](int, int) { return 0x7F7F7Fu; }},
+         true,
+         24,
          [](int, int) { return 0x7F7F7Fu; }},
-        {"1-bit black and white", {5, 1, 1, 1, 11, 3, {}, {}, index(2)}, false, 24,
+        {"1-bit black and white",
+         {5, 1, 1, 1, 11, 3, {}, {}, index(2)},
+         false,
+         24,
          [&](int x, int y) { return index(2)(x, y) ? 0xFFFFFFu : 0u; }},
-        {"1-bit four planes", {5, 1, 1, 4, 9, 3, kSixteen, {}, index(16)}, false, 24,
+        {"1-bit four planes",
+         {5, 1, 1, 4, 9, 3, kSixteen, {}, index(16)},
+         false,
+         24,
          [&](int x, int y) { return kSixteen[index(16)(x, y)]; }},
-        {"4-bit packed", {5, 1, 4, 1, 5, 2, kSixteen, {}, index(16)}, false, 24,
+        {"4-bit packed",
+         {5, 1, 4, 1, 5, 2, kSixteen, {}, index(16)},
+         false,
+         24,
          [&](int x, int y) { return kSixteen[index(16)(x, y)]; }},
-        {"2-bit packed", {5, 1, 2, 1, 7, 2, {0x112233, 0x445566, 0x778899, 0xAABBCC}, {}, index(4)}, false, 24,
+        {"2-bit packed",
+         {5, 1, 2, 1, 7, 2, {0x112233, 0x445566, 0x778899, 0xAABBCC}, {}, index(4)},
+         false,
+         24,
          [](int x, int y) {
              const std::uint32_t t[] = {0x112233, 0x445566, 0x778899, 0xAABBCC};
              return t[(3 * x + 5 * y) % 4];
@@ -153,7 +187,8 @@ TEST_F(PcxLoad, EveryLayoutGivesItsPixels) {
 }
 
 TEST_F(PcxLoad, BadFilesFailWithoutPicture) {
-    const PcxSpec good{5, 1, 8, 1, 5, 3, {}, Ramp(false), [](int x, int) { return static_cast<std::uint32_t>(x); }};
+    const PcxSpec good{
+        5, 1, 8, 1, 5, 3, {}, Ramp(false), [](int x, int) { return static_cast<std::uint32_t>(x); }};
     const std::string bytes = PcxBytes(good);
     std::vector<std::pair<std::string, std::string>> files = {
         {"empty", ""},
@@ -181,7 +216,8 @@ TEST_F(PcxLoad, BadFilesFailWithoutPicture) {
     inverted[4] = 100; // xMin beyond xMax
     files.emplace_back("xMin beyond xMax", inverted);
     // Truncated pixel data: the runs stop after one line but the table is still there.
-    const PcxSpec noisy{5, 1, 8, 1, 40, 40, {}, Ramp(false), [](int x, int y) { return static_cast<std::uint32_t>(x * y); }};
+    const PcxSpec noisy{
+        5, 1, 8, 1, 40, 40, {}, Ramp(false), [](int x, int y) { return static_cast<std::uint32_t>(x * y); }};
     const std::string big = PcxBytes(noisy);
     files.emplace_back("cut in the pixels", big.substr(0, 200) + big.substr(big.size() - 769));
     for (const auto& [name, data] : files) {

@@ -78,7 +78,8 @@ std::string TgaBytes(const TgaSpec& s, const std::string& id = "fixture") {
             f += pixels[i];
         } else {
             std::size_t m = 1; // a raw packet up to the next repeat
-            while (i + m < pixels.size() && m < 128 && !(i + m + 1 < pixels.size() && pixels[i + m] == pixels[i + m + 1]))
+            while (i + m < pixels.size() && m < 128 &&
+                   !(i + m + 1 < pixels.size() && pixels[i + m] == pixels[i + m + 1]))
                 ++m;
             f.push_back(static_cast<char>(m - 1));
             for (std::size_t k = 0; k < m; ++k)
@@ -90,9 +91,13 @@ std::string TgaBytes(const TgaSpec& s, const std::string& id = "fixture") {
     return f;
 }
 
-std::uint32_t Colour(int x, int y) { return static_cast<std::uint32_t>((x * 60) << 16 | (y * 100) << 8 | (x + y) * 20); }
+std::uint32_t Colour(int x, int y) {
+    return static_cast<std::uint32_t>((x * 60) << 16 | (y * 100) << 8 | (x + y) * 20);
+}
 // Runs and single pixels, so the RLE writer makes both kinds of packets.
-std::uint32_t Blocky(int x, int y) { return x < 3 ? 0x204060u : Colour(x, y); }
+std::uint32_t Blocky(int x, int y) {
+    return x < 3 ? 0x204060u : Colour(x, y);
+}
 std::uint32_t FiveBit(std::uint32_t c) { // what 5 bits per channel keep
     std::uint32_t out = 0;
     for (int s : {0, 8, 16}) {
@@ -121,17 +126,35 @@ TEST_F(TgaLoad, EveryTypeAndOrientationGivesItsPixels) {
         {"type 2 24-bit from bottom", {2, 24, false, false, {}, 0, 24, Colour}, 24, Colour},
         {"type 2 24-bit from top", {2, 24, true, false, {}, 0, 24, Colour}, 24, Colour},
         {"type 2 32-bit right to left", {2, 32, true, true, {}, 0, 24, Colour}, 24, Colour},
-        {"type 2 16-bit", {2, 16, false, false, {}, 0, 24, Colour}, 24, [](int x, int y) { return FiveBit(Colour(x, y)); }},
+        {"type 2 16-bit",
+         {2, 16, false, false, {}, 0, 24, Colour},
+         24,
+         [](int x, int y) { return FiveBit(Colour(x, y)); }},
         {"type 10 24-bit", {10, 24, false, false, {}, 0, 24, Blocky}, 24, Blocky},
         {"type 10 32-bit from top", {10, 32, true, false, {}, 0, 24, Blocky}, 24, Blocky},
-        {"type 3 grey", {3, 8, false, false, {}, 0, 24, grey}, 8, [&](int x, int y) { return Grey(grey(x, y)); }},
-        {"type 11 grey from top", {11, 8, true, false, {}, 0, 24, [](int x, int) { return x < 4 ? 9u : 200u; }}, 8,
+        {"type 3 grey",
+         {3, 8, false, false, {}, 0, 24, grey},
+         8,
+         [&](int x, int y) { return Grey(grey(x, y)); }},
+        {"type 11 grey from top",
+         {11, 8, true, false, {}, 0, 24, [](int x, int) { return x < 4 ? 9u : 200u; }},
+         8,
          [](int x, int) { return Grey(x < 4 ? 9u : 200u); }},
-        {"type 1 colour map", {1, 8, false, false, colours, 0, 24, idx}, 24, [&](int x, int y) { return colours[idx(x, y)]; }},
-        {"type 1 grey map", {1, 8, true, false, greys, 0, 32, idx}, 8, [&](int x, int y) { return greys[idx(x, y)]; }},
-        {"type 1 map from index 3", {1, 8, false, false, colours, 3, 24, [&](int x, int y) { return idx(x, y) + 3; }},
-         24, [&](int x, int y) { return colours[idx(x, y)]; }},
-        {"type 9 colour map right to left", {9, 8, false, true, colours, 0, 16, idx}, 24,
+        {"type 1 colour map",
+         {1, 8, false, false, colours, 0, 24, idx},
+         24,
+         [&](int x, int y) { return colours[idx(x, y)]; }},
+        {"type 1 grey map",
+         {1, 8, true, false, greys, 0, 32, idx},
+         8,
+         [&](int x, int y) { return greys[idx(x, y)]; }},
+        {"type 1 map from index 3",
+         {1, 8, false, false, colours, 3, 24, [&](int x, int y) { return idx(x, y) + 3; }},
+         24,
+         [&](int x, int y) { return colours[idx(x, y)]; }},
+        {"type 9 colour map right to left",
+         {9, 8, false, true, colours, 0, 16, idx},
+         24,
          [&](int x, int y) { return FiveBit(colours[idx(x, y)]); }},
     };
     for (const Case& c : cases) {
@@ -146,7 +169,8 @@ TEST_F(TgaLoad, EveryTypeAndOrientationGivesItsPixels) {
 TEST_F(TgaLoad, BadFilesFailWithoutPicture) {
     const std::string plain = TgaBytes({2, 24, false, false, {}, 0, 24, Colour});
     const std::string rle = TgaBytes({10, 24, false, false, {}, 0, 24, Colour});
-    const std::string mapped = TgaBytes({1, 8, false, false, {0xFF0000, 0x00FF00}, 0, 24, [](int, int) { return 1u; }});
+    const std::string mapped =
+        TgaBytes({1, 8, false, false, {0xFF0000, 0x00FF00}, 0, 24, [](int, int) { return 1u; }});
     auto patched = [](std::string s, std::size_t at, char v) {
         s[at] = v;
         return s;

@@ -12,9 +12,12 @@ namespace {
 std::vector<std::uint16_t> Map16(const std::vector<std::uint32_t>& colours, int shift) {
     std::vector<std::uint16_t> m(colours.size() * 3);
     for (std::size_t i = 0; i < colours.size(); ++i) {
-        m[i] = static_cast<std::uint16_t>(((colours[i] >> 16) & 0xFF) << shift | (shift ? (colours[i] >> 16) & 0xFF : 0));
-        m[colours.size() + i] = static_cast<std::uint16_t>(((colours[i] >> 8) & 0xFF) << shift | (shift ? (colours[i] >> 8) & 0xFF : 0));
-        m[2 * colours.size() + i] = static_cast<std::uint16_t>((colours[i] & 0xFF) << shift | (shift ? colours[i] & 0xFF : 0));
+        m[i] = static_cast<std::uint16_t>(((colours[i] >> 16) & 0xFF) << shift |
+                                          (shift ? (colours[i] >> 16) & 0xFF : 0));
+        m[colours.size() + i] = static_cast<std::uint16_t>(((colours[i] >> 8) & 0xFF) << shift |
+                                                           (shift ? (colours[i] >> 8) & 0xFF : 0));
+        m[2 * colours.size() + i] =
+            static_cast<std::uint16_t>((colours[i] & 0xFF) << shift | (shift ? colours[i] & 0xFF : 0));
     }
     return m;
 }
@@ -28,7 +31,9 @@ std::vector<std::uint32_t> Table(int n, bool grey) {
     return t;
 }
 
-std::uint32_t Colour(int x, int y) { return static_cast<std::uint32_t>((x * 13) << 16 | (y * 11) << 8 | ((x * y) & 0xFF)); }
+std::uint32_t Colour(int x, int y) {
+    return static_cast<std::uint32_t>((x * 13) << 16 | (y * 11) << 8 | ((x * y) & 0xFF));
+}
 
 struct Case {
     const char* name;
@@ -37,8 +42,8 @@ struct Case {
     PixelFn expected;
 };
 
-TiffPage Page(std::uint32_t w, std::uint32_t h, std::uint16_t bits, std::uint16_t samples, std::uint16_t photometric,
-              SampleFn sample) {
+TiffPage Page(std::uint32_t w, std::uint32_t h, std::uint16_t bits, std::uint16_t samples,
+              std::uint16_t photometric, SampleFn sample) {
     TiffPage p;
     p.width = w;
     p.height = h;
@@ -55,42 +60,65 @@ class TifFiles : public ScratchDir {};
 
 TEST_F(TifFiles, EveryOrganisationGivesItsPixels) {
     auto level = [](int x, int y) { return static_cast<std::uint32_t>((x * 23 + y * 41) % 256); };
-    auto idx = [](int mod) { return [mod](int x, int y, int) { return static_cast<std::uint32_t>((x + 3 * y) % mod); }; };
+    auto idx = [](int mod) {
+        return [mod](int x, int y, int) { return static_cast<std::uint32_t>((x + 3 * y) % mod); };
+    };
     const auto colours256 = Table(256, false), greys256 = Table(256, true), colours16 = Table(16, false);
     std::vector<Case> cases;
-    cases.push_back({"grey 8-bit", {Page(5, 3, 8, 1, PHOTOMETRIC_MINISBLACK, [&](int x, int y, int) { return level(x, y); })},
-                     8, [&](int x, int y) { return Grey(level(x, y)); }});
-    cases.push_back({"grey 8-bit min-is-white",
-                     {Page(5, 3, 8, 1, PHOTOMETRIC_MINISWHITE, [&](int x, int y, int) { return level(x, y); })}, 8,
-                     [&](int x, int y) { return Grey(255 - level(x, y)); }});
+    cases.push_back(
+        {"grey 8-bit",
+         {Page(5, 3, 8, 1, PHOTOMETRIC_MINISBLACK, [&](int x, int y, int) { return level(x, y); })},
+         8,
+         [&](int x, int y) { return Grey(level(x, y)); }});
+    cases.push_back(
+        {"grey 8-bit min-is-white",
+         {Page(5, 3, 8, 1, PHOTOMETRIC_MINISWHITE, [&](int x, int y, int) { return level(x, y); })},
+         8,
+         [&](int x, int y) { return Grey(255 - level(x, y)); }});
     cases.push_back({"bilevel min-is-white",
-                     {Page(11, 3, 1, 1, PHOTOMETRIC_MINISWHITE, [](int x, int y, int) { return std::uint32_t((x + y) % 3 == 0); })},
-                     8, [](int x, int y) { return (x + y) % 3 == 0 ? 0u : Grey(255); }});
-    cases.push_back({"grey 4-bit", {Page(7, 3, 4, 1, PHOTOMETRIC_MINISBLACK, idx(16))}, 8,
-                     [&](int x, int y) { return Grey(17 * ((x + 3 * y) % 16)); }});
+                     {Page(11, 3, 1, 1, PHOTOMETRIC_MINISWHITE,
+                           [](int x, int y, int) { return std::uint32_t((x + y) % 3 == 0); })},
+                     8,
+                     [](int x, int y) { return (x + y) % 3 == 0 ? 0u : Grey(255); }});
+    cases.push_back({"grey 4-bit", {Page(7, 3, 4, 1, PHOTOMETRIC_MINISBLACK, idx(16))}, 8, [&](int x, int y) {
+                         return Grey(17 * ((x + 3 * y) % 16));
+                     }});
     cases.push_back({"grey 16-bit full range",
                      {Page(5, 3, 16, 1, PHOTOMETRIC_MINISBLACK,
                            [&](int x, int y, int) { return x == 4 && y == 2 ? 65535u : level(x, y) * 257; })},
-                     8, [&](int x, int y) { return Grey(x == 4 && y == 2 ? 255 : level(x, y)); }});
-    cases.push_back({"grey 16-bit holding 12 bits",
-                     {Page(5, 3, 16, 1, PHOTOMETRIC_MINISBLACK,
-                           [](int x, int y, int) { return x == 0 && y == 0 ? 4095u : static_cast<std::uint32_t>(x * 800 + y * 100); })},
-                     8, [](int x, int y) {
-                         const std::uint32_t v = x == 0 && y == 0 ? 4095u : static_cast<std::uint32_t>(x * 800 + y * 100);
-                         return Grey((v * 255 + 2047) / 4095);
-                     }});
+                     8,
+                     [&](int x, int y) { return Grey(x == 4 && y == 2 ? 255 : level(x, y)); }});
+    cases.push_back(
+        {"grey 16-bit holding 12 bits",
+         {Page(5, 3, 16, 1, PHOTOMETRIC_MINISBLACK,
+               [](int x, int y, int) {
+                   return x == 0 && y == 0 ? 4095u : static_cast<std::uint32_t>(x * 800 + y * 100);
+               })},
+         8,
+         [](int x, int y) {
+             const std::uint32_t v = x == 0 && y == 0 ? 4095u : static_cast<std::uint32_t>(x * 800 + y * 100);
+             return Grey((v * 255 + 2047) / 4095);
+         }});
     TiffPage palette8 = Page(5, 3, 8, 1, PHOTOMETRIC_PALETTE, idx(256));
     palette8.colourMap = Map16(colours256, 8);
-    cases.push_back({"palette 8-bit", {palette8}, 24, [&](int x, int y) { return colours256[static_cast<std::size_t>((x + 3 * y) % 256)]; }});
+    cases.push_back({"palette 8-bit", {palette8}, 24, [&](int x, int y) {
+                         return colours256[static_cast<std::size_t>((x + 3 * y) % 256)];
+                     }});
     TiffPage paletteGrey = palette8;
     paletteGrey.colourMap = Map16(greys256, 8);
-    cases.push_back({"palette 8-bit grey", {paletteGrey}, 8, [&](int x, int y) { return greys256[static_cast<std::size_t>((x + 3 * y) % 256)]; }});
+    cases.push_back({"palette 8-bit grey", {paletteGrey}, 8, [&](int x, int y) {
+                         return greys256[static_cast<std::size_t>((x + 3 * y) % 256)];
+                     }});
     TiffPage paletteSmall = palette8;
     paletteSmall.colourMap = Map16(colours256, 0); // 8-bit values in the 16-bit table
-    cases.push_back({"palette with 8-bit entries", {paletteSmall}, 24, [&](int x, int y) { return colours256[static_cast<std::size_t>((x + 3 * y) % 256)]; }});
+    cases.push_back({"palette with 8-bit entries", {paletteSmall}, 24, [&](int x, int y) {
+                         return colours256[static_cast<std::size_t>((x + 3 * y) % 256)];
+                     }});
     TiffPage palette4 = Page(9, 3, 4, 1, PHOTOMETRIC_PALETTE, idx(16));
     palette4.colourMap = Map16(colours16, 8);
-    cases.push_back({"palette 4-bit", {palette4}, 24, [&](int x, int y) { return colours16[static_cast<std::size_t>((x + 3 * y) % 16)]; }});
+    cases.push_back({"palette 4-bit", {palette4}, 24, [&](int x, int y) {
+                         return colours16[static_cast<std::size_t>((x + 3 * y) % 16)];
+                     }});
     const SampleFn rgb = [](int x, int y, int s) { return (Colour(x, y) >> (16 - 8 * s)) & 0xFF; };
     cases.push_back({"RGB", {Page(5, 3, 8, 3, PHOTOMETRIC_RGB, rgb)}, 24, Colour});
     TiffPage planes = Page(5, 3, 8, 3, PHOTOMETRIC_RGB, rgb);
@@ -99,31 +127,39 @@ TEST_F(TifFiles, EveryOrganisationGivesItsPixels) {
     TiffPage lzw = Page(5, 3, 8, 3, PHOTOMETRIC_RGB, rgb);
     lzw.compression = COMPRESSION_LZW;
     cases.push_back({"RGB LZW", {lzw}, 24, Colour});
-    TiffPage tiled = Page(20, 18, 8, 1, PHOTOMETRIC_MINISBLACK, [&](int x, int y, int) { return level(x, y); });
+    TiffPage tiled =
+        Page(20, 18, 8, 1, PHOTOMETRIC_MINISBLACK, [&](int x, int y, int) { return level(x, y); });
     tiled.tiled = true;
     cases.push_back({"grey tiles", {tiled}, 8, [&](int x, int y) { return Grey(level(x, y)); }});
     TiffPage tiledRgb = Page(20, 18, 8, 3, PHOTOMETRIC_RGB, rgb);
     tiledRgb.tiled = true;
     cases.push_back({"RGB tiles", {tiledRgb}, 24, Colour});
-    TiffPage bottomUp = Page(5, 3, 8, 1, PHOTOMETRIC_MINISBLACK, [&](int x, int y, int) { return level(x, y); });
+    TiffPage bottomUp =
+        Page(5, 3, 8, 1, PHOTOMETRIC_MINISBLACK, [&](int x, int y, int) { return level(x, y); });
     bottomUp.orientation = ORIENTATION_BOTLEFT;
-    cases.push_back({"grey from the bottom", {bottomUp}, 8, [&](int x, int y) { return Grey(level(x, 2 - y)); }});
-    cases.push_back({"first of two pages",
-                     {Page(5, 3, 8, 1, PHOTOMETRIC_MINISBLACK, [&](int x, int y, int) { return level(x, y); }),
-                      Page(7, 7, 8, 3, PHOTOMETRIC_RGB, rgb)},
-                     8, [&](int x, int y) { return Grey(level(x, y)); }});
+    cases.push_back(
+        {"grey from the bottom", {bottomUp}, 8, [&](int x, int y) { return Grey(level(x, 2 - y)); }});
+    cases.push_back(
+        {"first of two pages",
+         {Page(5, 3, 8, 1, PHOTOMETRIC_MINISBLACK, [&](int x, int y, int) { return level(x, y); }),
+          Page(7, 7, 8, 3, PHOTOMETRIC_RGB, rgb)},
+         8,
+         [&](int x, int y) { return Grey(level(x, y)); }});
     for (const Case& c : cases) {
         ASSERT_TRUE(WriteTiff("in.tif", c.pages)) << c.name;
         CTif tif;
         ASSERT_TRUE(tif.Load("in.tif")) << c.name;
         EXPECT_EQ(tif.GetDib()->GetBitCount(), c.bits) << c.name;
-        EXPECT_EQ(Differences(*tif.GetDib(), static_cast<int>(c.pages[0].width), static_cast<int>(c.pages[0].height), c.expected), "")
+        EXPECT_EQ(Differences(*tif.GetDib(), static_cast<int>(c.pages[0].width),
+                              static_cast<int>(c.pages[0].height), c.expected),
+                  "")
             << c.name;
     }
 }
 
 TEST_F(TifFiles, TruncatedAndBrokenFilesFail) {
-    TiffPage page = Page(64, 40, 8, 3, PHOTOMETRIC_RGB, [](int x, int y, int s) { return static_cast<std::uint32_t>(x * y * (s + 1)); });
+    TiffPage page = Page(64, 40, 8, 3, PHOTOMETRIC_RGB,
+                         [](int x, int y, int s) { return static_cast<std::uint32_t>(x * y * (s + 1)); });
     ASSERT_TRUE(WriteTiff("good.tif", {page}));
     const std::string good = Get("good.tif");
     const std::vector<std::pair<std::string, std::string>> files = {

@@ -26,7 +26,9 @@ using namespace std::chrono_literals;
 
 using testsupport::ScratchDir;
 
-void Touch(const ScratchDir& dir, const std::string& name) { testsupport::WriteFile(dir.Path() / name, "x"); }
+void Touch(const ScratchDir& dir, const std::string& name) {
+    testsupport::WriteFile(dir.Path() / name, "x");
+}
 
 v4l2_capability Caps(std::uint32_t deviceCaps, const char* card) {
     v4l2_capability caps{};

@@ -1,7 +1,7 @@
 // The correction library's own maths and pixel-map file on tiny frames.
 
-#include "platform/xraycorr/CorrectionLibrary.h"
 #include "platform/xraycorr/ScCorrection.h"
+#include "platform/xraycorr/CorrectionLibrary.h"
 
 #include "tests/support/ScratchDirTest.h"
 
@@ -19,16 +19,14 @@ namespace {
 
 using Samples = std::vector<std::uint16_t>;
 
-TEST(ScOffsetCorrection, SubtractsWithFloorAtZero)
-{
+TEST(ScOffsetCorrection, SubtractsWithFloorAtZero) {
     Samples image{10, 5, 0, 65535, 100, 7};
     const Samples offset{3, 5, 1, 65535, 0, 8};
     ScOffsetCorrection(image.data(), offset.data(), 3, 2);
     EXPECT_EQ(image, (Samples{7, 0, 0, 0, 100, 0}));
 }
 
-TEST(ScOffsetCorrection, EmptyFrameOrNoOffsetChangesNothing)
-{
+TEST(ScOffsetCorrection, EmptyFrameOrNoOffsetChangesNothing) {
     Samples image{10, 20};
     const Samples offset{1, 1};
     ScOffsetCorrection(image.data(), offset.data(), 0, 2);
@@ -37,8 +35,7 @@ TEST(ScOffsetCorrection, EmptyFrameOrNoOffsetChangesNothing)
     EXPECT_EQ(image, (Samples{10, 20}));
 }
 
-TEST(ScGainCorrection, NormalisesByMeanOfGainImage)
-{
+TEST(ScGainCorrection, NormalisesByMeanOfGainImage) {
     // Mean gain 100: a pixel of gain 200 is halved, gain 0 stays as it is.
     Samples image{50, 50, 77, 1000};
     const Samples gain{100, 200, 0, 100};
@@ -46,8 +43,7 @@ TEST(ScGainCorrection, NormalisesByMeanOfGainImage)
     EXPECT_EQ(image, (Samples{50, 25, 77, 1000}));
 }
 
-TEST(ScGainCorrection, RoundsToNearestAndCapsAt65535)
-{
+TEST(ScGainCorrection, RoundsToNearestAndCapsAt65535) {
     // Mean gain 2: 10 * 2 / 3 = 6.67 gives 7; 40000 * 2 / 1 overflows and is capped.
     Samples image{40000, 10};
     const Samples gain{1, 3};
@@ -55,8 +51,7 @@ TEST(ScGainCorrection, RoundsToNearestAndCapsAt65535)
     EXPECT_EQ(image, (Samples{65535, 7}));
 }
 
-TEST(ScGainCorrection, AllZeroGainLeavesImage)
-{
+TEST(ScGainCorrection, AllZeroGainLeavesImage) {
     Samples image{1, 2, 3};
     const Samples gain{0, 0, 0};
     ScGainCorrection(image.data(), gain.data(), 3, 1, 0);
@@ -64,8 +59,7 @@ TEST(ScGainCorrection, AllZeroGainLeavesImage)
 }
 
 // A 5 x 5 frame whose sample at (x, y) is 10 * y + x.
-Samples Ramp5x5()
-{
+Samples Ramp5x5() {
     Samples image(25);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x)
@@ -82,8 +76,7 @@ struct PixelCase {
 
 class ScPixelCorrectionCases : public ::testing::TestWithParam<PixelCase> {};
 
-TEST_P(ScPixelCorrectionCases, ReplacesFromGoodNeighbours)
-{
+TEST_P(ScPixelCorrectionCases, ReplacesFromGoodNeighbours) {
     const PixelCase& c = GetParam();
     Samples image = Ramp5x5();
     Samples expected = image;
@@ -116,8 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST(ScPixelCorrection, DefectWithoutGoodNeighbourKeepsItsValue)
-{
+TEST(ScPixelCorrection, DefectWithoutGoodNeighbourKeepsItsValue) {
     // A 4 x 1 frame: (0,0) sees only the defective (1,0); (1,0) takes its good neighbour (2,0).
     Samples image{5, 6, 7, 8};
     const Samples map{0, 0, 1, 0};
@@ -125,8 +117,7 @@ TEST(ScPixelCorrection, DefectWithoutGoodNeighbourKeepsItsValue)
     EXPECT_EQ(image, (Samples{5, 7, 7, 8}));
 }
 
-TEST(ScPixelCorrection, CountBeyondOneFrameOfMapIsBounded)
-{
+TEST(ScPixelCorrection, CountBeyondOneFrameOfMapIsBounded) {
     // A map buffer of one frame (w * h values) holds at most w * h / 2 entries; a larger count
     // must not read past it (the sanitizer would report it).
     Samples image = Ramp5x5();
@@ -139,8 +130,7 @@ TEST(ScPixelCorrection, CountBeyondOneFrameOfMapIsBounded)
 
 // A map file: header of `width` x `height` announcing `announced` entries, then `entries`.
 std::string MapFile(unsigned width, unsigned height, unsigned announced,
-                      const std::vector<std::pair<unsigned, unsigned>>& entries)
-{
+                    const std::vector<std::pair<unsigned, unsigned>>& entries) {
     std::string b = "SPXM";
     auto put16 = [&b](unsigned v) {
         b += static_cast<char>(v >> 8);
@@ -157,11 +147,9 @@ std::string MapFile(unsigned width, unsigned height, unsigned announced,
     return b;
 }
 
-
 using ScReadPixMapTest = testsupport::ScratchDirTest;
 
-TEST_F(ScReadPixMapTest, ReadsEntriesAndSetsCount)
-{
+TEST_F(ScReadPixMapTest, ReadsEntriesAndSetsCount) {
     Put("map", MapFile(4, 3, 2, {{3, 0}, {1, 2}}) + "trailing bytes are ignored");
     Samples map(12, 0xEEEE);
     std::int32_t count = 12;
@@ -171,8 +159,7 @@ TEST_F(ScReadPixMapTest, ReadsEntriesAndSetsCount)
     EXPECT_EQ(map[4], 0xEEEE);
 }
 
-TEST_F(ScReadPixMapTest, EmptyListIsValid)
-{
+TEST_F(ScReadPixMapTest, EmptyListIsValid) {
     Put("map", MapFile(4, 3, 0, {}));
     Samples map(12);
     std::int32_t count = 12;
@@ -188,11 +175,9 @@ struct BadMapCase {
     std::int16_t status;
 };
 
-class ScReadPixMapFailures : public ScReadPixMapTest,
-                             public ::testing::WithParamInterface<BadMapCase> {};
+class ScReadPixMapFailures : public ScReadPixMapTest, public ::testing::WithParamInterface<BadMapCase> {};
 
-TEST_P(ScReadPixMapFailures, RefusesAndLeavesMapAndCount)
-{
+TEST_P(ScReadPixMapFailures, RefusesAndLeavesMapAndCount) {
     const BadMapCase& c = GetParam();
     if (c.create)
         Put("map", c.bytes);
@@ -212,10 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadMapCase{"signature", "XPXM" + MapFile(4, 3, 0, {}).substr(4), true, 12, kPixMapBadHeader},
         BadMapCase{"other frame size", MapFile(4, 4, 0, {}), true, 12, kPixMapWrongSize},
         BadMapCase{"zero width", MapFile(0, 3, 0, {}), true, 12, kPixMapWrongSize},
-        BadMapCase{"more entries than the buffer holds", MapFile(4, 3, 7, {}), true, 12,
-                   kPixMapTooLarge},
-        BadMapCase{"huge announced count", MapFile(4, 3, 0xFFFFFFFFu, {}), true, 12,
-                   kPixMapTooLarge},
+        BadMapCase{"more entries than the buffer holds", MapFile(4, 3, 7, {}), true, 12, kPixMapTooLarge},
+        BadMapCase{"huge announced count", MapFile(4, 3, 0xFFFFFFFFu, {}), true, 12, kPixMapTooLarge},
         BadMapCase{"truncated list", MapFile(4, 3, 2, {{0, 0}}), true, 12, kPixMapTruncated},
         BadMapCase{"column outside", MapFile(4, 3, 1, {{4, 0}}), true, 12, kPixMapOutOfRange},
         BadMapCase{"row outside", MapFile(4, 3, 1, {{0, 3}}), true, 12, kPixMapOutOfRange},
@@ -227,8 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST_F(ScReadPixMapTest, NullArgumentsAreRefused)
-{
+TEST_F(ScReadPixMapTest, NullArgumentsAreRefused) {
     Put("map", MapFile(4, 3, 0, {}));
     Samples map(12);
     std::int32_t count = 12;
@@ -237,8 +219,7 @@ TEST_F(ScReadPixMapTest, NullArgumentsAreRefused)
     EXPECT_EQ(ScReadPixMap("map", map.data(), nullptr), kPixMapBadArgument);
 }
 
-TEST_F(ScReadPixMapTest, BuiltInLibraryReadsAndCorrectsThroughInterface)
-{
+TEST_F(ScReadPixMapTest, BuiltInLibraryReadsAndCorrectsThroughInterface) {
     Put("map", MapFile(5, 5, 1, {{2, 2}}));
     CorrectionLibrary& library = CorrectionLibrary::BuiltIn();
     Samples map(25);
