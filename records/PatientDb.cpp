@@ -53,11 +53,11 @@ bool CPatientDb::Connect(const ConnectFailureHandler& onFailure) {
     const std::string password = profile::ReadString(kSettingsFile, "Setting", "DbPassword", "");
     for (const char* provider : {db::kProviderJet40, db::kProviderAce12, db::kProviderJet351}) {
         auto connection = std::make_unique<db::Connection>(m_providers);
+        connection->SetBusyTimeout(m_busyTimeoutMs); // before the open, whose first read may wait
         try {
             connection->Open(std::string("Provider=") + provider + ";Data Source=" + kDbFileName +
                              ";Mode=ReadWrite|Share Deny None;Jet OLEDB:Database Password=" +
                              db::ConnectionString::Quote(password) + ";Persist Security Info=False");
-            connection->SetBusyTimeout(m_busyTimeoutMs);
             VerifySchema(*connection);
             m_pConnection = std::move(connection);
             m_pRecordset = std::make_shared<db::Recordset>();

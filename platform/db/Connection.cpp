@@ -94,7 +94,9 @@ void Connection::Open(const std::string& connectionString) {
         sqlite3_close(db);
         throw DbError(SQLITE_READONLY, "Database file opens read-only: " + parts.dataSource);
     }
-    // The engine reads the file lazily: a first query tells whether it is a database at all.
+    // The engine reads the file lazily: a first query tells whether it is a database at all. It
+    // waits like every statement, so a write lock held for a moment elsewhere does not fail it.
+    sqlite3_busy_timeout(db, m_busyTimeoutMs);
     char* error = nullptr;
     const int check = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &error);
     if (check != SQLITE_OK) {
@@ -119,6 +121,7 @@ void Connection::Close() noexcept {
 }
 
 void Connection::SetBusyTimeout(int milliseconds) {
+    m_busyTimeoutMs = milliseconds;
     if (m_db != nullptr) {
         sqlite3_busy_timeout(m_db, milliseconds);
     }

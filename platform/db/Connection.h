@@ -41,8 +41,11 @@ public:
     bool IsOpen() const noexcept { return m_db != nullptr; }
     const std::string& Provider() const noexcept { return m_provider; }
 
-    // Milliseconds to wait for a lock held by another connection before a statement fails.
+    // Milliseconds to wait for a lock held by another connection before a statement fails
+    // (default kDefaultBusyTimeoutMs). Set before Open, it covers Open's own first read too.
     void SetBusyTimeout(int milliseconds);
+
+    static constexpr int kDefaultBusyTimeoutMs = 2000;
 
     // Runs a statement that returns no rows; returns the number of rows it changed.
     std::int64_t Execute(std::string_view sql, const Params& params = {});
@@ -62,6 +65,7 @@ private:
     std::vector<std::string> m_available;
     std::string m_provider;
     sqlite3* m_db = nullptr;
+    int m_busyTimeoutMs = kDefaultBusyTimeoutMs;
     std::unique_ptr<StatementCache> m_cache;
 };
 

@@ -2,6 +2,8 @@
 
 #include "platform/db/Connection.h"
 
+#include "tests/support/SqliteSleepHook.h"
+
 namespace {
 
 class ConnectTest : public RecordsScratch {};
@@ -76,6 +78,25 @@ TEST_F(ConnectTest, BuiltObjectIsNotConnectedAndClosingTwiceDoesNothing) {
     database.Close();
     EXPECT_FALSE(database.IsConnected());
     EXPECT_THROW(database.OpenQuery("SELECT 1"), db::DbError);
+}
+
+TEST_F(ConnectTest, DatabaseLockedForAMomentByAnotherProgramStillConnects) {
+    MakeDatabase();
+    db::Connection other;
+    other.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + std::string(kDbFileName));
+    other.Execute("BEGIN EXCLUSIVE");
+    testsupport::SqliteSleepHook hook([&] {
+        if (other.InTransaction()) {
+            other.Execute("ROLLBACK"); // the other program finishes its write
+        }
+    });
+    CPatientDb database;
+    std::vector<std::string> shown;
+    EXPECT_TRUE(database.Connect([&](const std::string& message) { shown.push_back(message); }));
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(database.ProviderInUse(), db::kProviderJet40) << "the first provider waits, it does not fail";
+    EXPECT_GE(hook.Sleeps(), 1);
+    database.Close();
 }
 
 TEST_F(ConnectTest, PasswordSettingIsAcceptedByTheLayer) {

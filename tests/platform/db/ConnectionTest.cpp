@@ -5,6 +5,8 @@
 
 #include "DbScratch.h"
 
+#include "tests/support/SqliteSleepHook.h"
+
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -191,6 +193,39 @@ TEST_F(ConnectionTest, WriteTransactionFailsAtOnceWhileAnotherConnectionHoldsThe
     }
     holder.Execute("ROLLBACK");
     EXPECT_NO_THROW(db::Transaction(c).Commit());
+}
+
+TEST_F(ConnectionTest, OpenWaitsForALockHeldForAMomentElsewhere) {
+    MakeDb();
+    Connection holder;
+    holder.Open(ConnectionStringFor("t.mdb"));
+    holder.Execute("BEGIN EXCLUSIVE"); // not even a read gets through
+    // The holder lets go while the opening connection waits.
+    testsupport::SqliteSleepHook hook([&] {
+        if (holder.InTransaction()) {
+            holder.Execute("ROLLBACK");
+        }
+    });
+    {
+        Connection c; // the default wait
+        EXPECT_NO_THROW(c.Open(ConnectionStringFor("t.mdb")));
+        EXPECT_TRUE(c.IsOpen());
+        EXPECT_EQ(Count(c, "t"), 0);
+    }
+    EXPECT_GE(hook.Sleeps(), 1) << "the open never met the lock";
+
+    // Without a wait the same lock fails the open at once.
+    holder.Execute("BEGIN EXCLUSIVE");
+    Connection impatient;
+    impatient.SetBusyTimeout(0);
+    try {
+        impatient.Open(ConnectionStringFor("t.mdb"));
+        FAIL() << "no error";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.Code() & 0xff, SQLITE_BUSY);
+    }
+    EXPECT_FALSE(impatient.IsOpen());
+    holder.Execute("ROLLBACK");
 }
 
 TEST_F(ConnectionTest, CreatingNeverOverwritesAndLeavesNothingOnFailure) {
