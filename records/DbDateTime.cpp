@@ -135,17 +135,39 @@ DbDateTime CurrentLocalDateTime() {
     return value ? *value : DbDateTime{0.0, kDateTimeInvalid};
 }
 
-std::optional<DbDateTime> StartOfDay(const DbDateTime& value) {
-    auto c = ToCivil(value);
-    if (!c) {
+namespace {
+
+// The calendar day a valid value lies in, taken before any rounding: 23:59:59.7 is still that
+// day. Only a value within a millisecond of the next midnight (a whole-second value the double
+// holds a little below it) belongs to the next day, as it would print.
+std::optional<CivilDateTime> DayOf(const DbDateTime& value) {
+    if (value.status != kDateTimeValid || !std::isfinite(value.value) || value.value < -657435.0 ||
+        value.value > 2958466.0) {
         return std::nullopt;
     }
-    c->hour = c->minute = c->second = 0;
-    return MakeDateTime(*c);
+    const double whole = std::trunc(value.value);
+    auto days = static_cast<std::int64_t>(whole);
+    if (std::fabs(value.value - whole) * kSecondsPerDay >= kSecondsPerDay - 0.001) {
+        days += 1;
+    }
+    CivilDateTime c;
+    CivilFromDays(days + kEpochOffset, c.year, c.month, c.day);
+    c.hour = c.minute = c.second = 0;
+    if (c.year < 100 || c.year > 9999) {
+        return std::nullopt;
+    }
+    return c;
+}
+
+} // namespace
+
+std::optional<DbDateTime> StartOfDay(const DbDateTime& value) {
+    const auto c = DayOf(value);
+    return c ? MakeDateTime(*c) : std::nullopt;
 }
 
 std::optional<DbDateTime> EndOfDay(const DbDateTime& value) {
-    auto c = ToCivil(value);
+    auto c = DayOf(value);
     if (!c) {
         return std::nullopt;
     }

@@ -43,6 +43,7 @@ std::optional<std::string> FormatDateTime(const DbDateTime& value);
 std::optional<DbDateTime> ParseDateTime(std::string_view text);
 // The current local date and time, whole seconds.
 DbDateTime CurrentLocalDateTime();
-// The same day at 00:00:00 or at 23:59:59; nullopt as for ToCivil.
+// The value's own day at 00:00:00 or at 23:59:59, the day taken before the time is rounded (so
+// 23:59:59.7 keeps its day); nullopt as for ToCivil.
 std::optional<DbDateTime> StartOfDay(const DbDateTime& value);
 std::optional<DbDateTime> EndOfDay(const DbDateTime& value);

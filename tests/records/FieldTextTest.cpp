@@ -92,4 +92,39 @@ TEST(DbDateTimeTest, RoundsToTheNearestSecondAndRefusesWhatIsNotADate) {
     EXPECT_EQ(FormatDateTime(*EndOfDay(*ParseDateTime("2024-03-05 10:11:12"))), "2024-03-05 23:59:59");
 }
 
+TEST(DbDateTimeTest, DayBoundsTakeTheDayBeforeTheTimeIsRounded) {
+    const double march5 = MakeDateTime({2024, 3, 5})->value;
+    const double second = 1.0 / 86400.0;
+    const struct {
+        const char* label;
+        DbDateTime value;
+        const char* start;
+        const char* end;
+    } cases[] = {
+        {"0.7 s before midnight",
+         {march5 + 86399.7 * second, kDateTimeValid},
+         "2024-03-05 00:00:00",
+         "2024-03-05 23:59:59"},
+        {"0.3 s after midnight",
+         {march5 + 0.3 * second, kDateTimeValid},
+         "2024-03-05 00:00:00",
+         "2024-03-05 23:59:59"},
+        {"midnight held a little below",
+         {march5 + 1.0 - 1e-10, kDateTimeValid},
+         "2024-03-06 00:00:00",
+         "2024-03-06 23:59:59"},
+        {"before 1899-12-30", {-1.25, kDateTimeValid}, "1899-12-29 00:00:00", "1899-12-29 23:59:59"},
+        {"within 1899-12-30", {-0.5, kDateTimeValid}, "1899-12-30 00:00:00", "1899-12-30 23:59:59"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(StartOfDay(c.value));
+        ASSERT_TRUE(EndOfDay(c.value));
+        EXPECT_EQ(FormatDateTime(*StartOfDay(c.value)), c.start);
+        EXPECT_EQ(FormatDateTime(*EndOfDay(c.value)), c.end);
+    }
+    EXPECT_FALSE(EndOfDay(DbDateTime{march5, kDateTimeInvalid}));
+    EXPECT_FALSE(StartOfDay(DbDateTime{march5, kDateTimeNull}));
+}
+
 } // namespace

@@ -95,6 +95,29 @@ TEST_F(SearchTest, DateRangeTakesWholeDaysToTheSecond) {
     EXPECT_EQ(toRows, onlyBefore);
 }
 
+TEST_F(SearchTest, DateRangeTakesTheDayOfItsValuesBeforeRounding) {
+    const DbRequest p = NewPatient("Jane", "Doe"); // its first study: 2024-03-05 14:07:09
+    const std::int32_t next = StudyAt(p.patient.PatientID, At(2024, 3, 6, 0, 0, 0));
+    // 23:59:59.7 of 5 March, as a clock with fractions gives it near midnight.
+    DbDateTime lateEvening = At(2024, 3, 5);
+    lateEvening.value += 86399.7 / 86400.0;
+    SearchCriteria day;
+    day.useDateFrom = day.useDateTo = 1;
+    day.dateFrom = day.dateTo = lateEvening;
+    const std::vector<std::pair<std::int32_t, std::int32_t>> expected = {{next, 0}, {p.study.StudyID, 1}};
+    EXPECT_EQ(IdsAndFlags(Search(DBREQ_SEARCH_STUDY, day)), expected);
+
+    now_ = lateEvening; // the today list near midnight
+    DbRequest today{};
+    today.type = DBREQ_TODAY;
+    today.results = &g_searchResults;
+    ASSERT_TRUE(DoDbRequest(today));
+    ASSERT_EQ(g_searchResults.GetCount(), 2u);
+    EXPECT_EQ(g_searchResults.GetRow(0)->resultFlag, 0);
+    EXPECT_EQ(g_searchResults.GetRow(1)->StudyID, p.study.StudyID);
+    EXPECT_EQ(g_searchResults.GetRow(1)->resultFlag, 1);
+}
+
 TEST_F(SearchTest, TodayListsPatientsWithAStudyOfTheCurrentDay) {
     now_ = At(2024, 3, 4, 10, 0, 0);
     const DbRequest yesterday = NewPatient("Old", "Visit");
