@@ -130,7 +130,7 @@ bool WithinPictureLimits(const std::string& path) {
     dataset->findAndGetUint16(DCM_SamplesPerPixel, samples);
     if (rows == 0 || columns == 0)
         return true; // the toolkit reports the missing attribute
-    return dib::FitsLimits(columns, rows, samples == 1 ? 1 : 3);
+    return dib::PictureFits(columns, rows, samples == 1 ? 8 : 24);
 }
 
 // Renders the first frame into kRenderFile: 8-bit with a grey table for monochrome pictures,

@@ -130,7 +130,7 @@ std::optional<Block> DecodeDib(const std::uint8_t* p, std::size_t size,
     if (p == nullptr)
         return std::nullopt;
     const std::optional<DibHeader> hdr = ReadHeader(p, size);
-    if (!hdr || !FitsLimits(hdr->width, hdr->height, 3))
+    if (!hdr || !SidesFit(hdr->width, hdr->height))
         return std::nullopt;
     const DibHeader& h = *hdr;
     const bool indexed = h.bitCount <= 8;
@@ -161,6 +161,8 @@ std::optional<Block> DecodeDib(const std::uint8_t* p, std::size_t size,
         return std::nullopt; // truncated
 
     const int outBits = indexed ? palette.OutputBitCount(h.bitCount) : 24;
+    if (!PictureFits(h.width, h.height, outBits))
+        return std::nullopt;
     std::optional<Block> block =
         MakeBlock(static_cast<std::int32_t>(h.width), static_cast<std::int32_t>(h.height), outBits);
     if (!block)

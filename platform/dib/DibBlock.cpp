@@ -15,7 +15,7 @@ void WriteGreyTable(std::uint8_t* table) {
 }
 
 std::optional<Block> MakeBlock(std::int32_t width, std::int32_t height, int bitCount) {
-    if ((bitCount != 8 && bitCount != 24) || !FitsLimits(width, height, bitCount / 8))
+    if (!PictureFits(width, height, bitCount))
         return std::nullopt;
     const std::size_t stride = StrideFor(width, bitCount);
     const std::size_t table = bitCount == 8 ? kGreyTableSize : 0;
@@ -49,7 +49,7 @@ std::optional<BlockInfo> InspectCanonical(const std::uint8_t* p, std::size_t siz
     const std::uint32_t colours = GetLe32(p + 32);
     if (GetLe16(p + 12) != 1 || compression != 0 || (info.bitCount != 8 && info.bitCount != 24))
         return std::nullopt;
-    if (!FitsLimits(info.width, info.height, info.bitCount / 8))
+    if (!PictureFits(info.width, info.height, info.bitCount))
         return std::nullopt;
     if (info.bitCount == 8) {
         if (colours != 0 && colours != 256)

@@ -40,10 +40,10 @@ std::optional<dib::Block> ReadFrame(GifFileType* gif) {
     if (DGifGetImageDesc(gif) == GIF_ERROR)
         return std::nullopt;
     const GifImageDesc& desc = gif->Image;
-    if (!dib::FitsLimits(desc.Width, desc.Height, 3))
-        return std::nullopt;
     const dib::IndexedPalette palette = PaletteOf(desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap);
     const int outBits = palette.OutputBitCount(8);
+    if (!dib::PictureFits(desc.Width, desc.Height, outBits))
+        return std::nullopt;
     std::optional<dib::Block> block = dib::MakeBlock(desc.Width, desc.Height, outBits);
     if (!block)
         return std::nullopt;

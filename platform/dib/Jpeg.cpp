@@ -56,9 +56,9 @@ bool Decode(DecodeState& s, const std::vector<std::uint8_t>& file) {
     jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK)
         return false;
-    if (!dib::FitsLimits(cinfo.image_width, cinfo.image_height, 3))
-        return false;
     const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    if (!dib::PictureFits(cinfo.image_width, cinfo.image_height, grey ? 8 : 24))
+        return false;
     const bool inks = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = grey ? JCS_GRAYSCALE : inks ? JCS_CMYK : JCS_EXT_BGR;
     jpeg_start_decompress(&cinfo);

@@ -76,7 +76,7 @@ std::optional<dib::Block> DecodePcx(const std::vector<std::uint8_t>& file) {
     if (xMax < xMin || yMax < yMin)
         return std::nullopt;
     const std::int32_t width = xMax - xMin + 1, height = yMax - yMin + 1;
-    if (!dib::FitsLimits(width, height, 3))
+    if (!dib::SidesFit(width, height))
         return std::nullopt;
 
     const bool trueColour = bits == 8 && (planes == 3 || planes == 4);
@@ -114,6 +114,8 @@ std::optional<dib::Block> DecodePcx(const std::vector<std::uint8_t>& file) {
     }
 
     const int outBits = trueColour ? 24 : palette.OutputBitCount(indexBits);
+    if (!dib::PictureFits(width, height, outBits))
+        return std::nullopt;
     std::optional<dib::Block> block = dib::MakeBlock(width, height, outBits);
     if (!block)
         return std::nullopt;

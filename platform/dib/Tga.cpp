@@ -112,7 +112,7 @@ std::optional<dib::Block> DecodeTga(const std::vector<std::uint8_t>& file) {
         return std::nullopt;
     if (mapType == 1 && mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32)
         return std::nullopt;
-    if (!dib::FitsLimits(width, height, 3))
+    if (!dib::SidesFit(width, height))
         return std::nullopt;
 
     const std::size_t mapEntry = mapType == 1 ? static_cast<std::size_t>((mapBits + 7) / 8) : 0;
@@ -133,6 +133,8 @@ std::optional<dib::Block> DecodeTga(const std::vector<std::uint8_t>& file) {
         }
     }
     const int outBits = kind == 3 ? 8 : kind == 1 ? palette.OutputBitCount(8) : 24;
+    if (!dib::PictureFits(width, height, outBits))
+        return std::nullopt;
     std::optional<dib::Block> block = dib::MakeBlock(width, height, outBits);
     if (!block)
         return std::nullopt;

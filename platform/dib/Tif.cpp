@@ -83,6 +83,8 @@ std::optional<dib::Block> ReadGrey(TIFF* tif, const Page& page) {
     const bool invert = page.photometric == PHOTOMETRIC_MINISWHITE;
     std::vector<std::uint8_t> line;
     if (page.bits == 16) {
+        if (!dib::WorkBufferFits(std::uint64_t{page.width} * page.height * 2))
+            return std::nullopt;
         std::vector<std::uint16_t> samples(static_cast<std::size_t>(page.width) * page.height);
         std::uint16_t largest = 0;
         const bool ok = ForEachLine(tif, page, line, [&](std::uint32_t y) {
@@ -158,6 +160,8 @@ std::optional<dib::Block> ReadRgba(TIFF* tif, const Page& page) {
                                                      static_cast<std::int32_t>(page.height), grey ? 8 : 24);
     if (!block)
         return std::nullopt;
+    if (!dib::WorkBufferFits(std::uint64_t{page.width} * page.height * 4))
+        return std::nullopt;
     std::vector<std::uint32_t> raster(static_cast<std::size_t>(page.width) * page.height);
     if (TIFFReadRGBAImageOriented(tif, page.width, page.height, raster.data(), ORIENTATION_TOPLEFT, 1) != 1)
         return std::nullopt;
@@ -192,9 +196,7 @@ std::optional<dib::Block> DecodeTiff(const std::string& path) {
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &page.orientation);
     if (TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &page.photometric) != 1)
         page.photometric = page.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
-    // The RGBA reader needs 4 bytes a pixel.
-    if (page.width > static_cast<std::uint32_t>(dib::kMaxSide) ||
-        !dib::FitsLimits(page.width, page.height, 4))
+    if (!dib::SidesFit(page.width, page.height))
         return std::nullopt;
 
     const bool lines = !TIFFIsTiled(tif.get()) && page.samples == 1;

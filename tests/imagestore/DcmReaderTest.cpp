@@ -105,6 +105,26 @@ TEST_F(DcmReader, HugeDimensionsOrFrameCountInTheFileAreBoundedBeforeRendering) 
     EXPECT_TRUE(SamePicture(stored, picture));
 }
 
+// The limit counts the bytes a pixel really takes: the largest grey picture that can be made is
+// stored and read back (at three bytes a pixel it would be refused on the way back).
+TEST_F(DcmReader, LargestGreyPictureIsReadBack) {
+    constexpr int kSide = 13400;
+    CDib big;
+    ASSERT_TRUE(big.Create(kSide, kSide, 8));
+    big.GetBits()[0] = 7;
+    CDcmConverter converter;
+    ASSERT_EQ(StorePicture(converter, big, 1, 1, 1), 0);
+    big.Destroy();
+    CDib back;
+    CapturedOutput output;
+    EXPECT_EQ(converter.ReadDcmFile(&back, GetImageFilePath(1, 1, 1), nullptr), 0);
+    ASSERT_FALSE(back.IsEmpty()) << output.err;
+    EXPECT_EQ(back.GetWidth(), kSide);
+    EXPECT_EQ(back.GetHeight(), kSide);
+    EXPECT_EQ(back.GetBitCount(), 8);
+    EXPECT_EQ(back.GetBits()[0], 7);
+}
+
 TEST_F(DcmReader, MissingArgumentsPrintTheirLines) {
     CDcmConverter converter;
     CDib picture;
