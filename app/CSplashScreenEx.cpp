@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -18,6 +20,32 @@ namespace {
 
 QColor FromColorRef(std::uint32_t ref) {
     return QColor(ref & 0xff, (ref >> 8) & 0xff, (ref >> 16) & 0xff);
+}
+
+// Whether the face that the font configuration actually gives for `font` draws Latin letters. A
+// face that is missing may be replaced by a symbol font, which Qt feeds the text's character codes
+// as they stand: the splash text would come out as dingbats.
+bool DrawsLatinText(const QFont& font) {
+    const QList<QFontDatabase::WritingSystem> systems =
+        QFontDatabase::writingSystems(QFontInfo(font).family());
+    return systems.contains(QFontDatabase::Latin) && !systems.contains(QFontDatabase::Symbol);
+}
+
+// `font`, or a sans face of the same size and style when its face does not draw Latin letters.
+QFont ReadableFont(const QFont& font) {
+    if (DrawsLatinText(font))
+        return font;
+    QFont sans = font;
+    sans.setFamilies({QStringLiteral("Sans Serif")});
+    sans.setStyleHint(QFont::SansSerif);
+    if (DrawsLatinText(sans))
+        return sans;
+    QFont general = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    general.setPointSizeF(font.pointSizeF());
+    general.setWeight(font.weight());
+    general.setItalic(font.italic());
+    general.setUnderline(font.underline());
+    return general;
 }
 
 } // namespace
@@ -112,7 +140,7 @@ bool CSplashScreenEx::SetTextFont(const QString& face, int sizeTenths, std::uint
     font.setWeight((style & 1) ? QFont::Bold : QFont::Normal);
     font.setItalic((style & 2) != 0);
     font.setUnderline((style & 4) != 0);
-    m_font = font;
+    m_font = ReadableFont(font);
     return true;
 }
 

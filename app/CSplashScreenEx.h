@@ -35,7 +35,8 @@ public:
     // Loads bitmap resource `id`. The text rectangle becomes the whole bitmap; unless a colour value
     // is -1 the window is cut to the pixels that differ from (red, green, blue).
     bool SetBitmap(int id, short red, short green, short blue);
-    // Size in tenths of a point; style bits 1 bold, 2 italic, 4 underline.
+    // Size in tenths of a point; style bits 1 bold, 2 italic, 4 underline. Where the face resolves
+    // to one that cannot draw Latin letters (a symbol font), a sans face of that size is used.
     bool SetTextFont(const QString& face, int sizeTenths, std::uint32_t style);
     void UseDefaultGuiFont();
     // The colour is packed with red in the low byte, then green, then blue.

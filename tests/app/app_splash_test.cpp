@@ -1,8 +1,11 @@
 #include "app/CSplashScreenEx.h"
 #include "app/CommandIds.h"
 
+#include "SymbolFontFixture.h"
 #include "app_test_support.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
@@ -37,6 +40,12 @@ QRegion Rects(std::initializer_list<QRect> rects) {
 
 void FlushDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// What the font configuration gives for a face, judged by the face it resolves to.
+bool ResolvesToALatinFace(const QFont& font) {
+    const auto systems = QFontDatabase::writingSystems(QFontInfo(font).family());
+    return systems.contains(QFontDatabase::Latin) && !systems.contains(QFontDatabase::Symbol);
 }
 
 } // namespace
@@ -148,6 +157,44 @@ TEST(Splash, FontSizeInTenthsAndStyleBits) {
     EXPECT_EQ(splash.textFont().weight(), QFont::Bold);
     EXPECT_TRUE(splash.textFont().italic());
     EXPECT_TRUE(splash.textFont().underline());
+}
+
+// A machine whose font configuration gives a symbol font for "Impact": the face is substituted by a
+// symbol font made for the test.
+TEST(Splash, FaceThatResolvesToASymbolFontIsReplacedByASansFace) {
+    const QString symbolFamily = QStringLiteral("Orvex Symbol Fixture");
+    const int id = QFontDatabase::addApplicationFontFromData(testsupport::SymbolFontData(symbolFamily));
+    ASSERT_GE(id, 0);
+    QFont::insertSubstitution(QStringLiteral("Impact"), symbolFamily);
+    QFont impact(QStringLiteral("Impact"));
+    impact.setPointSizeF(10);
+    // The fixture does what such a machine does: "Impact" comes out in the symbol font.
+    ASSERT_EQ(QFontInfo(impact).family().toStdString(), symbolFamily.toStdString());
+    ASSERT_FALSE(ResolvesToALatinFace(impact));
+
+    CSplashScreenEx splash;
+    struct Case {
+        QString face;
+        int sizeTenths;
+        std::uint32_t style;
+    };
+    for (const Case& c : {Case{QStringLiteral("Impact"), 100, 0}, Case{symbolFamily, 125, 3}}) {
+        EXPECT_TRUE(splash.SetTextFont(c.face, c.sizeTenths, c.style)) << c.face.toStdString();
+        const QFont& font = splash.textFont();
+        EXPECT_NE(QFontInfo(font).family().toStdString(), symbolFamily.toStdString()) << c.face.toStdString();
+        EXPECT_TRUE(ResolvesToALatinFace(font)) << QFontInfo(font).family().toStdString();
+        EXPECT_DOUBLE_EQ(font.pointSizeF(), c.sizeTenths / 10.0);
+        EXPECT_EQ(font.weight(), (c.style & 1) ? QFont::Bold : QFont::Normal);
+        EXPECT_EQ(font.italic(), (c.style & 2) != 0);
+    }
+    // A face that draws Latin letters is kept as asked.
+    const QString plain = QFontInfo(QApplication::font()).family();
+    ASSERT_TRUE(ResolvesToALatinFace(QFont(plain)));
+    EXPECT_TRUE(splash.SetTextFont(plain, 100, 0));
+    EXPECT_EQ(splash.textFont().family().toStdString(), plain.toStdString());
+
+    QFont::removeSubstitutions(QStringLiteral("Impact"));
+    QFontDatabase::removeApplicationFont(id);
 }
 
 TEST(Splash, TextIsDrawnInItsColourInsideItsRectangle) {
