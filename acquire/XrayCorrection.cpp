@@ -1,7 +1,6 @@
 #include "acquire/XrayCorrection.h"
 
 #include "acquire/XrayFrameSize.h"
-#include "app/Settings.h"
 #include "platform/xraycorr/CorrectionLibrary.h"
 
 #include <cstddef>
@@ -53,16 +52,16 @@ std::string CalibrationFilePath(std::string_view sensorId, std::string_view endi
 }
 
 void CorrectXrayImage(std::span<std::uint16_t> samples, std::uint32_t rawByteCount,
-                      CorrectionLibrary& library) {
+                      const XrayCorrectionSwitches& switches, CorrectionLibrary& library) {
     const XrayFrameSize size = GetSensorImageSize(rawByteCount);
     const std::size_t frameSamples = size.SampleCount();
     if (samples.size() < frameSamples)
         return;
 
-    const std::string sensorId = ReadIniString("XraySensorID");
-    const bool offsetOn = ReadIniInt("XrayOffsetCr") != 0;
-    const bool gainOn = ReadIniInt("XrayGainCorr") != 0;
-    const bool pixelOn = ReadIniInt("XrayPixelCorr") != 0;
+    const std::string& sensorId = switches.sensorId;
+    const bool offsetOn = switches.offset;
+    const bool gainOn = switches.gain;
+    const bool pixelOn = switches.pixel;
     if (!offsetOn && !gainOn && !pixelOn)
         return;
 
@@ -89,6 +88,7 @@ void CorrectXrayImage(std::span<std::uint16_t> samples, std::uint32_t rawByteCou
         image[i] = static_cast<std::uint16_t>(image[i] + 100);
 }
 
-void CorrectXrayImage(std::span<std::uint16_t> samples, std::uint32_t rawByteCount) {
-    CorrectXrayImage(samples, rawByteCount, CorrectionLibrary::BuiltIn());
+void CorrectXrayImage(std::span<std::uint16_t> samples, std::uint32_t rawByteCount,
+                      const XrayCorrectionSwitches& switches) {
+    CorrectXrayImage(samples, rawByteCount, switches, CorrectionLibrary::BuiltIn());
 }

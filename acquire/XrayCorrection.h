@@ -1,6 +1,7 @@
 #pragma once
 // Calibration of a raw X-ray frame by the sensor's offset, gain and pixel-map files, as the
-// X-ray settings switch them on (XrayOffsetCr, XrayGainCorr, XrayPixelCorr under [Setting]).
+// X-ray settings switch them on. The caller reads the switches (ReadXrayCorrectionSwitches in
+// acquire/XrayCorrectionSettings.h); the correction itself reads no settings.
 
 #include <cstdint>
 #include <span>
@@ -8,6 +9,14 @@
 #include <string_view>
 
 class CorrectionLibrary;
+
+// Which calibrations run, and the sensor whose calibration files they read.
+struct XrayCorrectionSwitches {
+    std::string sensorId; // XraySensorID
+    bool offset = false;  // XrayOffsetCr
+    bool gain = false;    // XrayGainCorr
+    bool pixel = false;   // XrayPixelCorr
+};
 
 // The sensor id with every character other than a letter, a digit, '-' and '_' removed, so that
 // it can name a file in the program's folder and nowhere else.
@@ -22,6 +31,7 @@ std::string CalibrationFilePath(std::string_view sensorId, std::string_view endi
 // of the frame's width x height samples. With every switch off the frame is left as it is.
 // A buffer that cannot hold the frame is left untouched.
 void CorrectXrayImage(std::span<std::uint16_t> samples, std::uint32_t rawByteCount,
-                      CorrectionLibrary& library);
+                      const XrayCorrectionSwitches& switches, CorrectionLibrary& library);
 // The same with the built-in correction library.
-void CorrectXrayImage(std::span<std::uint16_t> samples, std::uint32_t rawByteCount);
+void CorrectXrayImage(std::span<std::uint16_t> samples, std::uint32_t rawByteCount,
+                      const XrayCorrectionSwitches& switches);

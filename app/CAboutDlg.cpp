@@ -1,9 +1,9 @@
 #include "app/CAboutDlg.h"
 
-#include "app/CommandIds.h"
-#include "app/Resources.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/DialogUnits.h"
+#include "resources/Resources.h"
+#include "services/CommandIds.h"
 
 #include <QIcon>
 #include <QLabel>

@@ -1,10 +1,11 @@
 #include "app/CDiComApp.h"
 
 #include "app/AppEnvironment.h"
+#include "app/AppPictureActions.h"
 #include "app/CAboutDlg.h"
-#include "app/CommandIds.h"
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/MessageBoxService.h"
+#include "services/CommandIds.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -27,7 +28,8 @@ constexpr std::size_t kRecentFileCount = 4;
 } // namespace
 
 CDiComApp::CDiComApp(AppEnvironment& environment, std::vector<std::string> arguments)
-    : m_env(environment), m_arguments(std::move(arguments)) {
+    : m_env(environment), m_arguments(std::move(arguments)),
+      m_pictureActions(std::make_unique<AppPictureActions>()) {
     if (!g_app)
         g_app = this;
 }
@@ -87,8 +89,17 @@ CDiComApp::StartResult CDiComApp::InitInstance() {
     return StartResult::Running;
 }
 
+FramePanes CDiComApp::MakeFramePanes() {
+    // Empty factories give the frame its placeholders. The picture view's factory, for example,
+    // becomes: [this](FrameServices& frame) { auto* view = new CDiComView(frame, *m_pictureActions);
+    // return PluggedView{view, view}; }
+    FramePanes panes;
+    return panes;
+}
+
 bool CDiComApp::CreateMainFrame() {
     auto frame = std::make_unique<CMainFrame>();
+    frame->SetPanes(MakeFramePanes());
     frame->SetCommandHandler(cmd::kAppAbout, [this] { OnAppAbout(); });
     frame->SetCommandHandler(cmd::kFileOpen, [this] { OnFileOpen(); });
     frame->SetCommandHandler(cmd::kFileNew, [this] { OnFileNew(); });

@@ -1,9 +1,12 @@
 #pragma once
 // The application object: start-up (splash, single instance, program folder, database, document and
-// main window) and exit (skin, instance, database, immediate end of the process).
+// main window) and exit (skin, instance, database, immediate end of the process). It is the
+// composition root: it builds the patient pane, the picture view and the Teeth Location dialog
+// (MakeFramePanes) and the picture actions, and hands them to the main frame.
 
 #include "app/CDiComDoc.h"
 #include "app/CMainFrame.h"
+#include "app/FramePanes.h"
 #include "records/PatientDb.h"
 
 #include <deque>
@@ -12,6 +15,7 @@
 #include <vector>
 
 class AppEnvironment;
+class PictureActions;
 
 class CDiComApp {
 public:
@@ -45,6 +49,8 @@ public:
 
     CMainFrame* GetMainFrame() const { return m_frame.get(); }
     CDiComDoc& GetDocument() { return m_document; }
+    // What the picture view's double click starts (the editor and the image sources).
+    PictureActions& GetPictureActions() { return *m_pictureActions; }
     const std::deque<std::string>& RecentFiles() const { return m_recentFiles; }
 
     // The running application object, or null.
@@ -54,11 +60,14 @@ public:
 
 private:
     bool CreateMainFrame();
+    // The factories of the frame's panes and dialog; each subsystem plugs its class in here.
+    FramePanes MakeFramePanes();
     bool ProcessShellCommand();
 
     AppEnvironment& m_env;
     std::vector<std::string> m_arguments;
     CDiComDoc m_document;
+    std::unique_ptr<PictureActions> m_pictureActions;
     std::unique_ptr<CMainFrame> m_frame;
     std::deque<std::string> m_recentFiles; // in memory only; nothing writes it
 };

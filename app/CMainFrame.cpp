@@ -1,12 +1,13 @@
 #include "app/CMainFrame.h"
 
-#include "app/CommandIds.h"
 #include "app/MainFrameLayout.h"
 #include "app/MenuStates.h"
-#include "app/Resources.h"
-#include "app/Settings.h"
 #include "platform/ui/ControlId.h"
+#include "platform/ui/Guarded.h"
 #include "records/PatientContext.h"
+#include "resources/Resources.h"
+#include "services/CommandIds.h"
+#include "settings/Settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,7 +46,6 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     setWindowIcon(QIcon(IconResource(cmd::kMainResource)));
     // A patient is current when the context holds one (PatientID not 0).
     m_patientProbe = [] { return g_curPatient.GetPatient().PatientID != 0; };
-    m_acquiringProbe = [] { return false; };
     BuildMenu();
 }
 
@@ -74,7 +74,7 @@ void CMainFrame::BuildMenu() {
             QAction* action = popup->addAction(Text(item.resourceText));
             ui::SetControlId(action, item.command);
             const int command = item.command;
-            connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+            connect(action, &QAction::triggered, this, ui::Guarded([this, command] { OnCommand(command); }));
             m_menuActions[command] = action;
         }
     }
@@ -91,8 +91,9 @@ bool CMainFrame::Create() {
         return false;
     CreateAccelerators();
 
-    m_teethDlg = new QDialog(this);
-    m_teethDlg->setObjectName(QStringLiteral("CTeethLocationDlg"));
+    m_teethDlg = CreateTeethLocationDlg();
+    if (!m_teethDlg)
+        return false;
     m_teethDlg->setModal(false);
     m_teethDlg->hide();
 
@@ -117,6 +118,11 @@ void CMainFrame::LoadMenuTexts() {
 }
 
 QWidget* CMainFrame::CreatePatientPane() {
+    if (m_panes.patientPane) {
+        const PluggedPatientPane plugged = m_panes.patientPane(*this);
+        m_patientPaneService = plugged.service;
+        return plugged.widget;
+    }
     auto* pane = new QWidget;
     pane->setObjectName(QStringLiteral("CShowInfo"));
     pane->setFocusPolicy(Qt::StrongFocus);
@@ -124,10 +130,26 @@ QWidget* CMainFrame::CreatePatientPane() {
 }
 
 QWidget* CMainFrame::CreatePictureView() {
+    if (m_panes.pictureView) {
+        const PluggedView plugged = m_panes.pictureView(*this);
+        m_viewService = plugged.service;
+        return plugged.widget;
+    }
     auto* view = new QWidget;
     view->setObjectName(QStringLiteral("CDiComView"));
     view->setFocusPolicy(Qt::StrongFocus);
     return view;
+}
+
+QDialog* CMainFrame::CreateTeethLocationDlg() {
+    if (m_panes.teethLocation) {
+        const PluggedTeethDialog plugged = m_panes.teethLocation(*this, this);
+        m_teethService = plugged.service;
+        return plugged.widget;
+    }
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("CTeethLocationDlg"));
+    return dialog;
 }
 
 bool CMainFrame::OnCreateClient() {
@@ -135,8 +157,17 @@ bool CMainFrame::OnCreateClient() {
     m_splitter = new QSplitter(Qt::Horizontal, this);
     ui::SetControlId(m_splitter, cmd::kSplitterWindow);
     m_splitter->setChildrenCollapsible(false);
-    m_splitter->addWidget(CreatePatientPane());
-    m_splitter->addWidget(CreatePictureView());
+    QWidget* patientPane = CreatePatientPane();
+    QWidget* view = CreatePictureView();
+    if (!patientPane || !view) {
+        delete patientPane;
+        delete view;
+        m_patientPaneService = nullptr;
+        m_viewService = nullptr;
+        return false;
+    }
+    m_splitter->addWidget(patientPane);
+    m_splitter->addWidget(view);
     // The patient pane keeps its width when the frame changes size; the view takes the rest.
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
@@ -176,7 +207,7 @@ bool CMainFrame::CreateToolBar() {
         action->setIconText(text);
         ui::SetControlId(action, spec.command);
         const int command = spec.command;
-        connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+        connect(action, &QAction::triggered, this, ui::Guarded([this, command] { OnCommand(command); }));
         m_toolBar->addAction(action);
         m_toolbarActions.push_back(action);
     }
@@ -200,7 +231,7 @@ bool CMainFrame::CreateToolBar() {
     QAction* toggle = m_menuActions[cmd::kViewToolbar];
     toggle->setChecked(true);
     connect(m_toolBar, &QToolBar::visibilityChanged, toggle,
-            [this, toggle](bool) { toggle->setChecked(!m_toolBar->isHidden()); });
+            ui::Guarded([this, toggle](bool) { toggle->setChecked(!m_toolBar->isHidden()); }));
     return true;
 }
 
@@ -230,13 +261,13 @@ void CMainFrame::CreateAccelerators() {
         action->setShortcut(QKeySequence(Text(accelerator.keys)));
         action->setShortcutContext(Qt::WindowShortcut);
         const int command = accelerator.command;
-        connect(action, &QAction::triggered, this, [this, command] {
-            // A key whose menu item is grayed does nothing, as the menu item would not.
-            const QAction* item = MenuAction(command);
-            if (item && !item->isEnabled())
-                return;
-            OnCommand(command);
-        });
+        connect(action, &QAction::triggered, this, ui::Guarded([this, command] {
+                    // A key whose menu item is grayed does nothing, as the menu item would not.
+                    const QAction* item = MenuAction(command);
+                    if (item && !item->isEnabled())
+                        return;
+                    OnCommand(command);
+                }));
         addAction(action);
     }
 }
@@ -252,10 +283,17 @@ void CMainFrame::ShowIdleText() {
 
 void CMainFrame::UpdateMenuStates() {
     const bool patient = m_patientProbe && m_patientProbe();
-    const bool acquiring = m_acquiringProbe && m_acquiringProbe();
+    const bool acquiring = m_viewService && m_viewService->IsAcquiring();
     for (const auto& state : ComputeMenuStates(patient, acquiring)) {
         if (QAction* action = MenuAction(state.command))
             action->setEnabled(state.enabled);
+    }
+}
+
+void CMainFrame::CheckMenuItem(int command, bool checked) {
+    if (QAction* action = MenuAction(command)) {
+        action->setCheckable(true);
+        action->setChecked(checked);
     }
 }
 
@@ -264,6 +302,12 @@ void CMainFrame::SetCommandHandler(int id, std::function<void()> handler) {
 }
 
 void CMainFrame::OnCommand(int id) {
+    // The one guard of every command: a handler that throws leaves the program running; the
+    // failure is reported and the frame goes on.
+    ui::RunGuarded("Command " + std::to_string(id), [this, id] { DispatchCommand(id); });
+}
+
+void CMainFrame::DispatchCommand(int id) {
     switch (id) {
     case cmd::kViewToolbar:
         if (m_toolBar)
@@ -302,6 +346,10 @@ void CMainFrame::MoveToPane(bool) {
 }
 
 void CMainFrame::OnInitialUpdatePanes() {
+    if (m_patientPaneService)
+        m_patientPaneService->OnInitialUpdate();
+    if (m_viewService)
+        m_viewService->OnInitialUpdate();
     if (m_initialUpdate)
         m_initialUpdate();
 }
@@ -341,6 +389,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 
 void CMainFrame::OnDestroy() {
     if (m_teethDlg) {
+        m_teethService = nullptr;
         delete m_teethDlg;
         m_teethDlg = nullptr;
     }

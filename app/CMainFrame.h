@@ -2,7 +2,11 @@
 // The main window: menu, toolbar of six buttons, status bar, and a client area split into the
 // patient pane (left, 245 pixels wide) and the picture view. Title, menu and toolbar texts come from
 // the interface texts once, at creation. Commands arrive by id at OnCommand; the handlers of other
-// parts of the shell are registered with SetCommandHandler.
+// parts of the shell are registered with SetCommandHandler. The frame is the FrameServices of every
+// pane, view and dialog; the composition root plugs the panes in with SetPanes before Create.
+
+#include "app/FramePanes.h"
+#include "services/FrameServices.h"
 
 #include <QMainWindow>
 
@@ -18,27 +22,36 @@ class QSplitter;
 class QToolBar;
 class QToolButton;
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public FrameServices {
     Q_OBJECT
 public:
     explicit CMainFrame(QWidget* parent = nullptr);
     ~CMainFrame() override;
 
+    // The factories of the patient pane, the picture view and the Teeth Location dialog; called
+    // by Create. Without them the frame makes empty placeholders.
+    void SetPanes(FramePanes panes) { m_panes = std::move(panes); }
+
     // The frame's creation: client area (texts, splitter, panes), toolbar, status bar, docking, the
     // hidden Teeth Location dialog, the menu states. False when a part cannot be made.
     bool Create();
 
-    void SetStatusText(const std::string& text);
-    void UpdateMenuStates();
+    // FrameServices.
+    void SetStatusText(const std::string& text) override;
+    void UpdateMenuStates() override;
+    void CheckMenuItem(int command, bool checked) override;
+    PatientPaneService* PatientPane() override { return m_patientPaneService; }
+    PictureViewService* PictureView() override { return m_viewService; }
+    TeethLocationService* TeethLocation() override { return m_teethService; }
 
-    // Runs a command as a menu item, toolbar button or accelerator would.
+    // Runs a command as a menu item, toolbar button or accelerator would. An exception from its
+    // handler is reported (standard error and a message box) and goes no further.
     void OnCommand(int id);
     void SetCommandHandler(int id, std::function<void()> handler);
 
     // Where UpdateMenuStates learns whether a patient is current (by default: g_curPatient holds
-    // one) and whether the view acquires X-ray pictures (by default: never, until the view says).
+    // one). Whether an X-ray acquisition runs it asks the picture view (none plugged in: never).
     void SetPatientStateProbe(std::function<bool()> probe) { m_patientProbe = std::move(probe); }
-    void SetAcquisitionProbe(std::function<bool()> probe) { m_acquiringProbe = std::move(probe); }
 
     // Gives both panes their first update (after New and Open of the document).
     void OnInitialUpdatePanes();
@@ -78,11 +91,13 @@ private:
     bool CreateStatusBar();
     void CreateAccelerators();
     void OnDestroy();
+    void DispatchCommand(int id);
     void MoveToPane(bool forward);
     void ShowIdleText();
 
     QWidget* CreatePatientPane();
     QWidget* CreatePictureView();
+    QDialog* CreateTeethLocationDlg();
 
     QToolBar* m_toolBar = nullptr;
     QSplitter* m_splitter = nullptr;
@@ -91,6 +106,9 @@ private:
     std::vector<QAction*> m_toolbarActions;
     std::map<int, std::function<void()>> m_handlers;
     std::function<bool()> m_patientProbe;
-    std::function<bool()> m_acquiringProbe;
     std::function<void()> m_initialUpdate;
+    FramePanes m_panes;
+    PatientPaneService* m_patientPaneService = nullptr;
+    PictureViewService* m_viewService = nullptr;
+    TeethLocationService* m_teethService = nullptr;
 };

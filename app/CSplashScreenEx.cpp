@@ -1,7 +1,7 @@
 #include "app/CSplashScreenEx.h"
 
-#include "app/Resources.h"
 #include "platform/ui/DrawTextFormat.h"
+#include "resources/Resources.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

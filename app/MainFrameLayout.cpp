@@ -1,6 +1,6 @@
 #include "app/MainFrameLayout.h"
 
-#include "app/CommandIds.h"
+#include "services/CommandIds.h"
 
 const std::vector<PopupSpec>& MainMenuLayout() {
     static const std::vector<PopupSpec> layout = {

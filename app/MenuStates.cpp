@@ -1,6 +1,6 @@
 #include "app/MenuStates.h"
 
-#include "app/CommandIds.h"
+#include "services/CommandIds.h"
 
 std::vector<MenuItemState> ComputeMenuStates(bool patientCurrent, bool acquiring) {
     std::vector<MenuItemState> states;

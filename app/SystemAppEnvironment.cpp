@@ -1,9 +1,9 @@
 #include "app/SystemAppEnvironment.h"
 
 #include "app/CSplashScreenEx.h"
-#include "app/CommandIds.h"
 #include "platform/skin/SkinLibrary.h"
 #include "platform/ui/SingleInstance.h"
+#include "services/CommandIds.h"
 
 #include <QApplication>
 #include <QEventLoop>

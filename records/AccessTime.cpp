@@ -1,12 +1,13 @@
 #include "records/AccessTime.h"
 
 #include "platform/profile/PrivateProfile.h"
+#include "platform/profile/ProgramFiles.h"
 
 #include <string>
 
 namespace {
 
-constexpr const char* kSettingsFile = "./orvex.ini";
+using profile::kSettingsFile;
 constexpr const char* kSection = "AccessTime";
 constexpr const char* kDefaultTime = "1970-01-01 00:00:00";
 

@@ -1,5 +1,6 @@
 #pragma once
-// The last time each patient was loaded or got a new picture, in [AccessTime] of "./orvex.ini":
+// The last time each patient was loaded or got a new picture, in [AccessTime] of the settings file
+// (profile::kSettingsFile):
 // key = the PatientID in decimal, value = "%Y-%m-%d %H:%M:%S". Lines are added or overwritten,
 // never removed.
 

@@ -8,10 +8,11 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
 #include "platform/profile/PrivateProfile.h"
+#include "platform/profile/ProgramFiles.h"
 
 namespace {
 
-constexpr const char* kSettingsFile = "./orvex.ini";
+using profile::kSettingsFile;
 
 // The columns the statements name; a file whose tables lack one of them is not ours.
 constexpr const char* kSchemaProbes[] = {

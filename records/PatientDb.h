@@ -13,7 +13,7 @@
 // OK button) and ends the process with kDbConnectFailedExitCode; `onFailure` may do both itself.
 // A missing file, a file that is not a database, a database without the tables Patient, Study and
 // [Image], and a file that would open read-only all fail the connection. Opening never creates
-// the file. The password is the setting DbPassword of [Setting] in "./orvex.ini" (empty when
+// the file. The password is the setting DbPassword of [Setting] of the settings file (empty when
 // absent); it is passed to the database layer, whose SQLite files carry no password.
 //
 // After Connect, every failing statement raises db::DbError; DoDbRequest is where it is caught.

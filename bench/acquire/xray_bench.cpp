@@ -78,6 +78,9 @@ struct Fixture {
     Samples frame;
 };
 
+// Every calibration on, with the files of sensor B1.
+const XrayCorrectionSwitches kSwitches{"B1", true, true, true};
+
 Fixture& TheFixture() {
     static Fixture fixture;
     return fixture;
@@ -90,7 +93,7 @@ void BM_CorrectWindowWriteFullFrame(benchmark::State& state) {
         state.PauseTiming();
         frame = f.frame;
         state.ResumeTiming();
-        CorrectXrayImage(frame, kRawBytes);
+        CorrectXrayImage(frame, kRawBytes, kSwitches);
         std::filesystem::remove(kXrayBitmapPath);
         if (!WriteXrayBitmap(frame, kRawBytes))
             state.SkipWithError("bitmap not written");
@@ -105,7 +108,7 @@ void BM_CorrectFullFrame(benchmark::State& state) {
         state.PauseTiming();
         frame = f.frame;
         state.ResumeTiming();
-        CorrectXrayImage(frame, kRawBytes);
+        CorrectXrayImage(frame, kRawBytes, kSwitches);
         benchmark::DoNotOptimize(frame.data());
     }
 }

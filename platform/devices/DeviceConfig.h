@@ -1,5 +1,5 @@
 #pragma once
-// Which device backends are active: the [Devices] section of the settings file "./orvex.ini".
+// Which device backends are active: the [Devices] section of the settings file (profile::kSettingsFile).
 //
 //   [Devices]
 //   SimulatedSensor=1          the simulated X-ray sensor stands in for the sensor library
@@ -14,10 +14,12 @@
 // A missing file, section or key leaves the simulators off: a plain install shows real devices
 // only. Switches take a decimal number, nonzero meaning on. The file is read afresh by each call.
 
+#include "platform/profile/ProgramFiles.h"
+
 #include <string>
 
 struct DeviceConfig {
-    static constexpr const char* kDefaultPath = "./orvex.ini";
+    static constexpr const char* kDefaultPath = profile::kSettingsFile;
     static constexpr const char* kSection = "Devices";
 
     bool simulatedSensor = false;

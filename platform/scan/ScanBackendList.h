@@ -2,6 +2,7 @@
 // The scanners the workstation offers: those SANE finds, followed by the simulated scanner when
 // the [Devices] settings turn it on. A session opens on the backend that listed the scanner.
 
+#include "platform/profile/ProgramFiles.h"
 #include "platform/scan/ScanBackend.h"
 
 #include <memory>
@@ -15,7 +16,7 @@ public:
 
     // SANE, and the simulated scanner when the settings file at `iniPath` turns it on (with the
     // TIFF named by ScannerFile, or a generated page).
-    static std::unique_ptr<ScanBackend> FromSettings(const std::string& iniPath = "./orvex.ini");
+    static std::unique_ptr<ScanBackend> FromSettings(const std::string& iniPath = profile::kSettingsFile);
 
     std::vector<ScanDeviceInfo> ListScanners() override;
     // An empty name opens the first scanner listed.

@@ -2,6 +2,7 @@
 // The video devices the workstation offers: the machine's V4L2 capture devices, followed by the
 // simulated camera when the [Devices] settings turn it on; at most five in all.
 
+#include "platform/profile/ProgramFiles.h"
 #include "platform/video/VideoBackend.h"
 
 #include <memory>
@@ -14,7 +15,7 @@ public:
     explicit VideoDeviceList(std::vector<std::unique_ptr<VideoBackend>> backends);
 
     // V4L2, and the simulated camera when the settings file at `iniPath` turns it on.
-    static std::unique_ptr<VideoBackend> FromSettings(const std::string& iniPath = "./orvex.ini");
+    static std::unique_ptr<VideoBackend> FromSettings(const std::string& iniPath = profile::kSettingsFile);
     // V4L2 always; the simulated camera when `simulatedCamera` is set.
     static std::unique_ptr<VideoBackend> Create(bool simulatedCamera);
 

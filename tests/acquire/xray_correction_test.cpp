@@ -2,6 +2,7 @@
 // receives, checked through a recording stand-in; then the whole path with the built-in library.
 
 #include "acquire/XrayCorrection.h"
+#include "acquire/XrayCorrectionSettings.h"
 #include "acquire/XrayFrameSize.h"
 #include "platform/xraycorr/CorrectionLibrary.h"
 
@@ -133,9 +134,9 @@ struct SwitchCase {
     std::vector<std::string> calls;
 };
 
-class XrayCorrectionSwitches : public XrayCorrectionTest, public ::testing::WithParamInterface<SwitchCase> {};
+class XraySwitchCases : public XrayCorrectionTest, public ::testing::WithParamInterface<SwitchCase> {};
 
-TEST_P(XrayCorrectionSwitches, EachSwitchRunsItsStepInOrder) {
+TEST_P(XraySwitchCases, EachSwitchRunsItsStepInOrder) {
     const SwitchCase& c = GetParam();
     Settings({{"XraySensorID", "S1"},
               {"XrayOffsetCr", c.offset},
@@ -144,13 +145,13 @@ TEST_P(XrayCorrectionSwitches, EachSwitchRunsItsStepInOrder) {
     PutCalibrationFiles("S1");
     Samples frame = Frame();
     const Samples delivered = frame;
-    CorrectXrayImage(frame, kRawBytes, library);
+    CorrectXrayImage(frame, kRawBytes, ReadXrayCorrectionSwitches(), library);
     EXPECT_EQ(library.Names(), c.calls);
     // No switch on: exactly as delivered, no +100.
     EXPECT_EQ(frame, c.calls.empty() ? delivered : Raised(delivered));
 }
 
-INSTANTIATE_TEST_SUITE_P(Switches, XrayCorrectionSwitches,
+INSTANTIATE_TEST_SUITE_P(Switches, XraySwitchCases,
                          ::testing::Values(SwitchCase{"0", "0", "0", {}},
                                            SwitchCase{"1", "0", "0", {"offset"}},
                                            SwitchCase{"0", "1", "0", {"gain"}},
@@ -166,16 +167,34 @@ TEST_F(XrayCorrectionTest, MissingSettingsFileMeansEverySwitchOff) {
     PutCalibrationFiles("");
     Samples frame = Frame();
     const Samples delivered = frame;
-    CorrectXrayImage(frame, kRawBytes, library);
+    CorrectXrayImage(frame, kRawBytes, ReadXrayCorrectionSwitches(), library);
     EXPECT_TRUE(library.calls.empty());
     EXPECT_EQ(frame, delivered);
+}
+
+TEST_F(XrayCorrectionTest, SwitchesComeFromTheCallerNotFromTheSettingsFile) {
+    // The file turns everything off and names another sensor; the caller's value decides.
+    Settings(
+        {{"XraySensorID", "OTHER"}, {"XrayOffsetCr", "0"}, {"XrayGainCorr", "0"}, {"XrayPixelCorr", "0"}});
+    PutCalibrationFiles("S1");
+    Samples frame = Frame();
+    CorrectXrayImage(frame, kRawBytes, XrayCorrectionSwitches{"S1", true, false, true}, library);
+    ASSERT_EQ(library.Names(), (std::vector<std::string>{"offset", "readmap", "pixel"}));
+    EXPECT_EQ(library.calls[1].path, "./S1_Pixel Map");
+    EXPECT_EQ(library.calls[0].contents, OffsetSamples());
+
+    library.calls.clear();
+    const Samples before = frame;
+    CorrectXrayImage(frame, kRawBytes, XrayCorrectionSwitches{}, library);
+    EXPECT_TRUE(library.calls.empty());
+    EXPECT_EQ(frame, before);
 }
 
 TEST_F(XrayCorrectionTest, ArgumentsOfEachCall) {
     Settings({{"XraySensorID", "S1"}, {"XrayOffsetCr", "1"}, {"XrayGainCorr", "1"}, {"XrayPixelCorr", "1"}});
     PutCalibrationFiles("S1");
     Samples frame = Frame();
-    CorrectXrayImage(frame, kRawBytes, library);
+    CorrectXrayImage(frame, kRawBytes, ReadXrayCorrectionSwitches(), library);
     ASSERT_EQ(library.Names(), (std::vector<std::string>{"offset", "gain", "readmap", "pixel"}));
     const Call& offset = library.calls[0];
     const Call& gain = library.calls[1];
@@ -212,7 +231,7 @@ TEST_F(XrayCorrectionTest, PlusHundredCoversWholeFrameWhenMapReadChangesCount) {
     library.countAfterRead = 3;
     Samples frame = Frame();
     const Samples delivered = frame;
-    CorrectXrayImage(frame, kRawBytes, library);
+    CorrectXrayImage(frame, kRawBytes, ReadXrayCorrectionSwitches(), library);
     ASSERT_EQ(library.Names(), (std::vector<std::string>{"readmap", "pixel"}));
     EXPECT_EQ(frame, Raised(delivered));
 }
@@ -222,7 +241,7 @@ TEST_F(XrayCorrectionTest, FailedMapReadSkipsPixelCorrectionOnly) {
     library.readStatus = 7;
     Samples frame = Frame();
     const Samples delivered = frame;
-    CorrectXrayImage(frame, kRawBytes, library);
+    CorrectXrayImage(frame, kRawBytes, ReadXrayCorrectionSwitches(), library);
     EXPECT_EQ(library.Names(), (std::vector<std::string>{"readmap"}));
     EXPECT_EQ(frame, Raised(delivered));
 }
@@ -252,7 +271,7 @@ TEST_P(XrayCalibrationFiles, OnlyFilesOfAtLeastFrameLengthAreUsed) {
 
     Samples frame = Frame();
     const Samples delivered = frame;
-    CorrectXrayImage(frame, kRawBytes, library);
+    CorrectXrayImage(frame, kRawBytes, ReadXrayCorrectionSwitches(), library);
     ASSERT_EQ(library.calls.size(), c.used ? 1u : 0u);
     if (c.used) {
         EXPECT_EQ(library.calls[0].contents, samples);
@@ -280,7 +299,7 @@ TEST_F(XrayCorrectionTest, SensorIdIsCleanedBeforeItNamesAFile) {
     Settings({{"XraySensorID", "../up/S 1"}, {"XrayOffsetCr", "1"}, {"XrayPixelCorr", "1"}});
     Put("upS1_Offset Image", BigEndian(OffsetSamples()));
     Samples frame = Frame();
-    CorrectXrayImage(frame, kRawBytes, library);
+    CorrectXrayImage(frame, kRawBytes, ReadXrayCorrectionSwitches(), library);
     ASSERT_EQ(library.Names(), (std::vector<std::string>{"offset", "readmap", "pixel"}));
     EXPECT_EQ(library.calls[1].path, "./upS1_Pixel Map");
 }
@@ -300,7 +319,7 @@ TEST_F(XrayCorrectionTest, LargeFrameUsesItsSizeAndLeavesTheRestOfTheBuffer) {
     const std::size_t frameSamples = 910 * 1450;
     Samples frame = Frame(frameSamples);
     const Samples delivered = frame;
-    CorrectXrayImage(frame, 2'639'360, library);
+    CorrectXrayImage(frame, 2'639'360, ReadXrayCorrectionSwitches(), library);
     EXPECT_EQ(frame, Raised(delivered, frameSamples));
     EXPECT_EQ(frame[frameSamples], 0xABCD);
     EXPECT_EQ(frame[2'639'360 / 2 - 1], 0xABCD);
@@ -309,7 +328,7 @@ TEST_F(XrayCorrectionTest, LargeFrameUsesItsSizeAndLeavesTheRestOfTheBuffer) {
 TEST_F(XrayCorrectionTest, BufferSmallerThanFrameIsLeftAlone) {
     Settings({{"XrayGainCorr", "1"}});
     Samples frame(kCount - 1, 5);
-    CorrectXrayImage(frame, kRawBytes, library);
+    CorrectXrayImage(frame, kRawBytes, ReadXrayCorrectionSwitches(), library);
     EXPECT_EQ(frame, Samples(kCount - 1, 5));
     EXPECT_TRUE(library.calls.empty());
 }
@@ -319,7 +338,7 @@ TEST_F(XrayCorrectionTest, GainOnWithoutFileRaisesEverySampleByHundredWithBuiltI
     Samples frame = Frame();
     frame[0] = 65500; // wraps modulo 65536
     const Samples delivered = frame;
-    CorrectXrayImage(frame, kRawBytes);
+    CorrectXrayImage(frame, kRawBytes, ReadXrayCorrectionSwitches());
     EXPECT_EQ(frame[0], 64);
     EXPECT_EQ(frame, Raised(delivered));
 }
@@ -339,7 +358,7 @@ TEST_F(XrayCorrectionTest, BuiltInLibraryAppliesAllThreeCalibrations) {
     Samples frame(kXrayFrameBufferSamples, 1000);
     const std::size_t defect = 10 * kWidth + 10;
     frame[defect] = 60000;
-    CorrectXrayImage(frame, kRawBytes);
+    CorrectXrayImage(frame, kRawBytes, ReadXrayCorrectionSwitches());
 
     Samples expected(kXrayFrameBufferSamples, 1000);
     // 900 x mean 50.0002 / 100 rounds to 450, then +100; the defect takes its neighbours' 900.

@@ -1,10 +1,11 @@
 #include "app/CMainFrame.h"
-#include "app/CommandIds.h"
 #include "app/MainFrameLayout.h"
 #include "app/MenuStates.h"
 #include "platform/ui/ControlId.h"
 #include "records/PatientContext.h"
+#include "services/CommandIds.h"
 
+#include "app_fake_panes.h"
 #include "app_test_support.h"
 
 #include <QAction>
@@ -119,15 +120,16 @@ TEST_F(FrameTest, MenuStatesFollowPatientAndAcquisition) {
         bool patient;
         bool acquiring;
     };
-    auto frame = MakeFrame();
+    FakePanes panes;
+    auto frame = std::make_unique<CMainFrame>();
+    frame->SetPanes(panes.Factories());
+    ASSERT_TRUE(frame->Create());
     bool patient = false;
-    bool acquiring = false;
     frame->SetPatientStateProbe([&] { return patient; });
-    frame->SetAcquisitionProbe([&] { return acquiring; });
     for (const Case c :
          {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}, Case{false, false}}) {
         patient = c.patient;
-        acquiring = c.acquiring;
+        panes.view->acquiring = c.acquiring; // the view's acquisition state
         frame->UpdateMenuStates();
         const std::string where = std::string("patient ") + (c.patient ? "yes" : "no") + ", acquiring " +
                                   (c.acquiring ? "yes" : "no");

@@ -1,5 +1,5 @@
 #include "app/CSplashScreenEx.h"
-#include "app/CommandIds.h"
+#include "services/CommandIds.h"
 
 #include "SymbolFontFixture.h"
 #include "app_test_support.h"

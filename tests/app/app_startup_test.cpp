@@ -2,11 +2,11 @@
 #include "app/CAboutDlg.h"
 #include "app/CDiComApp.h"
 #include "app/CSplashScreenEx.h"
-#include "app/CommandIds.h"
 #include "app/SystemAppEnvironment.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/ScriptedMessageBoxService.h"
+#include "services/CommandIds.h"
 
 #include "app_test_support.h"
 

@@ -1,11 +1,12 @@
-#include "app/Settings.h"
+#include "settings/Settings.h"
 
 #include "platform/profile/PrivateProfile.h"
+#include "platform/profile/ProgramFiles.h"
 
 namespace {
 
-const std::string kSettingsFile = "./orvex.ini";
-const std::string kTextFile = "./WinText.ini";
+const std::string kSettingsFile = profile::kSettingsFile;
+const std::string kTextFile = profile::kTextFile;
 constexpr const char* kSection = "Setting";
 
 // Value bounds of the settings file: four characters of an integer, 63 of a text, 199 of an

@@ -1,5 +1,5 @@
 #pragma once
-// Qt resource paths of the program's pictures, by resource id (res/orvex.qrc).
+// Qt resource paths of the program's pictures, by resource id (resources/orvex.qrc).
 
 #include <QString>
 

@@ -1,6 +1,7 @@
 #pragma once
-// Settings under [Setting] of "./orvex.ini" and interface texts of "./WinText.ini", both relative
-// to the working directory (the program's folder). Every call reads or writes the file afresh.
+// Settings under [Setting] of the settings file and interface texts of the text file
+// (profile::kSettingsFile and profile::kTextFile, both relative to the working directory, the
+// program's folder). Every call reads or writes the file afresh. Plain C++, below every subsystem.
 
 #include <cstdint>
 #include <string>
@@ -12,5 +13,5 @@ bool WriteIniInt(const std::string& key, std::uint32_t value);
 // At most 63 characters; empty when missing.
 std::string ReadIniString(const std::string& key);
 bool WriteIniString(const std::string& key, const std::string& value);
-// The text of `key` in `section` of "./WinText.ini"; at most 199 characters; empty when missing.
+// The text of `key` in `section` of the text file; at most 199 characters; empty when missing.
 std::string LoadUiText(const std::string& section, const std::string& key);

@@ -1,4 +1,4 @@
-#include "app/Resources.h"
+#include "resources/Resources.h"
 
 // The resources live in a static library: referencing their initialiser keeps them linked in.
 static void InitResources() {

@@ -1,7 +1,7 @@
 // The shipped WinText.ini and orvex.ini against the list of interface-text keys the code reads.
 
-#include "app/Settings.h"
 #include "platform/profile/PrivateProfile.h"
+#include "settings/Settings.h"
 
 #include "tests/platform/profile/ScratchDir.h"
 

@@ -1,0 +1,26 @@
+#include "app/AppPictureActions.h"
+
+AppPictureActions::AppPictureActions() = default;
+AppPictureActions::~AppPictureActions() = default;
+
+void AppPictureActions::EditPicture(int) {}
+
+int AppPictureActions::CaptureVideo() {
+    return kNoDeviceResult;
+}
+
+int AppPictureActions::ScanImages() {
+    return kNoDeviceResult;
+}
+
+void AppPictureActions::ImportImageWithDialog() {}
+
+XrayAcquisitionService& AppPictureActions::Xray() {
+    return m_xray;
+}
+
+bool AppPictureActions::NoXrayAcquisition::StopAcquisition() {
+    const bool wasRunning = m_acquiring;
+    m_acquiring = false;
+    return wasRunning;
+}

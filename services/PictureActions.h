@@ -1,0 +1,55 @@
+#pragma once
+// What the picture view starts in the other subsystems: its double click on a filled slot opens
+// the editor, on an empty slot the current image source acquires (X-ray, camera, file import,
+// scanner). The composition root (app/CDiComApp) implements it with the dialogs of acquire/ and
+// editor/, so the view needs neither. Plain C++, user-interface thread only.
+
+// The end code of the Video Capture and Scan For Images dialogs when there is no device.
+inline constexpr int kNoDeviceResult = 3;
+
+// The X-ray acquisition the view drives with its 600 ms timer; the view keeps the timer and paints
+// the blinking slot, the steps and the sensor live behind this interface.
+class XrayAcquisitionService {
+public:
+    virtual ~XrayAcquisitionService() = default;
+
+    // Opens and configures the sensor once; nothing when it is open already.
+    virtual void OpenXraySensor() = 0;
+    virtual bool IsSensorOpen() const = 0;
+    // Closes an open sensor, so that the next acquisition opens it with the current settings.
+    virtual void CloseXraySensor() = 0;
+    // A double click on an empty slot with the X-ray source: acquiring, not armed, then the
+    // sensor is opened (the acquisition runs even when it does not open).
+    virtual void StartAcquisition() = 0;
+    // Ends a running acquisition; true when one was running.
+    virtual bool StopAcquisition() = 0;
+    virtual bool IsAcquiring() const = 0;
+    // One poll step of the view's timer while the acquisition runs.
+    virtual void PollXrayAcquisition() = 0;
+
+protected:
+    XrayAcquisitionService() = default;
+    XrayAcquisitionService(const XrayAcquisitionService&) = default;
+    XrayAcquisitionService& operator=(const XrayAcquisitionService&) = default;
+};
+
+class PictureActions {
+public:
+    virtual ~PictureActions() = default;
+
+    // The Edit Pictures dialog, modal, starting with picture `index` of the current study.
+    virtual void EditPicture(int index) = 0;
+    // The Video Capture dialog, modal; its end code (kNoDeviceResult: no camera).
+    virtual int CaptureVideo() = 0;
+    // The Scan For Images dialog, modal; its end code (kNoDeviceResult: no scanner).
+    virtual int ScanImages() = 0;
+    // Lets the user choose one picture file and stores it as a new picture of the current study.
+    virtual void ImportImageWithDialog() = 0;
+    // The X-ray acquisition.
+    virtual XrayAcquisitionService& Xray() = 0;
+
+protected:
+    PictureActions() = default;
+    PictureActions(const PictureActions&) = default;
+    PictureActions& operator=(const PictureActions&) = default;
+};

@@ -1,0 +1,20 @@
+#pragma once
+// The modeless Teeth Location dialog (CTeethLocationDlg) as the frame, the view and the patient
+// pane reach it. The frame owns the dialog's window for its whole life.
+
+struct ImageRecord;
+
+class TeethLocationService {
+public:
+    virtual ~TeethLocationService() = default;
+
+    // Overwrites the dialog's copy of the picture's record whole (an all-zero record clears it).
+    virtual void SetImageRecord(const ImageRecord& record) = 0;
+    // Sets the chart from the dialog's record.
+    virtual void ShowImageTeeth() = 0;
+
+protected:
+    TeethLocationService() = default;
+    TeethLocationService(const TeethLocationService&) = default;
+    TeethLocationService& operator=(const TeethLocationService&) = default;
+};
