@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -36,6 +37,27 @@ QString Text(const std::string& text) {
 
 // The framework's idle text of the message pane.
 const char* const kIdleText = "Ready";
+
+// The idle text comes back whenever a menu closes. Qt's menus clear the message pane as they close
+// (an empty status tip, sent after aboutToHide); an empty tip that arrives when no menu is open any
+// more is that closing, and shows the idle text in its place. An empty prompt of a highlighted item
+// arrives while its menu is open and still empties the pane.
+class IdleTextWhenMenusClose : public QObject {
+public:
+    explicit IdleTextWhenMenusClose(QMainWindow* frame) : QObject(frame), m_frame(frame) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_frame || event->type() != QEvent::StatusTip)
+            return false;
+        if (!static_cast<QStatusTipEvent*>(event)->tip().isEmpty() || QApplication::activePopupWidget())
+            return false;
+        m_frame->statusBar()->showMessage(QString::fromLatin1(kIdleText));
+        return true;
+    }
+
+private:
+    QMainWindow* m_frame;
+};
 
 } // namespace
 
@@ -249,6 +271,7 @@ bool CMainFrame::CreateStatusBar() {
         indicator->setProperty("indicatorText", QString::fromLatin1(text));
         bar->addPermanentWidget(indicator);
     }
+    installEventFilter(new IdleTextWhenMenusClose(this));
     QAction* toggle = m_menuActions[cmd::kViewStatusBar];
     toggle->setChecked(true);
     return true;

@@ -248,6 +248,57 @@ TEST_F(FrameTest, StatusBarPanesAndText) {
     EXPECT_EQ(bar->currentMessage(), "");
 }
 
+// Through the menu bar as a user does it: Qt's menus clear the message pane with an empty status
+// tip as they close, after their aboutToHide.
+TEST_F(FrameTest, ReadyComesBackWhenAMenuCloses) {
+    WriteTextFixture();
+    auto frame = MakeFrame();
+    frame->show();
+    QApplication::setActiveWindow(frame.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    QStatusBar* bar = frame->statusBar();
+    QMenuBar* menuBar = frame->menuBar();
+    const auto openPopup = [&](int position) {
+        QAction* title = menuBar->actions().at(position);
+        QTest::mouseClick(menuBar, Qt::LeftButton, {}, menuBar->actionGeometry(title).center());
+        QMenu* popup = title->menu();
+        return QTest::qWaitFor([popup] { return popup->isVisible(); }, 5000) ? popup : nullptr;
+    };
+
+    // Highlighting an item of the system's own shows its prompt, which is empty; closing the menu
+    // with Escape or by clicking elsewhere shows "Ready".
+    for (const bool escape : {true, false}) {
+        frame->SetStatusText("Waiting for X-ray ...");
+        QMenu* popup = openPopup(1);
+        ASSERT_NE(popup, nullptr);
+        QTest::keyClick(popup, Qt::Key_Down);
+        ASSERT_NE(popup->activeAction(), nullptr);
+        EXPECT_EQ(bar->currentMessage().toStdString(), "");
+        if (escape) {
+            QTest::keyClick(popup, Qt::Key_Escape);
+        } else {
+            popup->hide();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!popup->isVisible(), 5000);
+        EXPECT_EQ(bar->currentMessage().toStdString(), "Ready") << (escape ? "escape" : "hidden");
+        if (escape && QApplication::activePopupWidget() == nullptr)
+            QTest::keyClick(menuBar, Qt::Key_Escape); // leave the bar's keyboard mode
+        QApplication::processEvents();
+        EXPECT_EQ(bar->currentMessage().toStdString(), "Ready") << (escape ? "escape" : "hidden");
+    }
+
+    // A command chosen from a menu comes after the menu closed: its own text stays.
+    frame->SetCommandHandler(cmd::kNewPatient, [&] { frame->SetStatusText("New patient ..."); });
+    QMenu* popup = openPopup(1);
+    ASSERT_NE(popup, nullptr);
+    QTest::keyClick(popup, Qt::Key_Down);
+    ASSERT_EQ(ui::ControlIdOf(popup->activeAction()), cmd::kNewPatient);
+    QTest::keyClick(popup, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!popup->isVisible(), 5000);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->currentMessage().toStdString(), "New patient ...");
+}
+
 TEST_F(FrameTest, BarItemsHideAndShowTheBarsWithCheckMarks) {
     WriteTextFixture();
     auto frame = MakeFrame();
