@@ -4,13 +4,14 @@
 // replays and saves the picture's edit history, which lives in private elements of group 0021 of
 // the same file. A caller creates one for an operation (the editor keeps one for its lifetime).
 //
-// Return codes: 0 success, 1 missing input, nothing to undo or redo, or a failed file step,
+// Return codes (StoreResult): 0 success, 1 missing input, nothing to undo or redo, or a failed file step,
 // 2 the save limit reached, 3 the action limit reached. Failures print one diagnostic line
 // through StorePrint. An empty path or a null pointer counts as a missing input.
 //
 // The fixed temporary files "Cdib_t.bmp", "./dcm_t.bmp" and "DealInfo_t.dcm" live in the working
 // directory, so conversions, reads and history writes must not run at the same time.
 #include "imagestore/PicActions.h"
+#include "imagestore/StoreResult.h"
 
 #include <cstdint>
 #include <memory>

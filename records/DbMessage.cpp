@@ -8,31 +8,25 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-constexpr std::size_t kCriteriaTexts = 40; // offset of the first criteria text
-
-} // namespace
-
 std::size_t DbMessage::FixedSize(std::int32_t type) {
     switch (type) {
     case DBREQ_NEW_PATIENT:
-        return 8 + sizeof(PatientRecord) + sizeof(StudyRecord) + 4;
+        return kNewPatientStudy + sizeof(StudyRecord) + kTrailingZeros;
     case DBREQ_NEW_STUDY:
-        return 8 + sizeof(StudyRecord) + 4;
+        return kRecord + sizeof(StudyRecord) + kTrailingZeros;
     case DBREQ_NEW_IMAGE:
     case DBREQ_UPDATE_IMAGE:
-        return 8 + sizeof(ImageRecord) + 4;
+        return kRecord + sizeof(ImageRecord) + kTrailingZeros;
     case DBREQ_UPDATE_PATIENT:
-        return 8 + sizeof(PatientRecord) + 4;
+        return kRecord + sizeof(PatientRecord) + kTrailingZeros;
     case DBREQ_TOUCH_IMAGE:
     case DBREQ_DELETE_PATIENT:
     case DBREQ_DELETE_IMAGE:
-        return 16;
+        return kId + 4 + kTrailingZeros;
     case DBREQ_LOAD_PATIENT:
-        return 28;
+        return kAccessTime + sizeof(DbDateTime) + kTrailingZeros;
     case DBREQ_TODAY:
-        return 8;
+        return kPayload;
     default:
         return 0;
     }
@@ -45,8 +39,8 @@ std::optional<DbMessage> DbMessage::ForType(std::int32_t type) {
     }
     DbMessage message;
     message.m_bytes.assign(size, 0);
-    message.Write<std::int32_t>(0, type);
-    message.Write<std::uint32_t>(4, static_cast<std::uint32_t>(size - 8));
+    message.Write<std::int32_t>(kType, type);
+    message.Write<std::uint32_t>(kLength, static_cast<std::uint32_t>(size - kPayload));
     return message;
 }
 
@@ -58,15 +52,15 @@ DbMessage DbMessage::ForCriteria(std::int32_t type, const SearchCriteria& criter
     for (const std::string* text : texts) {
         textBytes += std::strlen(text->c_str()) + 1;
     }
-    const std::size_t length = (32 + textBytes + 3) / 4 * 4;
+    const std::size_t length = (kCriteriaTexts - kPayload + textBytes + 3) / 4 * 4;
     DbMessage message;
-    message.m_bytes.assign(8 + length, 0);
-    message.Write<std::int32_t>(0, type);
-    message.Write<std::uint32_t>(4, static_cast<std::uint32_t>(length));
-    message.Write<std::int32_t>(8, criteria.useDateFrom);
-    message.Write<DbDateTime>(12, criteria.dateFrom);
-    message.Write<std::int32_t>(24, criteria.useDateTo);
-    message.Write<DbDateTime>(28, criteria.dateTo);
+    message.m_bytes.assign(kPayload + length, 0);
+    message.Write<std::int32_t>(kType, type);
+    message.Write<std::uint32_t>(kLength, static_cast<std::uint32_t>(length));
+    message.Write<std::int32_t>(kUseDateFrom, criteria.useDateFrom);
+    message.Write<DbDateTime>(kDateFrom, criteria.dateFrom);
+    message.Write<std::int32_t>(kUseDateTo, criteria.useDateTo);
+    message.Write<DbDateTime>(kDateTo, criteria.dateTo);
     std::size_t at = kCriteriaTexts;
     for (const std::string* text : texts) {
         const std::size_t n = std::strlen(text->c_str());
@@ -83,7 +77,7 @@ DbMessage DbMessage::FromBytes(std::vector<std::uint8_t> bytes) {
 }
 
 bool DbMessage::IsWellFormed() const {
-    if (Size() < 8 || Length() != Size() - 8) {
+    if (Size() < kPayload || Length() != Size() - kPayload) {
         return false;
     }
     const std::int32_t type = Type();
@@ -98,13 +92,13 @@ SearchCriteria DbMessage::ReadCriteria() const {
     if (Size() < kCriteriaTexts) {
         return criteria;
     }
-    criteria.useDateFrom = Read<std::int32_t>(8);
-    criteria.dateFrom = Read<DbDateTime>(12);
-    criteria.useDateTo = Read<std::int32_t>(24);
-    criteria.dateTo = Read<DbDateTime>(28);
+    criteria.useDateFrom = Read<std::int32_t>(kUseDateFrom);
+    criteria.dateFrom = Read<DbDateTime>(kDateFrom);
+    criteria.useDateTo = Read<std::int32_t>(kUseDateTo);
+    criteria.dateTo = Read<DbDateTime>(kDateTo);
     std::string* texts[] = {&criteria.FirstName, &criteria.LastName,  &criteria.PatientNo,
                             &criteria.StudyNo,   &criteria.SComments, &criteria.AccessionNo};
-    const std::size_t end = std::min<std::size_t>(Size(), 8 + static_cast<std::size_t>(Length()));
+    const std::size_t end = std::min<std::size_t>(Size(), kPayload + static_cast<std::size_t>(Length()));
     std::size_t at = kCriteriaTexts;
     for (std::string* text : texts) {
         if (at >= end) {

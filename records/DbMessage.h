@@ -14,7 +14,9 @@
 //              each ending in a NUL, NULs up to the next multiple of 4
 
 #include "records/ByteBlock.h"
+#include "records/DbDateTime.h"
 #include "records/DbRequestType.h"
+#include "records/PatientRecord.h"
 #include "records/SearchCriteria.h"
 
 #include <cstddef>
@@ -23,7 +25,24 @@
 
 class DbMessage : public ByteBlock {
 public:
+    // The offsets of the block's fields, shared by the request builder and the dispatcher.
+    static constexpr std::size_t kType = 0;
+    static constexpr std::size_t kLength = 4;
     static constexpr std::size_t kPayload = 8;
+    // Types 1 to 5: the record at the payload (type 1: the patient, then the study).
+    static constexpr std::size_t kRecord = kPayload;
+    static constexpr std::size_t kNewPatientStudy = kPayload + sizeof(PatientRecord);
+    // Types 6 to 9: the id at the payload; type 9 follows it with the last access time.
+    static constexpr std::size_t kId = kPayload;
+    static constexpr std::size_t kAccessTime = kId + 4;
+    // Types 11 and 12: the criteria.
+    static constexpr std::size_t kUseDateFrom = kPayload;
+    static constexpr std::size_t kDateFrom = kUseDateFrom + 4;
+    static constexpr std::size_t kUseDateTo = kDateFrom + sizeof(DbDateTime);
+    static constexpr std::size_t kDateTo = kUseDateTo + 4;
+    static constexpr std::size_t kCriteriaTexts = kDateTo + sizeof(DbDateTime);
+    // The zero bytes that end every fixed-size block after its fields.
+    static constexpr std::size_t kTrailingZeros = 4;
 
     // The zero-filled block of a fixed-size type with its type and length set; nullopt for the
     // search types (see ForCriteria) and for types outside 1 to 12.
@@ -35,8 +54,8 @@ public:
     // A block taken as it stands (for tests and for blocks that come from elsewhere).
     static DbMessage FromBytes(std::vector<std::uint8_t> bytes);
 
-    std::int32_t Type() const { return Size() >= 4 ? Read<std::int32_t>(0) : 0; }
-    std::uint32_t Length() const { return Size() >= 8 ? Read<std::uint32_t>(4) : 0; }
+    std::int32_t Type() const { return Size() >= kType + 4 ? Read<std::int32_t>(kType) : 0; }
+    std::uint32_t Length() const { return Size() >= kLength + 4 ? Read<std::uint32_t>(kLength) : 0; }
     // Whether the block is as long as its type needs and its length field says.
     bool IsWellFormed() const;
 

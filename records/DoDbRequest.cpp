@@ -14,6 +14,8 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -30,7 +32,7 @@ void Report(const std::string& message) {
     }
 }
 
-constexpr std::size_t kPayload = DbMessage::kPayload;
+constexpr std::size_t kRecord = DbMessage::kRecord;
 
 // Copies the named fields of a record into the block's record at `at`.
 #define COPY_FIELD(block, at, Record, source, field)                                                         \
@@ -66,40 +68,40 @@ std::optional<DbMessage> Pack(const DbRequest& r) {
     DbMessage& m = *message;
     switch (type) {
     case DBREQ_NEW_PATIENT:
-        PackPatientFields(m, kPayload, r.patient);
-        PackStudyFields(m, kPayload + sizeof(PatientRecord), r.study);
+        PackPatientFields(m, kRecord, r.patient);
+        PackStudyFields(m, DbMessage::kNewPatientStudy, r.study);
         break;
     case DBREQ_NEW_STUDY:
-        COPY_FIELD(m, kPayload, StudyRecord, r.study, PatientID);
-        PackStudyFields(m, kPayload, r.study);
+        COPY_FIELD(m, kRecord, StudyRecord, r.study, PatientID);
+        PackStudyFields(m, kRecord, r.study);
         break;
     case DBREQ_NEW_IMAGE:
-        COPY_FIELD(m, kPayload, ImageRecord, r.image, StudyID);
-        COPY_FIELD(m, kPayload, ImageRecord, r.image, ImageType);
-        COPY_FIELD(m, kPayload, ImageRecord, r.image, AcquireMode);
-        COPY_FIELD(m, kPayload, ImageRecord, r.image, ILocation);
-        COPY_FIELD(m, kPayload, ImageRecord, r.image, IComments);
+        COPY_FIELD(m, kRecord, ImageRecord, r.image, StudyID);
+        COPY_FIELD(m, kRecord, ImageRecord, r.image, ImageType);
+        COPY_FIELD(m, kRecord, ImageRecord, r.image, AcquireMode);
+        COPY_FIELD(m, kRecord, ImageRecord, r.image, ILocation);
+        COPY_FIELD(m, kRecord, ImageRecord, r.image, IComments);
         break;
     case DBREQ_UPDATE_PATIENT:
-        COPY_FIELD(m, kPayload, PatientRecord, r.patient, PatientID);
-        PackPatientFields(m, kPayload, r.patient);
+        COPY_FIELD(m, kRecord, PatientRecord, r.patient, PatientID);
+        PackPatientFields(m, kRecord, r.patient);
         break;
     case DBREQ_UPDATE_IMAGE:
-        COPY_FIELD(m, kPayload, ImageRecord, r.image, ImageID);
-        COPY_FIELD(m, kPayload, ImageRecord, r.image, ImageType);
-        COPY_FIELD(m, kPayload, ImageRecord, r.image, ILocation);
-        COPY_FIELD(m, kPayload, ImageRecord, r.image, IComments);
+        COPY_FIELD(m, kRecord, ImageRecord, r.image, ImageID);
+        COPY_FIELD(m, kRecord, ImageRecord, r.image, ImageType);
+        COPY_FIELD(m, kRecord, ImageRecord, r.image, ILocation);
+        COPY_FIELD(m, kRecord, ImageRecord, r.image, IComments);
         break;
     case DBREQ_TOUCH_IMAGE:
     case DBREQ_DELETE_IMAGE:
-        m.Write<std::int32_t>(kPayload, r.image.ImageID);
+        m.Write<std::int32_t>(DbMessage::kId, r.image.ImageID);
         break;
     case DBREQ_DELETE_PATIENT:
-        m.Write<std::int32_t>(kPayload, r.patient.PatientID);
+        m.Write<std::int32_t>(DbMessage::kId, r.patient.PatientID);
         break;
     case DBREQ_LOAD_PATIENT:
-        m.Write<std::int32_t>(kPayload, r.patient.PatientID);
-        m.Write<DbDateTime>(kPayload + 4, ReadAccessTime(r.patient.PatientID));
+        m.Write<std::int32_t>(DbMessage::kId, r.patient.PatientID);
+        m.Write<DbDateTime>(DbMessage::kAccessTime, ReadAccessTime(r.patient.PatientID));
         break;
     default: // DBREQ_TODAY carries nothing
         break;
@@ -109,48 +111,63 @@ std::optional<DbMessage> Pack(const DbRequest& r) {
 
 #undef COPY_FIELD
 
-// Applies a reply to the request; runs only after the request was committed.
+// Records `count` records of type T from `at` on; throws when the block does not hold them all.
+template <typename T> std::vector<T> ReadRecords(const DbReply& reply, std::size_t at, std::uint32_t count) {
+    if (!reply.Holds(at, sizeof(T) * std::size_t{count})) {
+        throw std::out_of_range("the reply holds fewer records than it counts");
+    }
+    std::vector<T> records(count);
+    for (T& record : records) {
+        record = reply.Read<T>(at);
+        at += sizeof(T);
+    }
+    return records;
+}
+
+// Applies a reply to the request; runs only after the request was committed. Everything is read
+// from the reply before anything is changed, so a reply that does not hold what it claims changes
+// nothing.
 void Apply(DbRequest& r, const DbReply& reply) {
     switch (r.type) {
     case DBREQ_NEW_PATIENT: {
-        const auto patientId = reply.Read<std::int32_t>(32);
+        const auto patientId = reply.Read<std::int32_t>(DbReply::kNewPatientId);
+        const auto studyId = reply.Read<std::int32_t>(DbReply::kNewPatientStudyId);
+        const auto studyDate = reply.Read<DbDateTime>(DbReply::kNewPatientStudyDate);
         r.patient.PatientID = patientId;
         r.study.PatientID = patientId;
-        r.study.StudyID = reply.Read<std::int32_t>(36);
-        r.study.StudyDate = reply.Read<DbDateTime>(40);
+        r.study.StudyID = studyId;
+        r.study.StudyDate = studyDate;
         if (r.context) {
             r.context->Build(r.patient, 1, &r.study, 0, nullptr);
         }
         break;
     }
-    case DBREQ_NEW_STUDY:
-        r.study.StudyID = reply.Read<std::int32_t>(32);
-        r.study.StudyDate = reply.Read<DbDateTime>(36);
+    case DBREQ_NEW_STUDY: {
+        const auto studyId = reply.Read<std::int32_t>(DbReply::kNewId);
+        r.study.StudyDate = reply.Read<DbDateTime>(DbReply::kNewDate);
+        r.study.StudyID = studyId;
         break;
-    case DBREQ_NEW_IMAGE:
-        r.image.ImageID = reply.Read<std::int32_t>(32);
-        r.image.ImageDate = r.image.IModifyDate = reply.Read<DbDateTime>(36);
+    }
+    case DBREQ_NEW_IMAGE: {
+        const auto imageId = reply.Read<std::int32_t>(DbReply::kNewId);
+        const auto imageDate = reply.Read<DbDateTime>(DbReply::kNewDate);
+        r.image.ImageID = imageId;
+        r.image.ImageDate = r.image.IModifyDate = imageDate;
         WriteAccessTime(r.image.PatientID, r.image.ImageDate);
         break;
+    }
     case DBREQ_TOUCH_IMAGE:
-        r.image.IModifyDate = reply.Read<DbDateTime>(32);
+        r.image.IModifyDate = reply.Read<DbDateTime>(DbReply::kTouchDate);
         WriteAccessTime(r.image.PatientID, r.image.IModifyDate);
         break;
     case DBREQ_LOAD_PATIENT: {
-        const auto n = reply.Read<std::uint32_t>(32);
-        const auto m = reply.Read<std::uint32_t>(36);
-        std::vector<StudyRecord> studies(n);
-        std::vector<ImageRecord> images(m);
-        std::size_t at = 52;
-        for (StudyRecord& study : studies) {
-            study = reply.Read<StudyRecord>(at);
-            at += sizeof(StudyRecord);
-        }
-        for (ImageRecord& image : images) {
-            image = reply.Read<ImageRecord>(at);
-            at += sizeof(ImageRecord);
-        }
-        WriteAccessTime(r.patient.PatientID, reply.Read<DbDateTime>(40));
+        const auto n = reply.Read<std::uint32_t>(DbReply::kStudyCount);
+        const auto m = reply.Read<std::uint32_t>(DbReply::kImageCount);
+        const auto loadTime = reply.Read<DbDateTime>(DbReply::kLoadTime);
+        std::vector<StudyRecord> studies = ReadRecords<StudyRecord>(reply, DbReply::kStudies, n);
+        std::vector<ImageRecord> images =
+            ReadRecords<ImageRecord>(reply, DbReply::kStudies + sizeof(StudyRecord) * std::size_t{n}, m);
+        WriteAccessTime(r.patient.PatientID, loadTime);
         if (r.context) {
             r.context->Build(r.patient, n, studies.data(), m, m ? images.data() : nullptr);
         }
@@ -159,11 +176,8 @@ void Apply(DbRequest& r, const DbReply& reply) {
     case DBREQ_TODAY:
     case DBREQ_SEARCH_PATIENT:
     case DBREQ_SEARCH_STUDY: {
-        const auto count = reply.Read<std::uint32_t>(32);
-        std::vector<SearchRow> rows(count);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            rows[i] = reply.Read<SearchRow>(36 + sizeof(SearchRow) * i);
-        }
+        const auto count = reply.Read<std::uint32_t>(DbReply::kRowCount);
+        std::vector<SearchRow> rows = ReadRecords<SearchRow>(reply, DbReply::kRows, count);
         if (r.results) {
             r.results->SetRows(count, rows.data());
         }
@@ -181,24 +195,31 @@ void SetDbErrorReporter(DbErrorReporter reporter) {
 }
 
 bool DoDbRequest(DbRequest& request) {
-    std::unique_ptr<DbReply> reply;
+    bool stored = false;
     try {
         std::optional<DbMessage> message = Pack(request);
         if (!message) {
             return false;
         }
+        std::unique_ptr<DbReply> reply;
         g_patientDb.HandleRequest(*message, reply, nullptr);
+        if (!reply) {
+            return false;
+        }
+        stored = true;
+        // Inside the guard too: a reply that cannot be applied is reported like any other failure
+        // instead of ending the program.
+        Apply(request, *reply);
     } catch (const db::DbError& error) {
         Report(std::string("The database could not carry out the request; nothing was changed.\n") +
                error.what());
         return false;
     } catch (const std::exception& error) {
-        Report(std::string("The database request failed; nothing was changed.\n") + error.what());
+        Report(std::string(stored ? "The database carried out the request, but its result could not be "
+                                    "taken over.\n"
+                                  : "The database request failed; nothing was changed.\n") +
+               error.what());
         return false;
     }
-    if (!reply) {
-        return false;
-    }
-    Apply(request, *reply);
     return true;
 }

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr std::size_t kMessagePayload = DbMessage::kPayload;
-
 bool IsWriteRequest(std::int32_t type) {
     return type >= DBREQ_NEW_PATIENT && type <= DBREQ_DELETE_IMAGE;
 }
@@ -61,65 +59,65 @@ void CPatientDb::RunRequest(DbMessage& message, std::unique_ptr<DbReply>& reply,
     const DbDateTime now = Now();
     switch (type) {
     case DBREQ_NEW_PATIENT: {
-        constexpr std::size_t kStudy = kMessagePayload + sizeof(PatientRecord);
-        const std::int32_t patientId = InsertPatient(message.Read<PatientRecord>(kMessagePayload));
+        constexpr std::size_t kStudy = DbMessage::kNewPatientStudy;
+        const std::int32_t patientId = InsertPatient(message.Read<PatientRecord>(DbMessage::kRecord));
         message.Write<std::int32_t>(kStudy + offsetof(StudyRecord, PatientID), patientId);
         message.Write<DbDateTime>(kStudy + offsetof(StudyRecord, StudyDate), now);
         const std::int32_t studyId = InsertStudy(message.Read<StudyRecord>(kStudy));
-        reply = std::make_unique<DbReply>(type, 4 + 4 + sizeof(DbDateTime));
-        reply->Write<std::int32_t>(32, patientId);
-        reply->Write<std::int32_t>(36, studyId);
-        reply->Write<DbDateTime>(40, now);
+        reply = std::make_unique<DbReply>(DbReply::ForWrite(type));
+        reply->Write<std::int32_t>(DbReply::kNewPatientId, patientId);
+        reply->Write<std::int32_t>(DbReply::kNewPatientStudyId, studyId);
+        reply->Write<DbDateTime>(DbReply::kNewPatientStudyDate, now);
         break;
     }
     case DBREQ_NEW_STUDY: {
-        message.Write<DbDateTime>(kMessagePayload + offsetof(StudyRecord, StudyDate), now);
-        const std::int32_t studyId = InsertStudy(message.Read<StudyRecord>(kMessagePayload));
-        reply = std::make_unique<DbReply>(type, 4 + sizeof(DbDateTime));
-        reply->Write<std::int32_t>(32, studyId);
-        reply->Write<DbDateTime>(36, now);
+        message.Write<DbDateTime>(DbMessage::kRecord + offsetof(StudyRecord, StudyDate), now);
+        const std::int32_t studyId = InsertStudy(message.Read<StudyRecord>(DbMessage::kRecord));
+        reply = std::make_unique<DbReply>(DbReply::ForWrite(type));
+        reply->Write<std::int32_t>(DbReply::kNewId, studyId);
+        reply->Write<DbDateTime>(DbReply::kNewDate, now);
         break;
     }
     case DBREQ_NEW_IMAGE: {
-        message.Write<DbDateTime>(kMessagePayload + offsetof(ImageRecord, ImageDate), now);
-        message.Write<DbDateTime>(kMessagePayload + offsetof(ImageRecord, IModifyDate), now);
-        const std::int32_t imageId = InsertImage(message.Read<ImageRecord>(kMessagePayload));
-        reply = std::make_unique<DbReply>(type, 4 + sizeof(DbDateTime));
-        reply->Write<std::int32_t>(32, imageId);
-        reply->Write<DbDateTime>(36, now);
+        message.Write<DbDateTime>(DbMessage::kRecord + offsetof(ImageRecord, ImageDate), now);
+        message.Write<DbDateTime>(DbMessage::kRecord + offsetof(ImageRecord, IModifyDate), now);
+        const std::int32_t imageId = InsertImage(message.Read<ImageRecord>(DbMessage::kRecord));
+        reply = std::make_unique<DbReply>(DbReply::ForWrite(type));
+        reply->Write<std::int32_t>(DbReply::kNewId, imageId);
+        reply->Write<DbDateTime>(DbReply::kNewDate, now);
         break;
     }
     case DBREQ_UPDATE_PATIENT:
-        UpdatePatient(message.Read<PatientRecord>(kMessagePayload));
-        reply = std::make_unique<DbReply>(type, 0);
+        UpdatePatient(message.Read<PatientRecord>(DbMessage::kRecord));
+        reply = std::make_unique<DbReply>(DbReply::ForWrite(type));
         break;
     case DBREQ_UPDATE_IMAGE:
-        message.Write<DbDateTime>(kMessagePayload + offsetof(ImageRecord, IModifyDate), now);
-        UpdateImage(message.Read<ImageRecord>(kMessagePayload));
-        reply = std::make_unique<DbReply>(type, 0);
+        message.Write<DbDateTime>(DbMessage::kRecord + offsetof(ImageRecord, IModifyDate), now);
+        UpdateImage(message.Read<ImageRecord>(DbMessage::kRecord));
+        reply = std::make_unique<DbReply>(DbReply::ForWrite(type));
         break;
     case DBREQ_TOUCH_IMAGE:
-        TouchImage(message.Read<std::int32_t>(kMessagePayload), now);
-        reply = std::make_unique<DbReply>(type, sizeof(DbDateTime));
-        reply->Write<DbDateTime>(32, now);
+        TouchImage(message.Read<std::int32_t>(DbMessage::kId), now);
+        reply = std::make_unique<DbReply>(DbReply::ForWrite(type));
+        reply->Write<DbDateTime>(DbReply::kTouchDate, now);
         break;
     case DBREQ_DELETE_PATIENT:
-        DeletePatient(message.Read<std::int32_t>(kMessagePayload));
-        reply = std::make_unique<DbReply>(type, 0);
+        DeletePatient(message.Read<std::int32_t>(DbMessage::kId));
+        reply = std::make_unique<DbReply>(DbReply::ForWrite(type));
         break;
     case DBREQ_DELETE_IMAGE:
-        DeleteImage(message.Read<std::int32_t>(kMessagePayload));
-        reply = std::make_unique<DbReply>(type, 0);
+        DeleteImage(message.Read<std::int32_t>(DbMessage::kId));
+        reply = std::make_unique<DbReply>(DbReply::ForWrite(type));
         break;
     case DBREQ_LOAD_PATIENT: {
         std::size_t imagesAt = 0;
         std::uint32_t imageCount = 0;
         reply = std::make_unique<DbReply>(
-            LoadPatientStudies(message.Read<std::int32_t>(kMessagePayload), &imagesAt, &imageCount));
+            LoadPatientStudies(message.Read<std::int32_t>(DbMessage::kId), &imagesAt, &imageCount));
         if (fileList) {
             fileList->count = 0;
             fileList->paths.clear();
-            const auto accessTime = message.Read<DbDateTime>(kMessagePayload + 4);
+            const auto accessTime = message.Read<DbDateTime>(DbMessage::kAccessTime);
             std::vector<ImageRecord> changed;
             for (std::uint32_t i = 0; i < imageCount; ++i) {
                 const auto image = reply->Read<ImageRecord>(imagesAt + sizeof(ImageRecord) * i);

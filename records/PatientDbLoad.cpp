@@ -12,8 +12,6 @@ using namespace recordcolumns;
 
 namespace {
 
-constexpr std::size_t kStudies = 52; // offset of the first study record in the reply
-
 StudyRecord ReadStudy(const db::Recordset& set, const int (&c)[9]) {
     StudyRecord study{};
     study.StudyID = ReadInt32(set, c[0]);
@@ -78,11 +76,12 @@ DbReply CPatientDb::LoadPatientStudies(std::int32_t patientId, std::size_t* imag
         Require(*images, "ImageType"), Require(*images, "AcquireMode"), Require(*images, "ILocation"),
         Require(*images, "IComments"), Require(*images, "ImageDate"),   Require(*images, "IModifyDate")};
 
-    DbReply reply(0, 20 + sizeof(StudyRecord) * kept.size() + sizeof(ImageRecord) * m);
-    reply.Write<std::uint32_t>(32, static_cast<std::uint32_t>(kept.size()));
-    reply.Write<std::uint32_t>(36, m);
-    reply.Write<DbDateTime>(40, loadTime);
-    std::size_t at = kStudies;
+    DbReply reply(0, DbReply::kStudies - DbReply::kPayload + sizeof(StudyRecord) * kept.size() +
+                         sizeof(ImageRecord) * m);
+    reply.Write<std::uint32_t>(DbReply::kStudyCount, static_cast<std::uint32_t>(kept.size()));
+    reply.Write<std::uint32_t>(DbReply::kImageCount, m);
+    reply.Write<DbDateTime>(DbReply::kLoadTime, loadTime);
+    std::size_t at = DbReply::kStudies;
     for (const StudyRecord& study : kept) {
         reply.Write(at, study);
         at += sizeof(StudyRecord);

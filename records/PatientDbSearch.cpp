@@ -13,7 +13,7 @@ using namespace recordcolumns;
 
 namespace {
 
-constexpr std::size_t kRows = 36; // offset of the first row in a search reply
+constexpr std::size_t kRows = DbReply::kRows;
 
 constexpr const char* kRowColumns =
     "p.PatientID AS PatientID, p.FirstName AS FirstName, p.LastName AS LastName, p.PatientNo AS PatientNo,"
@@ -68,8 +68,8 @@ Conditions CriteriaConditions(const SearchCriteria& criteria, const char* p, con
 // set by the caller.
 DbReply ReadRows(db::Recordset& set, int flagColumn) {
     const std::size_t r = set.RowCount();
-    DbReply reply(0, 4 + sizeof(SearchRow) * r);
-    reply.Write<std::uint32_t>(32, static_cast<std::uint32_t>(r));
+    DbReply reply(0, kRows - DbReply::kPayload + sizeof(SearchRow) * r);
+    reply.Write<std::uint32_t>(DbReply::kRowCount, static_cast<std::uint32_t>(r));
     const int c[14] = {Require(set, "PatientID"),   Require(set, "FirstName"),  Require(set, "LastName"),
                        Require(set, "PatientNo"),   Require(set, "PComments"),  Require(set, "PCreatedOn"),
                        Require(set, "StudyID"),     Require(set, "StudyDate"),  Require(set, "StudyNo"),
@@ -113,7 +113,7 @@ DbReply CPatientDb::SearchPatients(const SearchCriteria& criteria) {
               conditions.params);
     DbReply reply = ReadRows(*m_pRecordset, -1);
     // The first row of each patient, its newest study, is the flagged one.
-    const std::uint32_t r = reply.Read<std::uint32_t>(32);
+    const std::uint32_t r = reply.Read<std::uint32_t>(DbReply::kRowCount);
     std::int32_t previous = 0;
     for (std::uint32_t i = 0; i < r; ++i) {
         const std::size_t at = kRows + sizeof(SearchRow) * i;
