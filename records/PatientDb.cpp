@@ -38,6 +38,12 @@ void VerifySchema(db::Connection& connection) {
 
 } // namespace
 
+std::string DbConnectionString(const std::string& provider, const std::string& password) {
+    return "Provider=" + provider + ";Data Source=" + kDbFileName +
+           ";Mode=ReadWrite|Share Deny None;Jet OLEDB:Database Password=" +
+           db::ConnectionString::Quote(password) + ";Persist Security Info=False";
+}
+
 CPatientDb::CPatientDb() : CPatientDb(db::DefaultProviders()) {}
 
 CPatientDb::CPatientDb(std::vector<std::string> availableProviders)
@@ -56,9 +62,7 @@ bool CPatientDb::Connect(const ConnectFailureHandler& onFailure) {
         auto connection = std::make_unique<db::Connection>(m_providers);
         connection->SetBusyTimeout(m_busyTimeoutMs); // before the open, whose first read may wait
         try {
-            connection->Open(std::string("Provider=") + provider + ";Data Source=" + kDbFileName +
-                             ";Mode=ReadWrite|Share Deny None;Jet OLEDB:Database Password=" +
-                             db::ConnectionString::Quote(password) + ";Persist Security Info=False");
+            connection->Open(DbConnectionString(provider, password));
             VerifySchema(*connection);
             m_pConnection = std::move(connection);
             m_pRecordset = std::make_shared<db::Recordset>();

@@ -118,5 +118,9 @@ private:
     Clock m_clock;
 };
 
+// The connection string Connect opens "./orvex.mdb" with through `provider`: read-write and shared,
+// with the password quoted, so that no character of it can change the other parts.
+std::string DbConnectionString(const std::string& provider, const std::string& password);
+
 // The process's working instance; the start-up connects it, the exit closes it.
 extern CPatientDb g_patientDb;

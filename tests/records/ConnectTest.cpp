@@ -1,6 +1,7 @@
 #include "RecordsScratch.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/ConnectionString.h"
 
 #include "tests/support/SqliteSleepHook.h"
 
@@ -100,10 +101,28 @@ TEST_F(ConnectTest, DatabaseLockedForAMomentByAnotherProgramStillConnects) {
 }
 
 TEST_F(ConnectTest, PasswordSettingIsAcceptedByTheLayer) {
+    // Whatever the password holds, it stays the password: it cannot end its part early or name
+    // another file.
+    const std::string passwords[] = {
+        "abc;def", "x;Data Source=elsewhere.mdb", "say \"hi\"", "it's", " padded ", ""};
+    for (const std::string& password : passwords) {
+        SCOPED_TRACE(password);
+        const auto parts = db::ConnectionString::Parse(DbConnectionString(db::kProviderAce12, password));
+        EXPECT_EQ(parts.password, password);
+        EXPECT_EQ(parts.dataSource, kDbFileName);
+        EXPECT_EQ(parts.provider, db::kProviderAce12);
+        EXPECT_EQ(parts.mode, "ReadWrite|Share Deny None");
+    }
+
+    // The setting reaches the connection whole: a password that would name another file,
+    // taken as text, still opens "./orvex.mdb".
     MakeDatabase();
-    testsupport::WriteFile("orvex.ini", "[Setting]\r\nLanguage=English\r\nDbPassword=abc;def\r\n");
+    testsupport::WriteFile("orvex.ini",
+                           "[Setting]\r\nLanguage=English\r\nDbPassword=x;Data Source=elsewhere.mdb\r\n");
     CPatientDb database;
-    EXPECT_TRUE(database.Connect());
+    EXPECT_TRUE(database.Connect()) << database.LastConnectError();
+    EXPECT_EQ(database.ProviderInUse(), db::kProviderJet40);
+    EXPECT_FALSE(std::filesystem::exists("elsewhere.mdb"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "imagestore/ImagePath.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -95,57 +96,139 @@ protected:
         g_patientDb.HandleRequest(message, reply);
         return reply;
     }
+    std::int32_t Newest(const char* idColumn, const char* table) {
+        return static_cast<std::int32_t>(Count(std::string("SELECT max(") + idColumn + ") FROM " + table));
+    }
 };
 
-TEST_F(DispatchTest, EveryTypeAnswersWithItsBlock) {
-    const DbRequest patient = NewPatient("Jane", "Doe", "1007");
-    const DbRequest image = NewImage(patient.patient.PatientID, patient.study.StudyID);
-    const std::int32_t p = patient.patient.PatientID;
-    const std::int32_t i = image.image.ImageID;
-
-    struct Case {
-        std::int32_t type;
-        std::size_t size;
-        std::int32_t replyType;
-    };
-    // After types 1 to 3: the load finds 2 studies and 2 images; today and the searches find
-    // 3 rows (2 studies of the first patient, 1 of the second).
-    const Case cases[] = {{1, 56, 1},
-                          {2, 52, 2},
-                          {3, 52, 3},
-                          {4, 36, 4},
-                          {5, 36, 5},
-                          {6, 48, 6},
-                          {9, 56 + 2 * 384 + 2 * 368, 0},
-                          {10, 40 + 3 * 748, 0},
-                          {11, 40 + 3 * 748, 0},
-                          {12, 40 + 3 * 748, 0},
-                          {8, 36, 8},
-                          {7, 36, 7}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.type);
-        DbMessage message = c.type >= 11 ? DbMessage::ForCriteria(c.type, {}) : *DbMessage::ForType(c.type);
-        if (c.type == 2) {
-            message.Write<std::int32_t>(8 + offsetof(StudyRecord, PatientID), p);
-        } else if (c.type == 3) {
-            message.Write<std::int32_t>(8 + offsetof(ImageRecord, StudyID), patient.study.StudyID);
-        } else if (c.type == 4 || c.type == 7 || c.type == 9) {
-            message.Write<std::int32_t>(8, p);
-        } else if (c.type == 5 || c.type == 6 || c.type == 8) {
-            message.Write<std::int32_t>(8, i);
-        }
-        const auto reply = Run(message);
-        ASSERT_TRUE(reply);
-        EXPECT_EQ(reply->Size(), c.size);
-        EXPECT_EQ(reply->Length(), c.size - 24);
-        EXPECT_EQ(reply->Type(), c.replyType);
-        for (std::size_t b = 0; b < 16; ++b) {
-            EXPECT_EQ(reply->Data()[b], 0u);
-        }
-        for (std::size_t b = c.size - 4; b < c.size; ++b) {
-            EXPECT_EQ(reply->Data()[b], 0u);
-        }
+// A reply block as the layout tables give it, written here with the tables' own offsets: zero
+// bytes 0-15, the file-list flag at 16 (zero), zero 17-19, the length at 20, the type at 24, zero
+// 28-31, the payload from 32 and 4 zero bytes at the end.
+class ExpectedReply {
+public:
+    ExpectedReply(std::size_t size, std::int32_t type) : bytes_(size, 0) {
+        Put<std::uint32_t>(20, static_cast<std::uint32_t>(size - 24));
+        Put<std::int32_t>(24, type);
     }
+    template <typename T> ExpectedReply& Put(std::size_t at, const T& value) {
+        std::memcpy(bytes_.data() + at, &value, sizeof value);
+        return *this;
+    }
+    // A search row: the patient's record, the deleted flag 0, the study's record without its
+    // PatientID, and the result flag.
+    ExpectedReply& PutRow(std::size_t at, const PatientRecord& patient, const StudyRecord& study,
+                          std::int32_t flag) {
+        Put(at, patient);
+        Put<std::int32_t>(at + 360, 0);
+        Put<std::int32_t>(at + 364, study.StudyID);
+        std::memcpy(bytes_.data() + at + 368, reinterpret_cast<const std::uint8_t*>(&study) + 8, 384 - 8);
+        return Put<std::int32_t>(at + 744, flag);
+    }
+    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+void ExpectBlock(const std::unique_ptr<DbReply>& reply, const ExpectedReply& expected) {
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->Size(), expected.Bytes().size());
+    const auto& got = reply->Bytes();
+    const auto differ = std::mismatch(got.begin(), got.end(), expected.Bytes().begin());
+    EXPECT_EQ(differ.first, got.end()) << "first differing byte at offset " << (differ.first - got.begin());
+}
+
+TEST_F(DispatchTest, EveryTypeAnswersWithItsBlock) {
+    const DbRequest jane = NewPatient("Jane", "Doe", "1007");
+    const DbRequest xray = NewImage(jane.patient.PatientID, jane.study.StudyID);
+    const std::int32_t p = jane.patient.PatientID;
+    const DbDateTime now = now_;
+
+    // 1: a patient without fields, and its first study.
+    DbMessage newPatient = *DbMessage::ForType(1);
+    const auto reply1 = Run(newPatient);
+    const std::int32_t p2 = Newest("PatientID", "Patient");
+    const std::int32_t s2 = Newest("StudyID", "Study");
+    ExpectBlock(reply1, ExpectedReply(56, 1).Put(32, p2).Put(36, s2).Put(40, now));
+
+    // 2: a second study of Jane's (the study record's PatientID is its bytes 4-7).
+    DbMessage newStudy = *DbMessage::ForType(2);
+    newStudy.Write<std::int32_t>(8 + 4, p);
+    const auto reply2 = Run(newStudy);
+    const std::int32_t s3 = Newest("StudyID", "Study");
+    ExpectBlock(reply2, ExpectedReply(52, 2).Put(32, s3).Put(36, now));
+
+    // 3: a second image in Jane's first study (the image record's StudyID is its bytes 4-7).
+    DbMessage newImage = *DbMessage::ForType(3);
+    newImage.Write<std::int32_t>(8 + 4, jane.study.StudyID);
+    const auto reply3 = Run(newImage);
+    const std::int32_t i2 = Newest("ImageID", "[Image]");
+    ExpectBlock(reply3, ExpectedReply(52, 3).Put(32, i2).Put(36, now));
+
+    // 9: Jane's two studies, oldest first, then her two images.
+    StudyRecord study3 = newStudy.Read<StudyRecord>(8); // as stamped by the dispatcher
+    study3.StudyID = s3;
+    ImageRecord image2 = newImage.Read<ImageRecord>(8);
+    image2.ImageID = i2;
+    image2.PatientID = p; // taken from the study
+    DbMessage load = *DbMessage::ForType(9);
+    load.Write<std::int32_t>(8, p);
+    ExpectBlock(Run(load), ExpectedReply(56 + 2 * 384 + 2 * 368, 0)
+                               .Put<std::uint32_t>(32, 2)
+                               .Put<std::uint32_t>(36, 2)
+                               .Put(40, now)
+                               .Put(52, jane.study)
+                               .Put(52 + 384, study3)
+                               .Put(52 + 2 * 384, xray.image)
+                               .Put(52 + 2 * 384 + 368, image2));
+
+    // 10, 11, 12: the empty patient's study, then Jane's, newest first; all are dated today.
+    PatientRecord janeRow = jane.patient;
+    janeRow.PCreatedOn = now;
+    PatientRecord emptyRow{};
+    emptyRow.PatientID = p2;
+    emptyRow.PCreatedOn = now;
+    StudyRecord study2{};
+    study2.StudyID = s2;
+    study2.PatientID = p2;
+    study2.StudyDate = now;
+    const struct {
+        std::int32_t type;
+        std::int32_t flags[3];
+    } searches[] = {{10, {1, 1, 1}}, {11, {1, 1, 0}}, {12, {1, 1, 1}}};
+    for (const auto& search : searches) {
+        SCOPED_TRACE(search.type);
+        DbMessage message =
+            search.type == 10 ? *DbMessage::ForType(10) : DbMessage::ForCriteria(search.type, {});
+        ExpectBlock(Run(message), ExpectedReply(40 + 3 * 748, 0)
+                                      .Put<std::uint32_t>(32, 3)
+                                      .PutRow(36, emptyRow, study2, search.flags[0])
+                                      .PutRow(36 + 748, janeRow, study3, search.flags[1])
+                                      .PutRow(36 + 2 * 748, janeRow, jane.study, search.flags[2]));
+    }
+
+    // 4 to 8: the id at offset 8; only the touch carries a date back.
+    const struct {
+        std::int32_t type;
+        std::int32_t id;
+        std::size_t size;
+    } writes[] = {{4, p, 36},
+                  {5, xray.image.ImageID, 36},
+                  {6, xray.image.ImageID, 48},
+                  {8, xray.image.ImageID, 36},
+                  {7, p, 36}};
+    for (const auto& write : writes) {
+        SCOPED_TRACE(write.type);
+        DbMessage message = *DbMessage::ForType(write.type);
+        message.Write<std::int32_t>(8, write.id);
+        ExpectedReply expected(write.size, write.type);
+        if (write.type == 6) {
+            expected.Put(32, now);
+        }
+        ExpectBlock(Run(message), expected);
+    }
+    EXPECT_EQ(Count("SELECT count(*) FROM Patient WHERE PDeleted = 0"), 1);
+    EXPECT_EQ(Count("SELECT count(*) FROM [Image] WHERE IDeleted = 0"), 1);
 }
 
 TEST_F(DispatchTest, UnknownTypesLeaveTheReplyAlone) {
