@@ -43,11 +43,30 @@ public:
     int Listen(int fd, int backlog) override { return Remember(::listen(fd, backlog)); }
     int Connect(int fd, std::uint32_t address, std::uint16_t port) override {
         sockaddr_in sa = MakeAddress(address, port);
-        int r;
-        do {
-            r = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        } while (r != 0 && errno == EINTR);
-        return Remember(r);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0)
+            return Remember(0);
+        // Interrupted by a signal (or restarted after one), the connection goes on by itself and a
+        // second connect would only answer EALREADY: wait until the socket is writable, then ask it
+        // how the connection ended.
+        if (errno != EINTR && errno != EALREADY && errno != EINPROGRESS)
+            return Remember(-1);
+        for (;;) {
+            pollfd p{fd, POLLOUT, 0};
+            const int ready = ::poll(&p, 1, -1);
+            if (ready > 0)
+                break;
+            if (ready < 0 && errno != EINTR)
+                return Remember(-1);
+        }
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+            return Remember(-1);
+        if (error != 0) {
+            errno = error;
+            return Remember(-1);
+        }
+        return Remember(0);
     }
     int CanWrite(int fd) override {
         pollfd p{fd, POLLOUT, 0};

@@ -9,16 +9,63 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/WaitFor.h"
+
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <optional>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::uint32_t kLoopback = 0x7F000001;
+
+// connect as the socket interface defines it after an interruption, for one chosen socket: the
+// first call starts the connection and reports EINTR, every later call EALREADY while the
+// connection is under way and EISCONN once it stands. Other sockets connect as usual.
+struct InterruptedConnect {
+    int fd = -1;
+    int calls = 0;
+};
+InterruptedConnect g_interruptedConnect;
+
+} // namespace
+
+extern "C" int connect(int fd, const sockaddr* address, socklen_t length) {
+    using Connect = int (*)(int, const sockaddr*, socklen_t);
+    static const auto real = reinterpret_cast<Connect>(::dlsym(RTLD_NEXT, "connect"));
+    if (fd < 0 || fd != g_interruptedConnect.fd)
+        return real(fd, address, length);
+    if (++g_interruptedConnect.calls > 1) {
+        pollfd p{fd, POLLOUT, 0};
+        errno = ::poll(&p, 1, 0) == 1 && (p.revents & POLLERR) == 0 ? EISCONN : EALREADY;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    const int r = real(fd, address, length);
+    const int error = errno;
+    ::fcntl(fd, F_SETFL, flags);
+    if (r != 0 && error != EINPROGRESS) {
+        errno = error; // failed at once, as a blocking connect would
+        return -1;
+    }
+    errno = EINTR;
+    return -1;
+}
+
+namespace {
 
 class CommTest : public ::testing::Test {
 protected:
@@ -354,7 +401,131 @@ TEST_F(CommTest, LoopbackRoundTripDeliversTheBytesUnchanged) {
     ::close(manager.m_server.GetSocket()); // the server itself leaves its listening socket open
 }
 
+// A signal disposition for the length of a test.
+class ScopedSignal {
+public:
+    ScopedSignal(int signal, void (*handler)(int), int flags = 0) : signal_(signal) {
+        struct sigaction action {};
+        action.sa_handler = handler;
+        action.sa_flags = flags;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal_, &action, &previous_);
+    }
+    ~ScopedSignal() { ::sigaction(signal_, &previous_, nullptr); }
+    ScopedSignal(const ScopedSignal&) = delete;
+    ScopedSignal& operator=(const ScopedSignal&) = delete;
+
+private:
+    int signal_;
+    struct sigaction previous_ {};
+};
+
+// A listening loopback socket; with `backlog` 0 and one connection waiting in its queue, the
+// next connection's SYN is dropped, so that connect waits (and retries a second later).
+struct LoopbackListener {
+    explicit LoopbackListener(int backlog) {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(kLoopback);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+        EXPECT_EQ(::listen(fd, backlog), 0);
+        socklen_t len = sizeof sa;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+        port = ntohs(sa.sin_port);
+    }
+    ~LoopbackListener() { Close(); }
+    void Close() {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    // The next connection, waiting at most 10 s for it.
+    int Accept() const {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 10000) == 1 ? ::accept(fd, nullptr, nullptr) : -1;
+    }
+    int fd = -1;
+    std::uint16_t port = 0;
+};
+
+int TcpState(int fd) {
+    tcp_info info{};
+    socklen_t len = sizeof info;
+    return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 ? info.tcpi_state : -1;
+}
+
+void Interrupted(int) {}
+
+TEST_F(CommTest, ConnectInterruptedBySignalWaitsForTheConnectionItStarted) {
+    // A signal without SA_RESTART makes the kernel's connect return EINTR while the handshake goes
+    // on; the layer waits for that handshake.
+    ScopedSignal handler(SIGUSR2, &Interrupted);
+    LoopbackListener listener(0);
+    const int waiting = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(kLoopback);
+    sa.sin_port = htons(listener.port);
+    ASSERT_EQ(::connect(waiting, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0); // fills the queue
+
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int result = 1;
+    int error = 0;
+    std::thread connecting([&] {
+        result = SystemSocketApi().Connect(fd, kLoopback, listener.port);
+        error = SystemSocketApi().LastError();
+    });
+    // Once the SYN is out the thread is inside connect: the signal interrupts it.
+    EXPECT_TRUE(testsupport::WaitFor([&] { return TcpState(fd) == TCP_SYN_SENT; }));
+    ::pthread_kill(connecting.native_handle(), SIGUSR2);
+    const int first = listener.Accept(); // room in the queue: the retried SYN gets through
+    const int second = listener.Accept();
+    connecting.join();
+    EXPECT_GE(second, 0);
+    EXPECT_EQ(result, 0) << std::strerror(error);
+    EXPECT_EQ(TcpState(fd), TCP_ESTABLISHED);
+    for (const int open : {fd, waiting, first, second})
+        if (open >= 0)
+            ::close(open);
+}
+
+TEST_F(CommTest, ConnectAfterAnInterruptionIsNotCalledAgain) {
+    // As the socket interface defines it: once a connect was interrupted, the connection goes on
+    // by itself and another connect on the socket answers EALREADY (EISCONN once it stands).
+    const struct {
+        const char* label;
+        bool listening;
+        int result;
+        int error;
+    } cases[] = {{"the peer accepts", true, 0, 0}, {"no one listens", false, -1, ECONNREFUSED}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::optional<LoopbackListener> listener(std::in_place, 8);
+        const std::uint16_t port = listener->port;
+        if (!c.listening)
+            listener.reset();
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        g_interruptedConnect = {fd, 0};
+        const int result = SystemSocketApi().Connect(fd, kLoopback, port);
+        const int error = SystemSocketApi().LastError();
+        EXPECT_EQ(g_interruptedConnect.calls, 1) << "connect was called again";
+        g_interruptedConnect = {};
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(error, c.error) << std::strerror(error);
+        if (c.listening) {
+            const int peer = listener->Accept();
+            EXPECT_GE(peer, 0);
+            ::close(peer);
+        }
+        ::close(fd);
+    }
+}
+
 TEST_F(CommTest, SendToAClosedPeerFailsWithoutSignal) {
+    // At its default disposition SIGPIPE ends this process: the test passes only when no send
+    // raises it.
+    ScopedSignal pipe(SIGPIPE, SIG_DFL);
     const auto port = static_cast<std::uint16_t>(FreeLoopbackPort());
     CtrlSocketConfig config;
     config.localIp = kLoopback;
@@ -367,23 +538,27 @@ TEST_F(CommTest, SendToAClosedPeerFailsWithoutSignal) {
     linger hard{1, 0};
     ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     ::close(peer); // reset: later sends fail with EPIPE or ECONNRESET, never SIGPIPE
+    const int fd = manager.m_client.GetAssoc()->m_socket;
+    ASSERT_GE(fd, 0);
+    pollfd reset{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&reset, 1, 10000), 1) << "the reset never arrived";
 
-    int failures = 0;
     for (int i = 0; i < 3; ++i) {
         auto data = Block(100);
-        if (manager.m_client.dataSend(data, 100) != 0)
-            ++failures;
+        EXPECT_NE(manager.m_client.dataSend(data, 100), 0) << i;
     }
-    EXPECT_GT(failures, 0);
 
-    // The socket layer itself: writing to the reset connection reports an error instead of
-    // raising SIGPIPE (which would end the test process).
+    // The socket layer itself on the reset connection: the first send reports the reset, the
+    // next ones a broken pipe, which is where SIGPIPE would come from.
+    std::vector<int> errors;
     std::uint8_t byte = 1;
-    int fd = manager.m_client.GetAssoc()->m_socket;
-    if (fd >= 0) {
-        for (int i = 0; i < 2; ++i)
-            EXPECT_EQ(SystemSocketApi().Send(fd, &byte, 1), -1);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(SystemSocketApi().Send(fd, &byte, 1), -1);
+        errors.push_back(SystemSocketApi().LastError());
     }
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), EPIPE),
+              static_cast<long>(errors.size()) - std::count(errors.begin(), errors.end(), ECONNRESET));
+    EXPECT_EQ(errors.back(), EPIPE);
     ::close(manager.m_server.GetSocket());
 }
 
