@@ -55,7 +55,7 @@ TEST_F(FrameTest, TitleMenuAndToolbarTextsComeFromTheLanguageSection) {
     ASSERT_EQ(popups.size(), 5u);
     EXPECT_EQ(popups[0]->title(), "&Datei");
     EXPECT_EQ(popups[1]->title(), "&Patient");
-    EXPECT_EQ(popups[2]->title(), ""); // MENU_PICOP is missing
+    EXPECT_EQ(popups[2]->title(), "Image Operation"); // MENU_PICOP is missing
     EXPECT_EQ(popups[4]->title(), "&Hilfe");
     EXPECT_EQ(ItemText(*frame, cmd::kViewToolbar), "Werkzeug&leiste");
     EXPECT_EQ(ItemText(*frame, cmd::kAppExit), "&Beenden");
@@ -71,15 +71,48 @@ TEST_F(FrameTest, TitleMenuAndToolbarTextsComeFromTheLanguageSection) {
         EXPECT_EQ(frame->ToolbarAction(i)->iconText(), toolbar[i]);
 }
 
-TEST_F(FrameTest, WithoutALanguageEveryTextIsEmpty) {
+// Without a language, or with one the interface-text file has no section for, every text is empty,
+// except the five menu-bar titles: an untitled menu is not shown by the menu bar, which would leave
+// no way to Exit. They keep the resource texts; their items keep their empty texts.
+TEST_F(FrameTest, WithoutTheLanguageSectionTheMenusStayReachable) {
+    const std::vector<std::string> resourceTitles = {"File/View", "Basic Operation", "Image Operation",
+                                                     "Image Source", "Help"};
     WriteTextFixture();
-    Put("orvex.ini", "[Setting]\r\nDefaDevice=2\r\n");
+    for (const std::string settings :
+         {"[Setting]\r\nDefaDevice=2\r\n", "[Setting]\r\nLanguage=Klingon\r\n"}) {
+        Put("orvex.ini", settings);
+        auto frame = MakeFrame();
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        EXPECT_EQ(frame->windowTitle(), "") << settings;
+        const auto popups = Popups(*frame);
+        ASSERT_EQ(popups.size(), resourceTitles.size());
+        for (std::size_t i = 0; i < popups.size(); ++i) {
+            EXPECT_EQ(popups[i]->title().toStdString(), resourceTitles[i]) << settings;
+            // The bar gives the title room for its text (an untitled menu is a blank sliver).
+            const int textWidth = frame->menuBar()->fontMetrics().horizontalAdvance(popups[i]->title());
+            EXPECT_GT(frame->menuBar()->actionGeometry(popups[i]->menuAction()).width(), textWidth) << i;
+            EXPECT_GT(textWidth, 0) << i;
+        }
+        for (int id : {cmd::kNewPatient, cmd::kAppExit, cmd::kAppAbout})
+            EXPECT_EQ(ItemText(*frame, id), "") << settings << " id " << id;
+        EXPECT_EQ(frame->ToolbarAction(0)->iconText(), "");
+
+        // Exit is reachable with the mouse: open the first menu, click its last item.
+        QMenuBar* menuBar = frame->menuBar();
+        QTest::mouseClick(menuBar, Qt::LeftButton, {},
+                          menuBar->actionGeometry(popups[0]->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popups[0]->isVisible(); }, 5000)) << settings;
+        const QRect exitItem = popups[0]->actionGeometry(frame->MenuAction(cmd::kAppExit));
+        ASSERT_FALSE(exitItem.isEmpty());
+        QTest::mouseClick(popups[0], Qt::LeftButton, {}, exitItem.center());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 5000)) << settings;
+    }
+    // With the section but without a popup's key, that popup keeps its resource text too.
+    WriteTextFixture();
     auto frame = MakeFrame();
-    EXPECT_EQ(frame->windowTitle(), "");
-    for (QMenu* popup : Popups(*frame))
-        EXPECT_EQ(popup->title(), "");
-    EXPECT_EQ(ItemText(*frame, cmd::kNewPatient), "");
-    EXPECT_EQ(frame->ToolbarAction(0)->iconText(), "");
+    EXPECT_EQ(Popups(*frame)[2]->title().toStdString(), "Image Operation");
+    EXPECT_EQ(Popups(*frame)[0]->title().toStdString(), "&Datei");
 }
 
 TEST_F(FrameTest, MenusCarryTheCommandIdsInOrder) {
