@@ -13,16 +13,19 @@ std::string Text(SANE_String_Const s) {
 SaneBackend::SaneBackend() : m_library(SaneLibrary::Acquire()) {}
 
 std::vector<ScanDeviceInfo> SaneBackend::ListScanners() {
+    if (m_listed)
+        return *m_listed;
     std::vector<ScanDeviceInfo> scanners;
     if (!m_library)
         return scanners;
     const SANE_Device** list = nullptr;
     if (sane_get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD || list == nullptr)
-        return scanners;
+        return scanners; // a failed listing is not kept: the next call asks again
     // The list belongs to SANE until the next call: copy it now.
     for (int i = 0; list[i] != nullptr; ++i)
         scanners.push_back(
             {Text(list[i]->name), Text(list[i]->vendor), Text(list[i]->model), Text(list[i]->type)});
+    m_listed = scanners;
     return scanners;
 }
 

@@ -10,6 +10,7 @@
 
 #include <dlfcn.h>
 #include <fstream>
+#include <sane/sane.h>
 #include <set>
 
 // SANE's test backend can leave a 64 KB buffer of its reader thread that only the backend's own
@@ -18,6 +19,18 @@
 // suppression names the backend: the memory is the backend's, not this layer's.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libsane-test.so\n";
+}
+
+// Every device listing the scanner layer asks of SANE passes here and is counted.
+namespace {
+int g_saneListings = 0;
+} // namespace
+
+extern "C" SANE_Status sane_get_devices(const SANE_Device*** list, SANE_Bool localOnly) {
+    using GetDevices = SANE_Status (*)(const SANE_Device***, SANE_Bool);
+    static const auto real = reinterpret_cast<GetDevices>(::dlsym(RTLD_NEXT, "sane_get_devices"));
+    ++g_saneListings;
+    return real(list, localOnly);
 }
 
 namespace {
@@ -227,6 +240,26 @@ TEST_F(SaneScanTest, FailedOrCancelledScanLeavesNoFileAndNoTemporary) {
         EXPECT_EQ(Scan(scan), expected);
         EXPECT_TRUE(Files().empty());
     }
+}
+
+TEST_F(SaneScanTest, TheDialogsControlAsksSaneForItsDevicesOnce) {
+    // The availability check, selection, the parameters and two scans, as one Scan For Images
+    // dialog makes them, on the workstation's own list of backends.
+    CImgScan scan(ScanBackendList::FromSettings("./orvex.ini"));
+    scan.SetSelectHandler([](const auto&, const auto&) { return std::optional<std::string>("test:0"); });
+    scan.SetParametersHandler(Apply({{"test-picture", 0, "Solid white"}}));
+    const int before = g_saneListings;
+    ASSERT_TRUE(scan.IsScannerAvailable());
+    EXPECT_EQ(scan.SelectScanner(), SCAN_OK);
+    EXPECT_EQ(scan.ShowScannerParameters(), SCAN_OK);
+    EXPECT_EQ(Scan(scan), SCAN_OK);
+    EXPECT_EQ(Scan(scan), SCAN_OK);
+    EXPECT_EQ(g_saneListings - before, 1);
+
+    // The next dialog's control lists afresh.
+    CImgScan next(ScanBackendList::FromSettings("./orvex.ini"));
+    EXPECT_TRUE(next.IsScannerAvailable());
+    EXPECT_EQ(g_saneListings - before, 2);
 }
 
 TEST_F(SaneScanTest, NoBackendConfiguredMeansNoScanner) {
