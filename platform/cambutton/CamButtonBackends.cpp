@@ -8,7 +8,7 @@
 std::shared_ptr<CamButtonSource> CreateCamButtonSource(const DeviceConfig& config) {
     if (config.simulatedCamButton)
         return std::make_shared<SimCamButton>();
-    return std::make_shared<EvdevCamButtonSource>();
+    return std::make_shared<EvdevCamButtonSource>(EvdevCamButtonSource::kInputFolder, config.camButtonDevice);
 }
 
 std::unique_ptr<CamChipRegister> CreateCamChipRegister(const DeviceConfig& config) {

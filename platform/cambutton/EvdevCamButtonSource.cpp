@@ -6,9 +6,13 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/input.h>
+#include <mutex>
+#include <set>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -48,9 +52,30 @@ std::string DeviceName(int fd) {
     return std::string(name.data());
 }
 
+// One line on standard error per problem and node, however often the devices are listed (each
+// start of the button's worker lists them).
+void ReportOnce(const std::string& path, const std::string& problem) {
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    std::lock_guard lock(mutex);
+    if (!reported.insert(path + '\n' + problem).second)
+        return;
+    std::fprintf(stderr, "orvex: camera button: %s %s\n", path.c_str(), problem.c_str());
+    std::fflush(stderr);
+}
+
+std::string CannotOpen(int error) {
+    return std::string("cannot be opened: ") + std::strerror(error);
+}
+
 } // namespace
 
-EvdevCamButtonSource::EvdevCamButtonSource(std::string folder) : m_folder(std::move(folder)) {}
+EvdevCamButtonSource::EvdevCamButtonSource(std::string folder, std::string namedDevice)
+    : m_folder(std::move(folder)) {
+    if (!namedDevice.empty())
+        m_named =
+            namedDevice.find('/') != std::string::npos ? namedDevice : m_folder + "/by-id/" + namedDevice;
+}
 
 bool EvdevCamButtonSource::HasBit(std::span<const std::uint8_t> bits, unsigned code) {
     const std::size_t byte = code / 8;
@@ -75,13 +100,33 @@ std::vector<std::string> EvdevCamButtonSource::ListEventNodes(const std::string&
     return names;
 }
 
+std::vector<CamButtonInterface> EvdevCamButtonSource::EnumerateNamed() {
+    const int fd = ::open(m_named.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        ReportOnce(m_named, "(CamButtonDevice) " + CannotOpen(errno));
+        return {};
+    }
+    CamButtonInterface device;
+    device.path = m_named;
+    device.reportsCameraKey = ReportsCameraKey(fd);
+    device.name = DeviceName(fd);
+    ::close(fd);
+    if (!device.reportsCameraKey)
+        ReportOnce(m_named, "(CamButtonDevice) does not report the camera key");
+    return {device};
+}
+
 std::vector<CamButtonInterface> EvdevCamButtonSource::EnumerateInterfaces() {
+    if (!m_named.empty())
+        return EnumerateNamed();
     std::vector<CamButtonInterface> interfaces;
     for (const std::string& node : ListEventNodes(m_folder)) {
         const std::string path = m_folder + "/" + node;
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            ReportOnce(path, CannotOpen(errno));
             continue;
+        }
         CamButtonInterface device;
         device.path = path;
         device.reportsCameraKey = ReportsCameraKey(fd);

@@ -45,6 +45,7 @@ DeviceConfig DeviceConfig::Read(const std::string& path) {
         config.sensorId = id;
     config.simulatedCamera = ReadSwitch(path, "SimulatedCamera");
     config.simulatedCamButton = ReadSwitch(path, "SimulatedCamButton");
+    config.camButtonDevice = ReadText(path, "CamButtonDevice");
     config.simulatedScanner = ReadSwitch(path, "SimulatedScanner");
     config.scannerFile = ReadText(path, "ScannerFile");
     return config;

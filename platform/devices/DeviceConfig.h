@@ -8,6 +8,9 @@
 //   SensorID=<text>            the id the simulated sensor reports (missing: its default id)
 //   SimulatedCamera=1          a simulated camera is listed after the machine's video devices
 //   SimulatedCamButton=1       the camera button and its chip register are simulated
+//   CamButtonDevice=<name>     the input device of the camera button: its stable name under
+//                              /dev/input/by-id, or a path (missing or empty: the first input
+//                              device that reports the camera key)
 //   SimulatedScanner=1         a simulated scanner is listed after the machine's SANE scanners
 //   ScannerFile=<file.tif>     the TIFF the simulated scanner delivers (empty: a generated page)
 //
@@ -28,6 +31,7 @@ struct DeviceConfig {
     bool hasSensorId = false; // SensorID is present (it may be empty)
     bool simulatedCamera = false;
     bool simulatedCamButton = false;
+    std::string camButtonDevice;
     bool simulatedScanner = false;
     std::string scannerFile;
 

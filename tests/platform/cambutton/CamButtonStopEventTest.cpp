@@ -28,6 +28,13 @@ TEST(CamButtonBackendsTest, SettingsChooseTheSimulatedButton) {
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_TRUE(devices[0].reportsCameraKey);
     EXPECT_NE(source->Open(devices[0]), nullptr);
+
+    // The named input device is looked for, and nothing else.
+    config.simulatedCamButton = false;
+    config.camButtonDevice = "/nonexistent/input/by-id/usb-Handpiece-event-kbd";
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(CreateCamButtonSource(config)->EnumerateInterfaces().empty());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(config.camButtonDevice), std::string::npos);
 }
 
 } // namespace

@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <linux/input.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -37,6 +42,88 @@ TEST(EvdevCamButtonSourceTest, NodesThatAreNotInputDevicesDoNotReportTheCameraKe
     const auto devices = source.EnumerateInterfaces();
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_FALSE(devices[0].reportsCameraKey);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+// A socket in the folder under the name of an event node: it cannot be opened, whoever runs.
+class UnopenableNode {
+public:
+    explicit UnopenableNode(const std::filesystem::path& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+    }
+    ~UnopenableNode() { ::close(fd_); }
+
+private:
+    int fd_;
+};
+
+TEST(EvdevCamButtonSourceTest, NodesThatCannotBeOpenedAreReportedOnceWithTheReason) {
+    testsupport::ScratchDir dir;
+    const std::string folder = dir.Path().string();
+    UnopenableNode blocked(dir.Path() / "event0");
+    std::ofstream(dir.Path() / "event1") << "";
+    std::ofstream(dir.Path() / "event2") << "";
+    std::filesystem::permissions(dir.Path() / "event2", std::filesystem::perms::none);
+    const bool permissionsBind = ::geteuid() != 0; // root opens the unreadable node anyway
+
+    testing::internal::CaptureStderr();
+    const auto devices = EvdevCamButtonSource(folder).EnumerateInterfaces();
+    EvdevCamButtonSource(folder).EnumerateInterfaces(); // each worker start lists again
+    const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
+
+    ASSERT_EQ(devices.size(), permissionsBind ? 1u : 2u);
+    EXPECT_EQ(devices[0].path, folder + "/event1");
+    ASSERT_EQ(lines.size(), permissionsBind ? 2u : 1u);
+    EXPECT_EQ(lines[0],
+              "orvex: camera button: " + folder + "/event0 cannot be opened: " + std::strerror(ENXIO));
+    if (permissionsBind) {
+        EXPECT_EQ(lines[1],
+                  "orvex: camera button: " + folder + "/event2 cannot be opened: " + std::strerror(EACCES));
+    }
+}
+
+TEST(EvdevCamButtonSourceTest, TheNamedDeviceIsTheOnlyOneListed) {
+    testsupport::ScratchDir dir;
+    const std::string folder = dir.Path().string();
+    for (const char* node : {"event0", "event1", "event2"})
+        std::ofstream(dir.Path() / node) << "";
+    std::filesystem::create_directory(dir.Path() / "by-id");
+    std::filesystem::create_symlink("../event1", dir.Path() / "by-id" / "usb-Handpiece-event-kbd");
+
+    testing::internal::CaptureStderr();
+    const auto byName = EvdevCamButtonSource(folder, "usb-Handpiece-event-kbd").EnumerateInterfaces();
+    const auto byPath = EvdevCamButtonSource(folder, folder + "/event2").EnumerateInterfaces();
+    const auto gone = EvdevCamButtonSource(folder, "usb-Unplugged-event-kbd").EnumerateInterfaces();
+    const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
+
+    ASSERT_EQ(byName.size(), 1u);
+    EXPECT_EQ(byName[0].path, folder + "/by-id/usb-Handpiece-event-kbd");
+    ASSERT_EQ(byPath.size(), 1u);
+    EXPECT_EQ(byPath[0].path, folder + "/event2");
+    EXPECT_TRUE(gone.empty());
+    // These stand-ins are no input devices: the named one is listed, and said not to be a button.
+    EXPECT_FALSE(byName[0].reportsCameraKey);
+    const std::vector<std::string> expected = {
+        "orvex: camera button: " + folder +
+            "/by-id/usb-Handpiece-event-kbd (CamButtonDevice) does not report the camera key",
+        "orvex: camera button: " + folder + "/event2 (CamButtonDevice) does not report the camera key",
+        "orvex: camera button: " + folder +
+            "/by-id/usb-Unplugged-event-kbd (CamButtonDevice) cannot be opened: " + std::strerror(ENOENT),
+    };
+    EXPECT_EQ(lines, expected);
 }
 
 TEST(EvdevCamButtonSourceTest, MachineDevicesEnumerateWithoutError) {

@@ -19,6 +19,7 @@ void ExpectRealDevicesOnly(const DeviceConfig& c) {
     EXPECT_TRUE(c.sensorFrames.empty());
     EXPECT_FALSE(c.hasSensorId);
     EXPECT_TRUE(c.scannerFile.empty());
+    EXPECT_TRUE(c.camButtonDevice.empty());
 }
 
 TEST_F(DeviceConfigTest, MissingFileOrSectionMeansRealDevicesOnly) {
@@ -32,6 +33,7 @@ TEST_F(DeviceConfigTest, ReadsEveryKeyOfTheDevicesSection) {
              "[devices]\r\n"
              "simulatedsensor=1\r\nSensorFrames=./frames\r\nSensorID=000120\r\n"
              "SimulatedCamera=1\r\nSimulatedCamButton=2\r\nSimulatedScanner=1\r\n"
+             "CamButtonDevice=usb-Handpiece_Camera-event-kbd\r\n"
              "ScannerFile=page.tif\r\n");
     const DeviceConfig c = DeviceConfig::Read();
     EXPECT_TRUE(c.simulatedSensor);
@@ -40,6 +42,7 @@ TEST_F(DeviceConfigTest, ReadsEveryKeyOfTheDevicesSection) {
     EXPECT_EQ(c.sensorId, "000120");
     EXPECT_TRUE(c.simulatedCamera);
     EXPECT_TRUE(c.simulatedCamButton);
+    EXPECT_EQ(c.camButtonDevice, "usb-Handpiece_Camera-event-kbd");
     EXPECT_TRUE(c.simulatedScanner);
     EXPECT_EQ(c.scannerFile, "page.tif");
 }
