@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <tuple>
 
 using ::testing::HasSubstr;
@@ -73,26 +74,44 @@ protected:
 
 TEST_F(DealInfo, PrivateDictionaryHoldsTheEntriesOnce) {
     ASSERT_TRUE(PrepareDataDictionary());
-    ASSERT_TRUE(PrepareDataDictionary()); // a second call adds nothing
-    const DcmDataDictionary& dict = dcmDataDict.rdlock();
-    int found = 0;
-    for (const auto& [element, vr, name] : std::vector<std::tuple<std::uint16_t, DcmEVR, std::string>>{
-             {kModifyInfoElement, EVR_LO, "ModifyInfo"}, {kSaveNumElement, EVR_UL, "SaveNum"}}) {
-        const DcmDictEntry* e = dict.findEntry(Key(element), nullptr);
-        found += e != nullptr && e->getEVR() == vr && name == e->getTagName();
-    }
-    for (int k = 0; k < kHistoryTriplets; ++k) {
-        const DcmDictEntry* t = dict.findEntry(Key(SaveTimeElement(k)), nullptr);
-        const DcmDictEntry* n = dict.findEntry(Key(ActionNumElement(k)), nullptr);
-        const DcmDictEntry* d = dict.findEntry(Key(ActionDescElement(k)), nullptr);
-        found += t && t->getEVR() == EVR_DA && std::string("SaveTime") == t->getTagName();
-        found += n && n->getEVR() == EVR_UL && std::string("ActionNum") == n->getTagName();
-        found +=
-            d && d->getEVR() == EVR_US && std::string("ActionDesc") == d->getTagName() && d->getVMMax() == 1;
-    }
-    EXPECT_EQ(dict.findEntry(Key(ActionDescElement(kHistoryTriplets)), nullptr), nullptr);
+    const int entries = dcmDataDict.rdlock().numberOfNormalTagEntries();
     dcmDataDict.rdunlock();
-    EXPECT_EQ(found, kPrivateDictionaryEntries);
+    ASSERT_TRUE(PrepareDataDictionary()); // a second call adds nothing
+
+    // The history elements with their VR and name, each expected exactly once.
+    std::map<std::uint16_t, std::pair<DcmEVR, std::string>> expected = {
+        {kModifyInfoElement, {EVR_LO, "ModifyInfo"}}, {kSaveNumElement, {EVR_UL, "SaveNum"}}};
+    for (int k = 0; k < kHistoryTriplets; ++k) {
+        expected[SaveTimeElement(k)] = {EVR_DA, "SaveTime"};
+        expected[ActionNumElement(k)] = {EVR_UL, "ActionNum"};
+        expected[ActionDescElement(k)] = {EVR_US, "ActionDesc"};
+    }
+    ASSERT_EQ(expected.size(), 47u);
+
+    // Every exact entry of group 0021 without a private creator, counted over the whole dictionary.
+    DcmDataDictionary& dict = dcmDataDict.wrlock();
+    const int entriesAfterSecondCall = dict.numberOfNormalTagEntries();
+    std::map<std::uint16_t, int> seen;
+    std::vector<std::string> wrong;
+    for (auto it = dict.normalBegin(); it != dict.normalEnd(); ++it) {
+        const DcmDictEntry* e = *it;
+        if (e->getGroup() != kHistoryGroup || e->getPrivateCreator() != nullptr)
+            continue;
+        ++seen[e->getElement()];
+        const auto want = expected.find(e->getElement());
+        if (want == expected.end() || e->getEVR() != want->second.first ||
+            want->second.second != e->getTagName() || e->getVMMax() != 1)
+            wrong.push_back(e->getTagName());
+    }
+    dcmDataDict.wrunlock();
+
+    EXPECT_EQ(entriesAfterSecondCall, entries);
+    EXPECT_TRUE(wrong.empty()) << wrong.front();
+    EXPECT_EQ(seen.size(), expected.size());
+    for (const auto& [element, count] : seen)
+        EXPECT_EQ(count, 1) << "element " << std::hex << element;
+    for (const auto& entry : expected)
+        EXPECT_EQ(seen.count(entry.first), 1u) << "missing element " << std::hex << entry.first;
     EXPECT_EQ(kPrivateDictionaryEntries, 47);
 }
 

@@ -175,29 +175,53 @@ TEST_P(DibFilter, MedianMatchesItsDefinition) {
 }
 
 TEST_P(DibFilter, EveryEditGivesTheSameResultEachTime) {
-    // The edit history replays its actions on the stored pixels: results must not vary between runs.
+    // The edit history replays its actions on the stored pixels, so an edit must depend on its
+    // picture and its values alone: not on an edit with other values that ran in between on
+    // another picture (a table or buffer kept from an earlier call), and it must do something.
     const int bits = GetParam();
-    const std::vector<std::pair<const char*, Op>> edits = {
-        {"brightness", [](CDib& d) { return d.AdjustBrightness(37); }},
-        {"contrast", [](CDib& d) { return d.AdjustContrast(-41); }},
-        {"colour", [](CDib& d) { return d.AdjustColor(0, 10, -20, 5); }},
-        {"grey", [](CDib& d) { return d.ChangeToGrayscale(0, 0.30, 0.59, 0.11); }},
-        {"gamma", [](CDib& d) { return d.CorrectGamma(1.6); }},
-        {"negative", [](CDib& d) { return d.Negative(); }},
-        {"resize", [](CDib& d) { return d.ChangeImageSize(23, 6); }},
-        {"rotate", [](CDib& d) { return d.Rotate90(); }},
-        kFilters[0],
-        kFilters[1],
-        kFilters[2],
-        kFilters[3],
-        kFilters[4],
+    struct Edit {
+        const char* name;
+        Op op;
+        Op other;         // the same edit with other values, or on its own
+        bool changesGrey; // changes an 8-bit grey picture
     };
-    for (const auto& [name, op] : edits) {
-        CDib a = Random(bits, 19, 8, 5);
-        CDib b = Random(bits, 19, 8, 5);
-        ASSERT_TRUE(op(a) && op(b)) << name;
-        EXPECT_TRUE(SameBlock(a, b)) << name;
-        EXPECT_TRUE(a.GetBitCount() == 8 || a.GetBitCount() == 24) << name;
+    const std::vector<Edit> edits = {
+        {"brightness", [](CDib& d) { return d.AdjustBrightness(37); },
+         [](CDib& d) { return d.AdjustBrightness(-90); }, true},
+        {"contrast", [](CDib& d) { return d.AdjustContrast(-41); },
+         [](CDib& d) { return d.AdjustContrast(80); }, true},
+        {"colour", [](CDib& d) { return d.AdjustColor(0, 10, -20, 5); },
+         [](CDib& d) { return d.AdjustColor(0, -70, 90, 0); }, true},
+        {"grey", [](CDib& d) { return d.ChangeToGrayscale(0, 0.30, 0.59, 0.11); },
+         [](CDib& d) { return d.ChangeToGrayscale(0, 0.8, 0.1, 0.1); }, false},
+        {"gamma", [](CDib& d) { return d.CorrectGamma(1.6); }, [](CDib& d) { return d.CorrectGamma(0.4); },
+         true},
+        {"negative", [](CDib& d) { return d.Negative(); }, [](CDib& d) { return d.Negative(); }, true},
+        {"resize", [](CDib& d) { return d.ChangeImageSize(23, 6); },
+         [](CDib& d) { return d.ChangeImageSize(7, 40); }, true},
+        {"rotate", [](CDib& d) { return d.Rotate90(); }, [](CDib& d) { return d.Rotate270(); }, true},
+        {"LowPass", [](CDib& d) { return d.LowPass(3, 1); }, [](CDib& d) { return d.LowPass(7, 4); }, true},
+        {"HighPass", [](CDib& d) { return d.HighPass(3, 1); }, [](CDib& d) { return d.HighPass(5, 9); },
+         true},
+        {"DifferenceEdegeDetect", kFilters[2].second, kFilters[2].second, true},
+        {"MedianFilter", kFilters[3].second, kFilters[3].second, true},
+        {"Embossment", [](CDib& d) { return d.Embossment(100); }, [](CDib& d) { return d.Embossment(20); },
+         true},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        const CDib original = Random(bits, 19, 8, 5);
+        CDib first = Random(bits, 19, 8, 5);
+        ASSERT_TRUE(edit.op(first));
+        CDib between = Random(bits, 31, 11, 9);
+        ASSERT_TRUE(edit.other(between));
+        CDib again = Random(bits, 19, 8, 5);
+        ASSERT_TRUE(edit.op(again));
+        EXPECT_TRUE(SameBlock(first, again));
+        EXPECT_TRUE(first.GetBitCount() == 8 || first.GetBitCount() == 24);
+        if (bits == 24 || edit.changesGrey) {
+            EXPECT_FALSE(SameBlock(first, original)) << "the edit changed nothing";
+        }
     }
 }
 
