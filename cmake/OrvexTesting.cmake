@@ -22,7 +22,10 @@ function(orvex_test name)
     ORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ORVEX_PROGRAM_DIR="${ORVEX_PROGRAM_DIR}"
     ORVEX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # NO_PRETTY_VALUES: a parameterised test is named by its suffix (the suite's name generator, else
+  # its index), never by the printed parameter, whose raw bytes change from build to build.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES
     PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "${ORVEX_TEST_ENV}")
 endfunction()

@@ -69,7 +69,10 @@ TEST_P(XrayBitmapHeaders, HeadersAndGreyPalette) {
 INSTANTIATE_TEST_SUITE_P(FrameSizes, XrayBitmapHeaders,
                          ::testing::Values(HeaderCase{3'840'000, 1200, 1600},
                                            HeaderCase{2'639'360, 908, 1450}, HeaderCase{960'000, 600, 800},
-                                           HeaderCase{12'345, 452, 725}));
+                                           HeaderCase{12'345, 452, 725}),
+                         [](const ::testing::TestParamInfo<HeaderCase>& p) {
+                             return "Bytes" + std::to_string(p.param.rawBytes);
+                         });
 
 TEST_F(XrayBitmapTest, RowsInSensorOrderWithLastColumnsDropped) {
     // 910 x 1450: the first 725 sensor rows at 1000 (white), the rest at 3000 (black); column 0

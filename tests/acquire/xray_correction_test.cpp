@@ -151,17 +151,19 @@ TEST_P(XraySwitchCases, EachSwitchRunsItsStepInOrder) {
     EXPECT_EQ(frame, c.calls.empty() ? delivered : Raised(delivered));
 }
 
-INSTANTIATE_TEST_SUITE_P(Switches, XraySwitchCases,
-                         ::testing::Values(SwitchCase{"0", "0", "0", {}},
-                                           SwitchCase{"1", "0", "0", {"offset"}},
-                                           SwitchCase{"0", "1", "0", {"gain"}},
-                                           SwitchCase{"0", "0", "1", {"readmap", "pixel"}},
-                                           SwitchCase{"1", "1", "0", {"offset", "gain"}},
-                                           SwitchCase{"1", "0", "1", {"offset", "readmap", "pixel"}},
-                                           SwitchCase{"0", "1", "1", {"gain", "readmap", "pixel"}},
-                                           SwitchCase{"1", "1", "1", {"offset", "gain", "readmap", "pixel"}},
-                                           // Any nonzero value is on; text without digits reads 0.
-                                           SwitchCase{"7", "abc", "", {"offset"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Switches, XraySwitchCases,
+    ::testing::Values(SwitchCase{"0", "0", "0", {}}, SwitchCase{"1", "0", "0", {"offset"}},
+                      SwitchCase{"0", "1", "0", {"gain"}}, SwitchCase{"0", "0", "1", {"readmap", "pixel"}},
+                      SwitchCase{"1", "1", "0", {"offset", "gain"}},
+                      SwitchCase{"1", "0", "1", {"offset", "readmap", "pixel"}},
+                      SwitchCase{"0", "1", "1", {"gain", "readmap", "pixel"}},
+                      SwitchCase{"1", "1", "1", {"offset", "gain", "readmap", "pixel"}},
+                      // Any nonzero value is on; text without digits reads 0.
+                      SwitchCase{"7", "abc", "", {"offset"}}),
+    [](const ::testing::TestParamInfo<SwitchCase>& p) {
+        return std::string("Offset") + p.param.offset + "_Gain" + p.param.gain + "_Pixel" + p.param.pixel;
+    });
 
 TEST_F(XrayCorrectionTest, MissingSettingsFileMeansEverySwitchOff) {
     PutCalibrationFiles("");

@@ -28,13 +28,13 @@ TEST_P(FrameSizeTable, WidthHeightAndRowWidthByByteCount) {
     EXPECT_LE(size.SampleCount(), kXrayFrameBufferSamples);
 }
 
-INSTANTIATE_TEST_SUITE_P(ByteCounts, FrameSizeTable,
-                         ::testing::Values(SizeCase{3'840'000, 1200, 1600, 1200},
-                                           SizeCase{2'639'360, 910, 1450, 908},
-                                           SizeCase{960'000, 600, 800, 600},
-                                           SizeCase{3'839'998, 455, 725, 452},
-                                           SizeCase{2'639'000, 455, 725, 452}, SizeCase{0, 455, 725, 452},
-                                           SizeCase{0xFFFFFFFFu, 455, 725, 452}));
+INSTANTIATE_TEST_SUITE_P(
+    ByteCounts, FrameSizeTable,
+    ::testing::Values(SizeCase{3'840'000, 1200, 1600, 1200}, SizeCase{2'639'360, 910, 1450, 908},
+                      SizeCase{960'000, 600, 800, 600}, SizeCase{3'839'998, 455, 725, 452},
+                      SizeCase{2'639'000, 455, 725, 452}, SizeCase{0, 455, 725, 452},
+                      SizeCase{0xFFFFFFFFu, 455, 725, 452}),
+    [](const ::testing::TestParamInfo<SizeCase>& p) { return "Bytes" + std::to_string(p.param.rawBytes); });
 
 struct LevelsCase {
     const char* name;

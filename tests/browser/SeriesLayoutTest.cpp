@@ -57,7 +57,12 @@ INSTANTIATE_TEST_SUITE_P(BothTargets, WorkedLayoutTest,
                                            SlotCase{LAYOUT_1X2, kTall, 1, {425, 397, 700, 603}},
                                            SlotCase{LAYOUT_4PLUS1, kTall, 0, {100, 200, 700, 650}},
                                            SlotCase{LAYOUT_4PLUS1, kTall, 1, {100, 702, 231, 800}},
-                                           SlotCase{LAYOUT_18, kTall, 0, {274, 395, 342, 486}}));
+                                           SlotCase{LAYOUT_18, kTall, 0, {274, 395, 342, 486}}),
+                         [](const ::testing::TestParamInfo<SlotCase>& p) {
+                             return "Layout" + std::to_string(p.param.layout) +
+                                    (p.param.target == kWide ? "Wide" : "Tall") + "Slot" +
+                                    std::to_string(p.param.slot);
+                         });
 
 TEST(SeriesLayout, RoutinesAndCodeDispatchAgree) {
     Rect out[20];
