@@ -179,14 +179,14 @@ bool CDib::FlipVert() {
 bool CDib::AdjustBrightness(int value) {
     if (IsEmpty())
         return false;
-    dib::ApplyTable(dib::ViewOf(m_block), dib::BrightnessTable(value));
+    dib::AdjustBrightnessLevels(dib::ViewOf(m_block), value);
     return true;
 }
 
 bool CDib::AdjustContrast(int value) {
     if (IsEmpty())
         return false;
-    dib::ApplyTable(dib::ViewOf(m_block), dib::ContrastTable(value));
+    dib::AdjustContrastLevels(dib::ViewOf(m_block), value);
     return true;
 }
 
@@ -194,14 +194,13 @@ bool CDib::AdjustColor(int /*reserved*/, int red, int green, int blue) {
     if (IsEmpty())
         return false;
     if (GetBitCount() == 8 && red == green && green == blue) {
-        dib::ApplyTable(dib::ViewOf(m_block), dib::OffsetTable(red));
+        dib::ShiftLevels(dib::ViewOf(m_block), red);
         return true;
     }
     // Unequal shifts tint a grey picture, which then needs colour.
     if (!ConvertFormat(24))
         return false;
-    dib::ApplyTables(dib::ViewOf(m_block), dib::OffsetTable(blue), dib::OffsetTable(green),
-                     dib::OffsetTable(red));
+    dib::ShiftBgrLevels(dib::ViewOf(m_block), blue, green, red);
     return true;
 }
 
@@ -230,7 +229,7 @@ bool CDib::CorrectGamma(double gamma) {
 bool CDib::Negative() {
     if (IsEmpty())
         return false;
-    dib::ApplyTable(dib::ViewOf(m_block), dib::NegativeTable());
+    dib::NegateLevels(dib::ViewOf(m_block));
     return true;
 }
 

@@ -1,14 +1,16 @@
 #pragma once
-// Tone and colour operations as free functions over row views, built on 256-entry lookup tables so each
-// pixel costs one table look-up per channel.
-//
-// The tables (every value clamped to 0..255, rounded to nearest):
+// Tone and colour operations as free functions over row views, in place; every byte of a channel is
+// mapped on its own. Each mapping is defined by its 256-entry table (every value clamped to 0..255,
+// rounded to nearest):
 //   brightness v (-100..100): x + round(1.28 v), so the extremes shift by half the range;
 //   contrast v (-100..100): (x - 127.5) * f + 127.5 with f = (100 + v) / 100 for v <= 0 and
 //     100 / (100 - v) for v > 0 (v = 100 thresholds at the middle grey);
 //   offset d (-255..255): x + d;
 //   gamma g (> 0): 255 * (x / 255) ^ (1 / g), so g > 1 lightens the mid tones;
 //   negative: 255 - x.
+// The operations compute the same bytes without looking each one up where the mapping allows it:
+// shifts are clamped additions, the negative a complement, contrast a fixed-point line checked against
+// its table on all 256 levels when it is made (the table serves whenever the line would differ).
 
 #include "platform/dib/DibView.h"
 
@@ -27,10 +29,17 @@ ToneTable NegativeTable();
 
 // Every byte of every row through one table.
 void ApplyTable(const DibView& view, const ToneTable& table);
-// A 3-channel view with a table per channel.
-void ApplyTables(const DibView& view, const ToneTable& blue, const ToneTable& green, const ToneTable& red);
 
-// Grey level = round(wr R + wg G + wb B), clamped; src has 3 channels, dst 1, same size.
+void AdjustBrightnessLevels(const DibView& view, int value);
+void AdjustContrastLevels(const DibView& view, int value);
+// x + delta clamped, on every channel.
+void ShiftLevels(const DibView& view, int delta);
+// A 3-channel view with its own shift per channel.
+void ShiftBgrLevels(const DibView& view, int blue, int green, int red);
+void NegateLevels(const DibView& view);
+
+// Grey level = round(wr R + wg G + wb B), clamped; src has 3 channels, dst 1, same size. Each weighted
+// channel is first rounded to 1/65536, as three tables of weight * level would hold it.
 void BgrToGrey(const ConstDibView& src, const DibView& dst, double redWeight, double greenWeight,
                double blueWeight);
 // Each grey level to the three channels; src has 1 channel, dst 3, same size.

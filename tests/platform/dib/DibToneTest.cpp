@@ -118,6 +118,39 @@ TEST_P(DibTone, GreyscaleGivesAnEightBitGreyPicture) {
               "");
 }
 
+TEST(DibGrey, LevelsNearRoundingBoundariesMatchTheTables) {
+    // The conversion computes the weighted sum in finer fixed point and goes back to the tables only
+    // near a rounding boundary: pictures made of exactly such pixels must give the tables' levels.
+    const double weightSets[][3] = {
+        {0.30, 0.59, 0.11}, {0.299, 0.587, 0.114}, {-0.2, 1.1, 0.1}, {16, -16, 0.5}};
+    for (const auto& w : weightSets) {
+        auto table = [](double weight, int x) { return std::lround(weight * x * 65536.0); };
+        auto level = [&](int r, int g, int b) {
+            const long v = (table(w[0], r) + table(w[1], g) + table(w[2], b) + 32768) >> 16;
+            return static_cast<std::uint32_t>(std::clamp(v, 0L, 255L));
+        };
+        std::vector<std::uint32_t> pixels;
+        for (int r = 0; r < 256; r += 7)
+            for (int g = 0; g < 256; g += 3)
+                for (int b = 0; b < 256; ++b) {
+                    const long rest = (table(w[0], r) + table(w[1], g) + table(w[2], b) + 32768) & 0xFFFF;
+                    if (rest < 600 || rest > 65536 - 600 || (r + g + b) % 97 == 0)
+                        pixels.push_back(static_cast<std::uint32_t>((r << 16) | (g << 8) | b));
+                }
+        const int width = 97, height = static_cast<int>(pixels.size()) / width;
+        auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * width + x)]; };
+        CDib dib = MakePicture(24, width, height, at);
+        ASSERT_TRUE(dib.ChangeToGrayscale(0, w[0], w[1], w[2]));
+        EXPECT_EQ(Differences(dib, width, height,
+                              [&](int x, int y) {
+                                  const std::uint32_t p = at(x, y);
+                                  return Grey(level(static_cast<int>(p >> 16), (p >> 8) & 0xFF, p & 0xFF));
+                              }),
+                  "")
+            << w[0] << ", " << w[1] << ", " << w[2];
+    }
+}
+
 TEST_P(DibTone, RefusesGammaThatIsNotPositive) {
     const int bits = GetParam();
     for (double g : {0.0, -1.6, std::nan("")}) {
