@@ -3,13 +3,12 @@
 #include "app/AppEnvironment.h"
 #include "app/AppPictureActions.h"
 #include "app/CAboutDlg.h"
+#include "app/MainWindowPlacement.h"
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/MessageBoxService.h"
 #include "services/CommandIds.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include <filesystem>
 #include <system_error>
@@ -80,11 +79,7 @@ CDiComApp::StartResult CDiComApp::InitInstance() {
     }
     if (!ProcessShellCommand())
         return StartResult::Failed;
-    // The normal size is the whole work area too, so the window fills the screen even where no window
-    // manager carries out the maximised state.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        m_frame->setGeometry(screen->availableGeometry());
-    m_frame->showMaximized();
+    ShowMaximisedInWorkArea(*m_frame);
     m_frame->repaint();
     return StartResult::Running;
 }

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -128,6 +129,53 @@ TEST_F(StartupTest, NormalStartAndExitRunInOrder) {
     EXPECT_EQ(title, "Fixture Title");
     EXPECT_TRUE(messages_->shown.empty());
     EXPECT_EQ(app.GetMainFrame(), nullptr); // destroyed before the exit routine
+}
+
+// Restoring the maximised window (the window manager's restore button) gives a normal window
+// whose frame, title bar included, lies within the work area.
+TEST_F(StartupTest, RestoredMainWindowKeepsItsFrameOnTheScreen) {
+    QRect work;
+    QRect maximisedFrame;
+    QRect restoredFrame;
+    QRect restoredClient;
+    QRect secondRestore;
+    QRect userClient;
+    bool restoredState = false;
+    env_.duringLoop = [&] {
+        CMainFrame* frame = CMainFrame::GetMainFrame();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        work = frame->screen()->availableGeometry();
+        maximisedFrame = frame->frameGeometry();
+        frame->showNormal();
+        // The platform delivers the restored geometry after the state change.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return work.contains(frame->frameGeometry()) && frame->frameGeometry() != maximisedFrame; },
+            5000));
+        restoredState = frame->windowState() == Qt::WindowNoState;
+        restoredFrame = frame->frameGeometry();
+        restoredClient = frame->geometry();
+        // A geometry the user chose, within the work area, is kept through maximise and restore.
+        userClient = QRect(work.left() + 20, work.top() + 40, 500, 300);
+        frame->setGeometry(userClient);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frame->geometry() == userClient; }, 5000));
+        frame->showMaximized();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frame->frameGeometry() == maximisedFrame; }, 5000));
+        frame->showNormal();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frame->frameGeometry() != maximisedFrame; }, 5000));
+        // Past the time a restored geometry takes to settle.
+        QTest::qWait(300);
+        secondRestore = frame->geometry();
+    };
+    CDiComApp app(env_, {});
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_TRUE(work.contains(maximisedFrame)) << maximisedFrame.y();
+    EXPECT_TRUE(restoredState);
+    EXPECT_TRUE(work.contains(restoredFrame)) << "frame at " << restoredFrame.x() << "," << restoredFrame.y();
+    EXPECT_GE(restoredFrame.top(), work.top()); // the title bar
+    EXPECT_FALSE(restoredClient.isEmpty());
+    EXPECT_GT(restoredClient.height(), work.height() / 2);
+    EXPECT_LT(restoredFrame.height(), work.height()); // a restored window is visibly not maximised
+    EXPECT_EQ(secondRestore, userClient);
 }
 
 TEST_F(StartupTest, MissingDatabaseShowsTheMessageAndEndsWithCode1) {
