@@ -59,7 +59,8 @@ bool StoreNewImage(const CDib& picture, std::uint32_t kind, CPatientContext& con
     CDcmConverter converter;
     if (converter.convertCdib2Dcm(&picture, path, static_cast<std::uint32_t>(image.StudyID),
                                   static_cast<std::uint32_t>(image.ImageID),
-                                  static_cast<std::uint32_t>(image.PatientID), 0, "aa", "bb", "cc") != STORE_OK) {
+                                  static_cast<std::uint32_t>(image.PatientID), 0, "aa", "bb",
+                                  "cc") != STORE_OK) {
         UndoNewImage(image, context);
         return false;
     }

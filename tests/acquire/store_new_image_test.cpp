@@ -62,8 +62,10 @@ TEST_F(StoreNewImageTest, EachKindGivesARowWithItsTypeAndAFileWithThePicture) {
         const char* type;
         int bits;
     };
-    const Case cases[] = {{SRC_XRAY, "X-ray", 8},       {SRC_INTRACAMERA, "IntraCamera", 24},
-                          {SRC_IMPORT, "Import", 24},   {SRC_SCANNER, "Scanner", 8},
+    const Case cases[] = {{SRC_XRAY, "X-ray", 8},
+                          {SRC_INTRACAMERA, "IntraCamera", 24},
+                          {SRC_IMPORT, "Import", 24},
+                          {SRC_SCANNER, "Scanner", 8},
                           {7, "", 8}};
     std::uint32_t stored = 0;
     for (const Case& c : cases) {
