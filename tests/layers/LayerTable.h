@@ -26,6 +26,7 @@ inline constexpr FolderRule kAllowedIncludes[] = {
     {"platform/ui",        ""},
     {"platform/skin",      ""},
     {"platform/xraycorr",  ""},
+    {"platform/keyboard",  ""},
     {"platform/devices",   "platform/profile"},
     {"platform/xray",      "platform/devices platform/profile"},
     {"platform/cambutton", "platform/devices platform/profile"},
@@ -45,7 +46,8 @@ inline constexpr FolderRule kAllowedIncludes[] = {
                            "platform/xraycorr platform/video platform/cambutton platform/scan platform/profile"},
     {"editor",             "browser services settings records imagestore platform/dib"},
     // Widgets and dialogs: over their own controllers; the frame only through services.
-    {"browser/ui",         "browser services resources settings records imagestore platform/ui platform/dib"},
+    {"browser/ui",         "browser services resources settings records imagestore platform/ui platform/dib "
+                           "platform/keyboard platform/skin"},
     {"acquire/ui",         "acquire services resources settings records imagestore platform/ui platform/dib "
                            "platform/devices platform/xray platform/video platform/cambutton platform/scan"},
     {"editor/ui",          "editor browser services resources settings records imagestore platform/ui platform/dib"},
@@ -53,7 +55,7 @@ inline constexpr FolderRule kAllowedIncludes[] = {
     {"app",                "browser/ui acquire/ui editor/ui browser acquire editor comm services resources "
                            "settings records imagestore platform/dib platform/db platform/profile platform/devices "
                            "platform/ui platform/skin platform/xray platform/xraycorr platform/video "
-                           "platform/cambutton platform/scan"},
+                           "platform/cambutton platform/scan platform/keyboard"},
     // Programs beside the workstation.
     {"tools/readtif",      "platform/dib"},
     {"tools/mkdb",         "platform/db"},
