@@ -36,7 +36,7 @@ TEST_F(OnScreenKeyboardTest, OnboardFirstThenFlorenceInAbsoluteFoldersOnly) {
     const std::string florence = Program("a", "florence");
     const std::string onboard = Program("b", "onboard");
     Program("c", "onboard");
-    fs::create_directories(dir_ / "d" / "onboard");  // a folder of that name is no program
+    fs::create_directories(dir_ / "d" / "onboard"); // a folder of that name is no program
     fs::create_directories(dir_ / "e");
     Put(dir_ / "e" / "onboard", "#!/bin/sh\n"); // nor is a file that cannot run
     Program("rel", "onboard");

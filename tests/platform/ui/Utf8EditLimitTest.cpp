@@ -44,16 +44,17 @@ TEST(Utf8EditLimit, CutKeepsWholeCharactersWithinTheBytes) {
     const Case cases[] = {
         {"abc", 3, "abc"},
         {"abcd", 3, "abc"},
-        {"ab" + kE, 3, "ab"},            // 4 bytes: the 2-byte letter does not fit half
-        {"a" + kE, 3, "a" + kE},         // exactly 3
-        {"a" + kSmile, 4, "a"},          // the pair stays whole or goes whole
-        {kSmile + "a", 4, kSmile},       // 4 bytes from 2 UTF-16 units
-        {kEuro + kEuro, 5, kEuro},       // 6 bytes
+        {"ab" + kE, 3, "ab"},      // 4 bytes: the 2-byte letter does not fit half
+        {"a" + kE, 3, "a" + kE},   // exactly 3
+        {"a" + kSmile, 4, "a"},    // the pair stays whole or goes whole
+        {kSmile + "a", 4, kSmile}, // 4 bytes from 2 UTF-16 units
+        {kEuro + kEuro, 5, kEuro}, // 6 bytes
         {"", 0, ""},
         {"x", 0, ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CutToUtf8Bytes(c.text, c.maxBytes), c.expected) << c.text.toStdString() << " " << c.maxBytes;
+        EXPECT_EQ(CutToUtf8Bytes(c.text, c.maxBytes), c.expected)
+            << c.text.toStdString() << " " << c.maxBytes;
     }
 }
 
