@@ -216,14 +216,10 @@ std::optional<Block> DecodeBmpFile(const std::uint8_t* data, std::size_t size) {
     return DecodeDib(data + 14, size - 14, pixelOffset);
 }
 
-std::array<std::uint8_t, 14> BmpFileHeader(const Block& block) {
-    std::array<std::uint8_t, 14> h{};
+std::array<std::uint8_t, kFileHeaderSize> BmpFileHeader(const Block& block) {
     const bool grey = block.size() >= kInfoHeaderSize && GetLe16(block.data() + 14) == 8;
-    h[0] = 'B';
-    h[1] = 'M';
-    PutLe32(h.data() + 2, static_cast<std::uint32_t>(14 + block.size()));
-    PutLe32(h.data() + 10, static_cast<std::uint32_t>(14 + kInfoHeaderSize + (grey ? kGreyTableSize : 0)));
-    return h;
+    return BmpFileHeaderFor(static_cast<std::uint32_t>(kFileHeaderSize + block.size()),
+                            static_cast<std::uint32_t>(BmpPixelOffset(grey ? 8 : 24)));
 }
 
 } // namespace dib

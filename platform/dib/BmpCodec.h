@@ -24,6 +24,6 @@ std::optional<Block> DecodeDib(const std::uint8_t* dib, std::size_t size,
 std::optional<Block> DecodeBmpFile(const std::uint8_t* data, std::size_t size);
 
 // The file header that goes before a canonical block.
-std::array<std::uint8_t, 14> BmpFileHeader(const Block& block);
+std::array<std::uint8_t, kFileHeaderSize> BmpFileHeader(const Block& block);
 
 } // namespace dib

@@ -5,15 +5,6 @@
 
 namespace dib {
 
-void WriteGreyTable(std::uint8_t* table) {
-    for (int i = 0; i < 256; ++i) {
-        table[4 * i + 0] = static_cast<std::uint8_t>(i);
-        table[4 * i + 1] = static_cast<std::uint8_t>(i);
-        table[4 * i + 2] = static_cast<std::uint8_t>(i);
-        table[4 * i + 3] = 0;
-    }
-}
-
 std::optional<Block> MakeBlock(std::int32_t width, std::int32_t height, int bitCount) {
     if (!PictureFits(width, height, bitCount))
         return std::nullopt;
@@ -21,20 +12,15 @@ std::optional<Block> MakeBlock(std::int32_t width, std::int32_t height, int bitC
     const std::size_t table = bitCount == 8 ? kGreyTableSize : 0;
     const std::size_t imageSize = stride * static_cast<std::size_t>(height);
     Block block(kInfoHeaderSize + table + imageSize, 0);
-    std::uint8_t* h = block.data();
-    PutLe32(h + 0, kInfoHeaderSize);
-    PutLe32(h + 4, static_cast<std::uint32_t>(width));
-    PutLe32(h + 8, static_cast<std::uint32_t>(height));
-    PutLe16(h + 12, 1);
-    PutLe16(h + 14, static_cast<std::uint32_t>(bitCount));
-    PutLe32(h + 16, 0); // BI_RGB
-    PutLe32(h + 20, static_cast<std::uint32_t>(imageSize));
-    PutLe32(h + 24, 0);
-    PutLe32(h + 28, 0);
-    PutLe32(h + 32, bitCount == 8 ? 256 : 0);
-    PutLe32(h + 36, 0);
+    BmpInfoFields fields;
+    fields.width = width;
+    fields.height = height;
+    fields.bitCount = bitCount;
+    fields.imageSize = static_cast<std::uint32_t>(imageSize);
+    fields.coloursUsed = bitCount == 8 ? 256 : 0;
+    PutBmpInfoHeader(block.data(), fields);
     if (bitCount == 8)
-        WriteGreyTable(h + kInfoHeaderSize);
+        WriteGreyTable(block.data() + kInfoHeaderSize);
     return block;
 }
 

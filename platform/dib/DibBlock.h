@@ -4,6 +4,7 @@
 //   for 8-bit the 256-entry grey ramp colour table, then the rows bottom row first,
 //   each padded to a multiple of 4 bytes. Nothing follows the last row.
 
+#include "platform/dib/BmpHeaders.h"
 #include "platform/dib/DibView.h"
 
 #include <cstddef>
@@ -14,9 +15,6 @@
 namespace dib {
 
 using Block = std::vector<std::uint8_t>;
-
-constexpr std::size_t kInfoHeaderSize = 40;
-constexpr std::size_t kGreyTableSize = 256 * 4;
 
 struct BlockInfo {
     std::int32_t width = 0;
@@ -41,8 +39,5 @@ std::optional<BlockInfo> InspectCanonical(const std::uint8_t* block, std::size_t
 // Views of a canonical block's rows in storage order (bottom row first); empty views for an empty block.
 DibView ViewOf(Block& block);
 ConstDibView ViewOf(const Block& block);
-
-// Writes the grey ramp colour table at `table` (256 entries of B, G, R, 0).
-void WriteGreyTable(std::uint8_t* table);
 
 } // namespace dib

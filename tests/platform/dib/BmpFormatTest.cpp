@@ -2,6 +2,8 @@
 
 #include "DibTestSupport.h"
 
+#include "platform/dib/BmpHeaders.h"
+
 #include <climits>
 
 using namespace dibtest;
@@ -414,3 +416,49 @@ TEST_F(BmpReject, MissingFileOrFolderFails) {
     EXPECT_FALSE(dib.Load("folder.bmp"));
     EXPECT_TRUE(dib.IsEmpty());
 }
+
+namespace {
+
+// The one BMP header writer: every field at its offset, as each writer fills it.
+TEST(BmpHeaders, PrefixHoldsEveryFieldAndTheGreyTable) {
+    dib::BmpInfoFields fields;
+    fields.width = 0x0102;
+    fields.height = 0x0304;
+    fields.bitCount = 8;
+    fields.imageSize = 0x05060708;
+    fields.xPixelsPerMeter = 2835;
+    fields.yPixelsPerMeter = 2836;
+    fields.coloursUsed = 256;
+    fields.coloursImportant = 255;
+    const std::vector<std::uint8_t> p = dib::BmpFilePrefix(fields, 1000);
+    ASSERT_EQ(p.size(), 1078u);
+    const auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(p[at] | p[at + 1] << 8); };
+    const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    EXPECT_EQ(p[0], 'B');
+    EXPECT_EQ(p[1], 'M');
+    EXPECT_EQ(u32(2), 2078u);
+    EXPECT_EQ(u32(6), 0u);
+    EXPECT_EQ(u32(10), 1078u);
+    EXPECT_EQ(u32(14), 40u);
+    EXPECT_EQ(u32(18), 0x0102u);
+    EXPECT_EQ(u32(22), 0x0304u);
+    EXPECT_EQ(u16(26), 1u);
+    EXPECT_EQ(u16(28), 8u);
+    EXPECT_EQ(u32(30), 0u);
+    EXPECT_EQ(u32(34), 0x05060708u);
+    EXPECT_EQ(u32(38), 2835u);
+    EXPECT_EQ(u32(42), 2836u);
+    EXPECT_EQ(u32(46), 256u);
+    EXPECT_EQ(u32(50), 255u);
+    for (std::uint32_t i = 0; i < 256; ++i)
+        ASSERT_EQ(u32(54 + 4 * i), i * 0x010101u) << i;
+
+    fields.bitCount = 24;
+    const std::vector<std::uint8_t> colour = dib::BmpFilePrefix(fields, 12);
+    ASSERT_EQ(colour.size(), 54u);
+    EXPECT_EQ(colour[10], 54);
+    EXPECT_EQ(colour[2], 66);
+    EXPECT_EQ(colour[28], 24);
+}
+
+} // namespace
