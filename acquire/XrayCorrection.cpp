@@ -1,10 +1,10 @@
 #include "acquire/XrayCorrection.h"
 
 #include "acquire/XrayFrameSize.h"
+#include "platform/fileio/InputFile.h"
 #include "platform/xraycorr/CorrectionLibrary.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <memory>
 #include <new>
 
@@ -18,15 +18,12 @@ bool IsFileNameChar(char c) {
 }
 
 // Reads exactly `count` big-endian samples from the start of `path` into `buffer`, in host order.
-// False when the file cannot be opened or is shorter; the rest of a longer file is ignored.
+// False when the file cannot be opened, is not a regular file or is shorter; the rest of a longer
+// file is ignored.
 bool ReadCalibrationImage(const std::string& path, std::uint16_t* buffer, std::size_t count) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
+    fileio::InputFile file(path);
     const std::size_t bytes = count * 2;
-    const bool complete = std::fread(buffer, 1, bytes, file) == bytes;
-    std::fclose(file);
-    if (!complete)
+    if (!file.Ok() || file.Read(buffer, bytes) != static_cast<long long>(bytes))
         return false;
     auto* raw = reinterpret_cast<const unsigned char*>(buffer);
     for (std::size_t i = 0; i < count; ++i)

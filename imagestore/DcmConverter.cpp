@@ -4,6 +4,8 @@
 #include "imagestore/StoreFiles.h"
 #include "imagestore/StoreOutput.h"
 #include "platform/dib/Dib.h"
+#include "platform/fileio/AtomicFile.h"
+#include "platform/fileio/InputFile.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dccodec.h>
@@ -247,17 +249,16 @@ int CDcmConverter::convertFile2Dcm(const std::string& strInFile, int inputType,
 
     // Written beside its target and renamed into place: a failed write leaves no partial file.
     std::string error;
-    if (const std::optional<std::string> temp = storefiles::CreateTempBeside(strOutDcmFile); !temp) {
-        error = std::strerror(errno);
+    fileio::AtomicFile out(strOutDcmFile);
+    if (!out.Ok()) {
+        error = out.Error();
     } else {
-        const OFCondition st = fileformat.saveFile(temp->c_str(), xfer, m_impl->lengthEncoding,
+        const OFCondition st = fileformat.saveFile(out.TempPath().c_str(), xfer, m_impl->lengthEncoding,
                                                    m_impl->groupLength, m_impl->padding);
         if (st.bad())
             error = st.text();
-        else if (!storefiles::CommitTemp(*temp, strOutDcmFile))
-            error = "cannot put the file in place";
-        if (!error.empty())
-            storefiles::RemoveFile(*temp);
+        else if (!out.Commit())
+            error = out.Error();
     }
     if (!error.empty()) {
         StorePrint(StoreStream::Err, "Error: " + error + ": writing file: " + strOutDcmFile + "\n");
@@ -272,7 +273,8 @@ int CDcmConverter::getBmpPixelData(const std::string& strBmpFile, PicPixelInfo* 
         Line("getPixelData:pstPicInfo is null");
         return 1;
     }
-    std::FILE* raw = std::fopen(strBmpFile.c_str(), "rb");
+    fileio::InputFile input(strBmpFile);
+    std::FILE* raw = input.ReleaseAsStream();
     if (raw == nullptr) {
         StorePrint(StoreStream::Out, "ERROR/getBmpPixelData :Can't open bmp file(" + strBmpFile + ")\n");
         return 1;

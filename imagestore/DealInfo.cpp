@@ -4,6 +4,7 @@
 #include "imagestore/PrivateDictionary.h"
 #include "imagestore/StoreFiles.h"
 #include "imagestore/StoreOutput.h"
+#include "platform/fileio/InputFile.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -26,10 +27,13 @@ DcmTagKey Key(std::uint16_t element) {
     return DcmTagKey(kHistoryGroup, element);
 }
 
-OFCondition LoadFile(DcmFileFormat& fileformat, const std::string& path) {
-    if (path.empty())
-        return EC_IllegalParameter;
-    return fileformat.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, kMaxReadLength, ERM_autoDetect);
+// Loads the checked regular file `input` (the toolkit reads its long elements later through the same
+// name, so `input` must outlive `fileformat`).
+OFCondition LoadFile(DcmFileFormat& fileformat, const fileio::InputFile& input) {
+    if (!input.Ok())
+        return EC_InvalidFilename;
+    return fileformat.loadFile(input.OpenedPath().c_str(), EXS_Unknown, EGL_noChange, kMaxReadLength,
+                               ERM_autoDetect);
 }
 
 // Number of values of an element holding US values; false when it cannot be read as such.
@@ -51,8 +55,9 @@ int CDcmConverter::insertDealInfo(const std::string& strInDcmFile, const PicActi
         return 1;
     if (!PrepareDataDictionary())
         return 1;
+    const fileio::InputFile input(strInDcmFile);
     DcmFileFormat fileformat;
-    if (LoadFile(fileformat, strInDcmFile).bad()) {
+    if (LoadFile(fileformat, input).bad()) {
         Line("insertDealInfo:load dcm file:s%");
         return 1;
     }
@@ -144,8 +149,9 @@ int CDcmConverter::readDealInfo(const std::string& strInDcmFile, PicActions* pst
     }
     if (!PrepareDataDictionary())
         return 1;
+    const fileio::InputFile input(strInDcmFile);
     DcmFileFormat fileformat;
-    if (LoadFile(fileformat, strInDcmFile).bad()) {
+    if (LoadFile(fileformat, input).bad()) {
         Line("readDealInfo:load dcm file:s%");
         return 1;
     }

@@ -1,7 +1,7 @@
 #pragma once
-// File steps of the image store. A file that holds data is written to a temporary file in the
-// same folder and renamed over its target, so a failure leaves the old file whole.
-#include <optional>
+// File steps of the image store. A file that holds data is written through platform/fileio's
+// AtomicFile: a temporary file in the same folder renamed over its target, so a failure leaves the
+// old file whole.
 #include <string>
 
 namespace storefiles {
@@ -10,13 +10,6 @@ namespace storefiles {
 bool RemoveFile(const std::string& path);
 
 bool FileExists(const std::string& path);
-
-// A new empty file beside `target` (same folder), with the permissions of `target` when it
-// exists, else the usual ones. Returns its path.
-std::optional<std::string> CreateTempBeside(const std::string& target);
-
-// Flushes `temp` to disk and renames it over `target`; removes `temp` on failure.
-bool CommitTemp(const std::string& temp, const std::string& target);
 
 // Replaces `target` by a copy of `source` through a temporary file beside `target`. Fails, leaving
 // `target` as it was, when `target` is marked read-only or any step fails.

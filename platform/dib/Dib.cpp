@@ -7,7 +7,8 @@
 #include "platform/dib/DibGeometry.h"
 #include "platform/dib/DibLimits.h"
 #include "platform/dib/DibTone.h"
-#include "platform/dib/FileBytes.h"
+#include "platform/fileio/AtomicFile.h"
+#include "platform/fileio/InputFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,12 +25,18 @@ bool ValidFilterSize(int size, int strength) {
 } // namespace
 
 bool CDib::Load(const std::string& path) {
-    const auto bytes = dib::ReadFileBytes(path, dib::kMaxFileBytes);
-    std::optional<Block> block;
-    if (bytes)
-        block = dib::DecodeBmpFile(bytes->data(), bytes->size());
+    return Load(path, nullptr);
+}
+
+bool CDib::Load(const std::string& path, std::string* error) {
+    Destroy();
+    const auto bytes = fileio::ReadRegularFile(path, dib::kMaxFileBytes, error);
+    if (!bytes)
+        return false;
+    std::optional<Block> block = dib::DecodeBmpFile(bytes->data(), bytes->size());
     if (!block) {
-        Destroy();
+        if (error != nullptr)
+            *error = "not a bitmap that can be read, or too large a picture";
         return false;
     }
     m_block = std::move(*block);
@@ -40,7 +47,7 @@ bool CDib::Save(const std::string& path) const {
     if (IsEmpty() || path.empty())
         return false;
     const auto header = dib::BmpFileHeader(m_block);
-    return dib::WriteFilePieces(path, {{header.data(), header.size()}, {m_block.data(), m_block.size()}});
+    return fileio::WriteFileAtomically(path, {header, m_block});
 }
 
 std::int32_t CDib::GetWidth() const {

@@ -27,10 +27,12 @@ public:
     CDib(CDib&&) noexcept = default;
     CDib& operator=(CDib&&) noexcept = default;
 
-    // BMP files. Load takes 1/4/8/16/24/32-bit, BI_RGB and BI_BITFIELDS, bottom-up and top-down;
-    // Save writes BI_RGB with a positive height. A failed Load leaves the picture empty; a failed Save
-    // leaves no partial file.
+    // BMP files. Load takes 1/4/8/16/24/32-bit, BI_RGB and BI_BITFIELDS, bottom-up and top-down, from a
+    // regular file only (a named pipe or a device is refused at once); a failed Load leaves the picture
+    // empty, and the second form says why. Save writes BI_RGB with a positive height through a
+    // temporary file renamed over the target, so a failed Save leaves the old file as it was.
     bool Load(const std::string& path);
+    bool Load(const std::string& path, std::string* error);
     bool Save(const std::string& path) const;
 
     bool IsEmpty() const { return m_block.empty(); }

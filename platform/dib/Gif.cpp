@@ -6,6 +6,7 @@
 #include "platform/dib/DibBlock.h"
 #include "platform/dib/DibLimits.h"
 #include "platform/dib/IndexedPalette.h"
+#include "platform/fileio/InputFile.h"
 
 #include <gif_lib.h>
 
@@ -71,8 +72,11 @@ std::optional<dib::Block> ReadFrame(GifFileType* gif) {
 }
 
 std::optional<dib::Block> DecodeGif(const std::string& path) {
+    fileio::InputFile file(path);
+    if (!file.Ok())
+        return std::nullopt;
     int error = 0;
-    GifHandle gif(DGifOpenFileName(path.c_str(), &error));
+    GifHandle gif(DGifOpenFileHandle(file.Release(), &error)); // closes the descriptor when it fails
     if (!gif)
         return std::nullopt;
     // Frames are preceded by any number of extension blocks, which are skipped.

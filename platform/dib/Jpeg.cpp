@@ -7,11 +7,13 @@
 
 #include "platform/dib/DibBlock.h"
 #include "platform/dib/DibLimits.h"
-#include "platform/dib/FileBytes.h"
+#include "platform/fileio/AtomicFile.h"
+#include "platform/fileio/InputFile.h"
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -115,12 +117,14 @@ std::optional<dib::Block> DecodeJpeg(const std::vector<std::uint8_t>& file) {
 struct EncodeState {
     JpegError error;
     jpeg_compress_struct cinfo{};
-    std::FILE* file = nullptr;
+    unsigned char* bytes = nullptr; // the encoded file, grown by libjpeg
+    unsigned long size = 0;
+    ~EncodeState() { std::free(bytes); }
 };
 
 void Encode(EncodeState& s, const CDib& picture, int quality) {
     jpeg_compress_struct& cinfo = s.cinfo;
-    jpeg_stdio_dest(&cinfo, s.file);
+    jpeg_mem_dest(&cinfo, &s.bytes, &s.size);
     const int bits = picture.GetBitCount();
     cinfo.image_width = static_cast<JDIMENSION>(picture.GetWidth());
     cinfo.image_height = static_cast<JDIMENSION>(picture.GetHeight());
@@ -140,36 +144,28 @@ void Encode(EncodeState& s, const CDib& picture, int quality) {
     jpeg_finish_compress(&cinfo);
 }
 
+// The file is encoded in memory and then written in one piece through a temporary file, so a failed
+// save leaves the old file as it was.
 bool EncodeJpeg(const std::string& path, const CDib& picture, int quality) {
     auto s = std::make_unique<EncodeState>();
-    s->file = std::fopen(path.c_str(), "wb");
-    if (s->file == nullptr)
-        return false;
     InstallErrors(s->error);
     s->cinfo.err = &s->error.mgr;
     if (setjmp(s->error.jump) != 0) {
         jpeg_destroy_compress(&s->cinfo);
-        std::fclose(s->file);
-        std::remove(path.c_str());
         return false;
     }
     jpeg_create_compress(&s->cinfo);
     Encode(*s, picture, quality);
     jpeg_destroy_compress(&s->cinfo);
-    const bool written = std::fflush(s->file) == 0 && !std::ferror(s->file);
-    const bool closed = std::fclose(s->file) == 0;
-    if (!written || !closed) {
-        std::remove(path.c_str());
-        return false;
-    }
-    return true;
+    return s->bytes != nullptr &&
+           fileio::WriteFileAtomically(path, {fileio::Piece(s->bytes, static_cast<std::size_t>(s->size))});
 }
 
 } // namespace
 
 bool CJpeg::Load(const std::string& path) {
     m_pDib = std::make_unique<CDib>();
-    const auto file = dib::ReadFileBytes(path, dib::kMaxFileBytes);
+    const auto file = fileio::ReadRegularFile(path, dib::kMaxFileBytes);
     if (!file)
         return false;
     std::optional<dib::Block> block = DecodeJpeg(*file);

@@ -7,8 +7,8 @@
 #include "platform/dib/ByteIo.h"
 #include "platform/dib/DibBlock.h"
 #include "platform/dib/DibLimits.h"
-#include "platform/dib/FileBytes.h"
 #include "platform/dib/IndexedPalette.h"
+#include "platform/fileio/InputFile.h"
 
 #include <optional>
 #include <vector>
@@ -164,7 +164,7 @@ std::optional<dib::Block> DecodePcx(const std::vector<std::uint8_t>& file) {
 
 bool CPcx::Load(const std::string& path) {
     m_pDib = std::make_unique<CDib>();
-    const auto file = dib::ReadFileBytes(path, dib::kMaxFileBytes);
+    const auto file = fileio::ReadRegularFile(path, dib::kMaxFileBytes);
     if (!file)
         return false;
     std::optional<dib::Block> block = DecodePcx(*file);

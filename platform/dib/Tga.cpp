@@ -9,8 +9,8 @@
 #include "platform/dib/DibBlock.h"
 #include "platform/dib/DibGeometry.h"
 #include "platform/dib/DibLimits.h"
-#include "platform/dib/FileBytes.h"
 #include "platform/dib/IndexedPalette.h"
+#include "platform/fileio/InputFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -168,7 +168,7 @@ std::optional<dib::Block> DecodeTga(const std::vector<std::uint8_t>& file) {
 
 bool CTga::Load(const std::string& path) {
     m_pDib = std::make_unique<CDib>();
-    const auto file = dib::ReadFileBytes(path, dib::kMaxFileBytes);
+    const auto file = fileio::ReadRegularFile(path, dib::kMaxFileBytes);
     if (!file)
         return false;
     std::optional<dib::Block> block = DecodeTga(*file);

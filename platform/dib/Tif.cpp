@@ -13,6 +13,7 @@
 #include "platform/dib/DibGeometry.h"
 #include "platform/dib/DibLimits.h"
 #include "platform/dib/IndexedPalette.h"
+#include "platform/fileio/InputFile.h"
 
 #include <tiffio.h>
 
@@ -33,15 +34,18 @@ struct TiffCloser {
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
-TiffHandle OpenQuietly(const std::string& path) {
+// libtiff reads through the descriptor of the checked file; the handle owns it once open.
+TiffHandle OpenQuietly(fileio::InputFile& file, const std::string& path) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (options == nullptr)
         return nullptr;
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(dib::kMaxPixelBytes));
     TIFFOpenOptionsSetErrorHandlerExtR(options, Quiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, Quiet, nullptr);
-    TiffHandle tif(TIFFOpenExt(path.c_str(), "r", options));
+    TiffHandle tif(TIFFFdOpenExt(file.Descriptor(), path.c_str(), "r", options));
     TIFFOpenOptionsFree(options);
+    if (tif)
+        file.Release();
     return tif;
 }
 
@@ -183,7 +187,10 @@ std::optional<dib::Block> ReadRgba(TIFF* tif, const Page& page) {
 }
 
 std::optional<dib::Block> DecodeTiff(const std::string& path) {
-    TiffHandle tif = OpenQuietly(path);
+    fileio::InputFile file(path);
+    if (!file.Ok())
+        return std::nullopt;
+    TiffHandle tif = OpenQuietly(file, path);
     if (!tif)
         return std::nullopt;
     Page page;

@@ -1,12 +1,10 @@
 #include "platform/scan/ScanTiffWriter.h"
 
+#include "platform/fileio/AtomicFile.h"
+
 #include <tiffio.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -46,22 +44,16 @@ std::unique_ptr<ScanTiffWriter> ScanTiffWriter::Create(const std::string& path,
     TIFFSetErrorHandler(Silent);
     TIFFSetWarningHandler(Silent);
 
-    // A hidden name beside the target, so the rename stays within one file system.
-    const std::filesystem::path target(path);
-    std::string hidden(1, '.');
-    hidden.append(target.filename().string()).append(".XXXXXX");
-    const std::string pattern = (target.parent_path() / hidden).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
+    auto file = std::make_unique<fileio::AtomicFile>(path);
+    if (!file->Ok())
+        return nullptr;
+    // libtiff closes the descriptor it is given; the temporary file keeps its own for the commit.
+    const int fd = ::dup(file->Descriptor());
     if (fd < 0)
         return nullptr;
-    const std::string tempPath(name.data());
-    ::fchmod(fd, 0644); // mkstemp makes the file private; the picture is an ordinary file
-    TIFF* tiff = TIFFFdOpen(fd, tempPath.c_str(), "w");
+    TIFF* tiff = TIFFFdOpen(fd, file->TempPath().c_str(), "w");
     if (tiff == nullptr) {
         ::close(fd);
-        std::remove(tempPath.c_str());
         return nullptr;
     }
     const bool rgb = format.format == ScanFrameFormat::Rgb;
@@ -81,12 +73,12 @@ std::unique_ptr<ScanTiffWriter> ScanTiffWriter::Create(const std::string& path,
         TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(format.dpi));
         TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     }
-    return std::unique_ptr<ScanTiffWriter>(new ScanTiffWriter(path, tempPath, tiff, format));
+    return std::unique_ptr<ScanTiffWriter>(new ScanTiffWriter(std::move(file), tiff, format));
 }
 
-ScanTiffWriter::ScanTiffWriter(std::string path, std::string tempPath, void* tiff,
+ScanTiffWriter::ScanTiffWriter(std::unique_ptr<fileio::AtomicFile> file, void* tiff,
                                const ScanImageFormat& format)
-    : m_path(std::move(path)), m_tempPath(std::move(tempPath)), m_tiff(tiff), m_format(format) {
+    : m_file(std::move(file)), m_tiff(tiff), m_format(format) {
     const bool expand = format.format == ScanFrameFormat::Rgb && format.depth == 1;
     m_row.resize(expand ? static_cast<std::size_t>(format.width) * 3 : format.MinimumLineBytes());
 }
@@ -94,8 +86,7 @@ ScanTiffWriter::ScanTiffWriter(std::string path, std::string tempPath, void* tif
 ScanTiffWriter::~ScanTiffWriter() {
     if (m_tiff != nullptr)
         TIFFClose(AsTiff(m_tiff));
-    if (!m_committed)
-        std::remove(m_tempPath.c_str());
+    // m_file removes the temporary file unless it was committed.
 }
 
 bool ScanTiffWriter::WriteLine(const std::uint8_t* line) {
@@ -123,16 +114,10 @@ bool ScanTiffWriter::WriteLine(const std::uint8_t* line) {
 bool ScanTiffWriter::Commit() {
     if (m_committed || m_tiff == nullptr)
         return false;
-    bool ok = !m_failed && m_lines > 0 && TIFFFlush(AsTiff(m_tiff)) == 1;
-    if (ok)
-        ok = ::fsync(TIFFFileno(AsTiff(m_tiff))) == 0;
-    TIFFClose(AsTiff(m_tiff)); // closes the descriptor too
+    const bool ok = !m_failed && m_lines > 0 && TIFFFlush(AsTiff(m_tiff)) == 1;
+    TIFFClose(AsTiff(m_tiff));
     m_tiff = nullptr;
-    if (!ok)
-        return false;
-    std::error_code ec;
-    std::filesystem::rename(m_tempPath, m_path, ec);
-    if (ec)
+    if (!ok || !m_file->Commit())
         return false;
     m_committed = true;
     return true;

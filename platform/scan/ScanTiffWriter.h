@@ -3,13 +3,18 @@
 // (min-is-black), colour of 8 or 16 bits per sample, and colour of 1 bit per sample expanded to
 // 8 bits. Lines arrive in the scanner's layout (SANE's: 16-bit samples in host order; 1-bit colour
 // as one byte each of red, green and blue per 8 pixels). The file is written under a temporary
-// name in the target's folder and renamed over the target only by Commit.
+// name in the target's folder and renamed over the target only by Commit (platform/fileio's
+// AtomicFile: a replaced file keeps its permissions, a new one gets 0666 less the umask).
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace fileio {
+class AtomicFile;
+}
 
 enum class ScanFrameFormat { Gray, Rgb };
 
@@ -43,10 +48,9 @@ public:
     std::int32_t LinesWritten() const { return m_lines; }
 
 private:
-    ScanTiffWriter(std::string path, std::string tempPath, void* tiff, const ScanImageFormat& format);
+    ScanTiffWriter(std::unique_ptr<fileio::AtomicFile> file, void* tiff, const ScanImageFormat& format);
 
-    std::string m_path;
-    std::string m_tempPath;
+    std::unique_ptr<fileio::AtomicFile> m_file;
     void* m_tiff; // TIFF*, kept out of this header
     ScanImageFormat m_format;
     std::vector<std::uint8_t> m_row;

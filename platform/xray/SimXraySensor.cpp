@@ -1,11 +1,11 @@
 #include "platform/xray/SimXraySensor.h"
 
+#include "platform/fileio/InputFile.h"
 #include "platform/xray/XrayPhantom.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace {
@@ -293,13 +293,14 @@ SnapStatus SimXraySensor::CopyFolderFrame(std::uint8_t* buffer, std::uint32_t ro
         return kSnapFailed;
     std::sort(files.begin(), files.end());
     const std::filesystem::path& file = files[m_nextFrame % files.size()];
-    const std::uintmax_t fileSize = std::filesystem::file_size(file, ec);
-    if (ec || fileSize == 0 || fileSize > kMaxFrameFileBytes)
+    // Only a regular file is read: one replaced by a named pipe since the listing is never waited on.
+    fileio::InputFile in(file.string());
+    const std::uint64_t fileSize = in.Size();
+    if (!in.Ok() || fileSize == 0 || fileSize > kMaxFrameFileBytes)
         return kSnapFailed;
     if (fileSize > room)
         return kSnapBufferTooSmall;
-    std::ifstream in(file, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(fileSize)))
+    if (in.Read(buffer, static_cast<std::size_t>(fileSize)) != static_cast<long long>(fileSize))
         return kSnapFailed;
     size = static_cast<std::uint32_t>(fileSize);
     return kSnapOk;

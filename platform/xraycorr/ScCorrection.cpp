@@ -1,5 +1,7 @@
 #include "platform/xraycorr/ScCorrection.h"
 
+#include "platform/fileio/InputFile.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -67,7 +69,8 @@ void ScGainCorrection(std::uint16_t* image, const std::uint16_t* gain, std::int3
 std::int16_t ScReadPixMap(const char* path, std::uint16_t* map, std::int32_t* count) {
     if (path == nullptr || map == nullptr || count == nullptr || *count < 2)
         return kPixMapBadArgument;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+    // Only a regular file is read: a named pipe or a device in its place is never waited on.
+    std::unique_ptr<std::FILE, FileCloser> file(fileio::InputFile(path).ReleaseAsStream());
     if (!file)
         return kPixMapCannotOpen;
 

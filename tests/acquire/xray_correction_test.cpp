@@ -8,6 +8,8 @@
 
 #include "xray_scratch_dir.h"
 
+#include "tests/support/NamedPipe.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -366,6 +368,21 @@ TEST_F(XrayCorrectionTest, BuiltInLibraryAppliesAllThreeCalibrations) {
     // 900 x mean 50.0002 / 100 rounds to 450, then +100; the defect takes its neighbours' 900.
     expected[weakPixel] = 550;
     EXPECT_EQ(frame, expected);
+}
+
+} // namespace
+
+namespace {
+
+// Calibration files that are named pipes are skipped as missing ones, without waiting for a writer.
+TEST_F(XrayCorrectionTest, NamedPipesInPlaceOfCalibrationFilesAreSkipped) {
+    Settings({{"XraySensorID", "S1"}, {"XrayOffsetCr", "1"}, {"XrayGainCorr", "1"}, {"XrayPixelCorr", "1"}});
+    for (const char* ending : {"_Offset Image", "_Gain Image", "_Pixel Map"})
+        ASSERT_TRUE(testsupport::MakeNamedPipe(std::string("S1") + ending));
+    Samples frame = Frame();
+    const Samples delivered = frame;
+    EXPECT_TRUE(testsupport::ReturnsWithin([&] { CorrectXrayImage(frame, kRawBytes); }, "S1_Offset Image"));
+    EXPECT_EQ(frame, Raised(delivered));
 }
 
 } // namespace

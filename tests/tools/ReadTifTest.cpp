@@ -1,3 +1,4 @@
+#include "tests/support/NamedPipe.h"
 #include "tests/support/ScratchDirTest.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +230,26 @@ TEST_F(ReadTifTest, UnwritableOutputFailsAndLeavesNothing) {
     EXPECT_NE(Run({"in.tif", "out.bmp"}), 0);
     EXPECT_EQ(Files(), (std::set<std::string>{"in.tif", "out.bmp"}));
     EXPECT_TRUE(std::filesystem::is_directory("out.bmp"));
+}
+
+TEST_F(ReadTifTest, OutputThatIsALinkStaysALink) {
+    std::filesystem::create_directory("shared");
+    std::ofstream("shared/edit_t.bmp") << "old";
+    std::filesystem::create_symlink("shared/edit_t.bmp", "out.bmp");
+    ASSERT_TRUE(WriteTiff("in.tif", {1, 1, 8, 1, PHOTOMETRIC_MINISBLACK, {77}, {}, {}, {}}));
+    ASSERT_EQ(Run({"in.tif", "out.bmp"}), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink("out.bmp"));
+    Bmp bmp;
+    ASSERT_TRUE(ParseBmp(ReadAll("shared/edit_t.bmp"), bmp));
+    EXPECT_EQ(bmp.At(0, 0), 77u);
+}
+
+TEST_F(ReadTifTest, NamedPipeAsInputFailsWithoutWaiting) {
+    ASSERT_TRUE(testsupport::MakeNamedPipe("pipe.tif"));
+    int code = 0;
+    EXPECT_TRUE(testsupport::ReturnsWithin([&] { code = Run({"pipe.tif", "out.bmp"}); }, "pipe.tif"));
+    EXPECT_EQ(code, 1);
+    EXPECT_FALSE(std::filesystem::exists("out.bmp"));
 }
 
 TEST_F(ReadTifTest, WrongCommandLineIsRefused) {

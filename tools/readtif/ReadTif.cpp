@@ -2,18 +2,20 @@
 //
 // Converts the first page of a TIFF into a BMP: 8-bit with the grey ramp for grey pages (and
 // palettes of greys), 24-bit otherwise. The BMP is written under a temporary name in OUT's folder
-// and renamed to OUT once complete, so OUT never exists half-written. Exit code 0 on success,
-// 1 when the TIFF cannot be read or the BMP cannot be written (no OUT is created then; a file
-// already named OUT is left as it was), 2 on a wrong command line.
+// and renamed to OUT once complete (platform/fileio's AtomicFile), so OUT never exists half-written
+// and a link named OUT stays a link to the new file. Exit code 0 on success, 1 when the TIFF cannot
+// be read or the BMP cannot be written (no OUT is created then; a file already named OUT is left as
+// it was), 2 on a wrong command line.
 
+#include "platform/dib/BmpCodec.h"
 #include "platform/dib/Dib.h"
 #include "platform/dib/ImageLoaders.h"
+#include "platform/fileio/AtomicFile.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -37,22 +39,6 @@ int Fail(const char* what, const std::string& path) {
     return kExitFailed;
 }
 
-// Creates an empty, unique file beside `target`; its name, or empty on failure.
-std::string CreateTempBeside(const std::string& target) {
-    std::string name = target + ".XXXXXX";
-    if (name.size() >= sizeof g_tempPath)
-        return {};
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return {};
-    // mkstemp makes the file private; the BMP gets the permissions of a file made as usual.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
-    return name;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -73,18 +59,18 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, RemoveTempAndExit);
     std::signal(SIGINT, RemoveTempAndExit);
     std::signal(SIGHUP, RemoveTempAndExit);
-    const std::string temp = CreateTempBeside(out);
-    if (temp.empty())
-        return Fail("cannot create a file beside", out);
-    std::memcpy(g_tempPath, temp.c_str(), temp.size() + 1);
+    fileio::AtomicFile file(out);
+    if (!file.Ok() || file.TempPath().size() >= sizeof g_tempPath)
+        return Fail(("cannot create a file beside it (" + file.Error() + ")").c_str(), out);
+    std::memcpy(g_tempPath, file.TempPath().c_str(), file.TempPath().size() + 1);
     g_tempSet = 1;
 
-    const bool saved = picture.Save(temp);
-    if (!saved || std::rename(temp.c_str(), out.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        g_tempSet = 0;
-        return Fail(saved ? "cannot rename the bitmap to" : "cannot write the bitmap", out);
-    }
+    const CDib::Block& block = *picture.GetHandle();
+    const auto header = dib::BmpFileHeader(block);
+    const bool written =
+        file.Write(header.data(), header.size()) && file.Write(block.data(), block.size()) && file.Commit();
     g_tempSet = 0;
+    if (!written)
+        return Fail(("cannot write the bitmap (" + file.Error() + ")").c_str(), out);
     return 0;
 }

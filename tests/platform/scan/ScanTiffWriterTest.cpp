@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -141,6 +143,31 @@ TEST_F(ScanTiffWriterTest, AnUnfinishedOrEmptyScanLeavesTheOldFileWhole) {
     std::string text;
     in >> text;
     EXPECT_EQ(text, "old");
+}
+
+// The scan file is made as any new file (0666 less the umask), and a replaced one keeps its own
+// permissions.
+TEST_F(ScanTiffWriterTest, PermissionsFollowTheUmaskOrTheReplacedFile) {
+    const ScanImageFormat format{ScanFrameFormat::Gray, 8, 4, 4, 0};
+    const Bytes line{1, 2, 3, 4};
+    auto scan = [&](const char* path) {
+        auto writer = ScanTiffWriter::Create(path, format);
+        return writer && writer->WriteLine(line.data()) && writer->Commit();
+    };
+    auto mode = [](const char* path) {
+        struct stat st {};
+        return ::stat(path, &st) == 0 ? st.st_mode & 0777 : 0u;
+    };
+    const mode_t previous = ::umask(027);
+    const bool fresh = scan("new.tif");
+    ::umask(previous);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(mode("new.tif"), 0640u);
+
+    std::ofstream("kept.tif") << "old";
+    ASSERT_EQ(::chmod("kept.tif", 0604), 0);
+    ASSERT_TRUE(scan("kept.tif"));
+    EXPECT_EQ(mode("kept.tif"), 0604u);
 }
 
 TEST_F(ScanTiffWriterTest, RefusesFormatsThatCannotBeWritten) {

@@ -3,6 +3,7 @@
 #include "platform/xraycorr/ScCorrection.h"
 #include "platform/xraycorr/CorrectionLibrary.h"
 
+#include "tests/support/NamedPipe.h"
 #include "tests/support/ScratchDirTest.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +237,20 @@ TEST_F(ScReadPixMapTest, BuiltInLibraryReadsAndCorrectsThroughInterface) {
     gain[3] = 14;
     library.ScGainCorrection(image.data(), gain.data(), 5, 5, 0);
     EXPECT_EQ(image[3], 1); // 2 * 7.28 / 14 = 1.04
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScReadPixMapTest, NamedPipeIsRefusedWithoutWaiting) {
+    ASSERT_TRUE(testsupport::MakeNamedPipe("map"));
+    Samples map(12);
+    std::int32_t count = 12;
+    std::int16_t status = kPixMapOk;
+    EXPECT_TRUE(testsupport::ReturnsWithin([&] { status = ScReadPixMap("map", map.data(), &count); }, "map"));
+    EXPECT_EQ(status, kPixMapCannotOpen);
+    EXPECT_EQ(count, 12);
 }
 
 } // namespace
