@@ -1,12 +1,14 @@
 #include "platform/profile/PrivateProfile.h"
 
+#include "platform/fileio/AtomicFile.h"
+#include "platform/fileio/InputFile.h"
+
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <initializer_list>
 #include <mutex>
 #include <optional>
-#include <sys/stat.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -128,18 +130,20 @@ std::string_view StripBom(std::string_view content) {
 
 enum class ReadResult { Ok, Missing, Failed };
 
+// A settings file larger than this is not a settings file: it is read as missing values, and
+// not written.
+constexpr std::size_t kMaxProfileBytes = 16u << 20;
+
 ReadResult ReadWholeFile(const std::string& path, std::string& out) {
     out.clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    char buf[8192];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    const bool bad = std::ferror(f) != 0;
-    std::fclose(f);
-    return bad ? ReadResult::Failed : ReadResult::Ok;
+    fileio::InputFile file(path);
+    if (file.Missing())
+        return ReadResult::Missing;
+    const auto bytes = file.ReadAll(kMaxProfileBytes);
+    if (!bytes)
+        return ReadResult::Failed;
+    out.assign(bytes->begin(), bytes->end());
+    return ReadResult::Ok;
 }
 
 // Index range [begin, end) of the lines of the first section called `section`, header excluded;
@@ -170,55 +174,37 @@ SectionRange FindSection(const std::vector<Line>& lines, std::string_view sectio
     return r;
 }
 
-// Writes `content` to a fresh temporary file beside `path` and renames it over `path`.
-bool ReplaceFileAtomically(const std::string& path, const std::string& content) {
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string tmpl = Concat(
-        {slash == std::string::npos ? std::string_view() : std::string_view(dir), ".", base, ".XXXXXX"});
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return false;
-    const std::string tmpPath(name.data());
-
-    // Keep the permissions of the file being replaced; a new file gets the usual ones.
-    struct stat st {};
-    mode_t mode = 0;
-    if (::stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = ::fchmod(fd, mode) == 0;
-    std::size_t done = 0;
-    while (ok && done < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0)
-        ok = false;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && ::rename(tmpPath.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(tmpPath.c_str());
-    return ok;
-}
-
 // Writes serialise within the process, so two writers never lose each other's line.
 std::mutex g_writeMutex;
+
+// Writes serialise across processes too: an advisory lock on the file "<path>.lock" beside the
+// settings file, held from the read through the rename, so that another program's write cannot slip
+// between the two and be lost. The lock file stays; removing it would let two writers lock two files.
+class CrossProcessLock {
+public:
+    explicit CrossProcessLock(const std::string& path)
+        : m_fd(::open(Concat({path, ".lock"}).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666)) {
+        if (m_fd < 0)
+            return;
+        int locked = -1;
+        while ((locked = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~CrossProcessLock() {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    CrossProcessLock(const CrossProcessLock&) = delete;
+    CrossProcessLock& operator=(const CrossProcessLock&) = delete;
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
 
 bool HasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
@@ -298,6 +284,9 @@ bool WriteString(const std::string& path, std::string_view section, std::string_
         return false;
 
     const std::lock_guard<std::mutex> lock(g_writeMutex);
+    const CrossProcessLock fileLock(path);
+    if (!fileLock.Held())
+        return false;
     std::string content;
     if (ReadWholeFile(path, content) == ReadResult::Failed)
         return false;
@@ -348,7 +337,7 @@ bool WriteString(const std::string& path, std::string_view section, std::string_
         out += l.text;
         out += l.ending;
     }
-    return ReplaceFileAtomically(path, out);
+    return fileio::WriteFileAtomically(path, out);
 }
 
 } // namespace profile

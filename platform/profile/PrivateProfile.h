@@ -2,7 +2,10 @@
 // Private-profile (.ini) files, read and written the way the workstation's settings files expect:
 // CRLF or LF lines, case-insensitive section and key names, first match wins, values trimmed with
 // one enclosing pair of quotes removed. Nothing is cached: each call reads or writes the file.
-// Writes keep every other line byte for byte and replace the file atomically.
+// Writes keep every other line byte for byte and replace the file atomically; writers in any number
+// of threads and processes keep each other's keys (an advisory lock on "<file>.lock" beside the file
+// is held from the read through the rename). Only regular files are read: a named pipe or a device
+// in the file's place reads as a missing file and is never waited on.
 
 #include <cstddef>
 #include <string>

@@ -1,8 +1,11 @@
 #include "platform/profile/PrivateProfile.h"
 
 #include "tests/platform/profile/ScratchDir.h"
+#include "tests/support/NamedPipe.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -235,6 +238,65 @@ TEST_F(ScratchDir, ByteOrderMarkIsSkippedOnReadAndKeptOnWrite) {
     EXPECT_EQ(profile::ReadString("bom.ini", "English", "APPTITLE", ""), "Dicom");
     ASSERT_TRUE(profile::WriteString("bom.ini", "English", "MENU_FILE", "&File"));
     EXPECT_EQ(Get("bom.ini"), "\xEF\xBB\xBF[English]\r\nAPPTITLE=Dicom\r\nMENU_FILE=&File\r\n");
+}
+
+} // namespace
+
+namespace {
+
+// Two programs writing the same settings file at once keep each other's keys: each write holds a
+// lock across processes from its read to its rename.
+TEST_F(ScratchDir, WritersInTwoProcessesKeepEachOthersKeys) {
+    constexpr int kKeys = 200;
+    Put("orvex.ini", "[Setting]\r\nLanguage=English\r\n");
+    auto writeAll = [](char who) {
+        bool ok = true;
+        for (int i = 0; i < kKeys; ++i)
+            ok = WriteString("orvex.ini", "Setting", std::string(1, who) + std::to_string(i), "1") && ok;
+        return ok;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(writeAll('C') ? 0 : 1);
+    const bool parentOk = writeAll('P');
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(parentOk);
+    int kept = 0;
+    for (int i = 0; i < kKeys; ++i)
+        for (const char* who : {"C", "P"})
+            kept += ReadString("orvex.ini", "Setting", who + std::to_string(i), "") == "1" ? 1 : 0;
+    EXPECT_EQ(kept, 2 * kKeys);
+    EXPECT_EQ(ReadString("orvex.ini", "Setting", "Language", ""), "English");
+    EXPECT_EQ(EntryCount(), 1u) << "no temporary file stays behind";
+}
+
+// A named pipe in place of the settings file reads as a missing file and is never waited on.
+TEST_F(ScratchDir, NamedPipeInPlaceOfTheFileIsNotWaitedOn) {
+    ASSERT_TRUE(testsupport::MakeNamedPipe("orvex.ini"));
+    std::string value;
+    bool written = true;
+    EXPECT_TRUE(testsupport::ReturnsWithin(
+        [&] {
+            value = ReadString("orvex.ini", "Setting", "Language", "none");
+            written = WriteString("orvex.ini", "Setting", "Language", "English");
+        },
+        "orvex.ini"));
+    EXPECT_EQ(value, "none");
+    EXPECT_FALSE(written);
+}
+
+// A settings file that is a symbolic link stays one: the write replaces the file it names.
+TEST_F(ScratchDir, WriteThroughASymbolicLinkKeepsTheLink) {
+    std::filesystem::create_directory("shared");
+    Put("shared/orvex.ini", "[Setting]\r\nLanguage=English\r\n");
+    std::filesystem::create_symlink("shared/orvex.ini", "orvex.ini");
+    ASSERT_TRUE(WriteString("orvex.ini", "Setting", "DefaDevice", "4"));
+    EXPECT_TRUE(std::filesystem::is_symlink("orvex.ini"));
+    EXPECT_EQ(Get("shared/orvex.ini"), "[Setting]\r\nLanguage=English\r\nDefaDevice=4\r\n");
 }
 
 } // namespace

@@ -8,11 +8,12 @@
 
 class ScratchDir : public testsupport::ScratchDirTest {
 protected:
-    // Names of the entries of the working directory, to see that no temporary file stays behind.
+    // Names of the entries of the working directory, to see that no temporary file stays behind. The
+    // lock files that writers share ("<file>.lock") stay on purpose and are not counted.
     std::size_t EntryCount() const {
         std::size_t n = 0;
-        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_))
-            ++n;
+        for (const auto& e : std::filesystem::directory_iterator(dir_))
+            n += e.path().extension() == ".lock" ? 0 : 1;
         return n;
     }
 };
