@@ -2,11 +2,15 @@
 // which is loaded into the picture.
 #include "imagestore/DcmConverter.h"
 
+#include "imagestore/DecoderWarnings.h"
 #include "imagestore/PrivateDictionary.h"
 #include "imagestore/StoreFiles.h"
 #include "imagestore/StoreOutput.h"
+#include "platform/dib/BmpHeaders.h"
 #include "platform/dib/Dib.h"
 #include "platform/dib/DibLimits.h"
+#include "platform/fileio/AtomicFile.h"
+#include "platform/fileio/InputFile.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -17,8 +21,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -62,97 +71,94 @@ private:
     mode_t m_mode = 0;
 };
 
-void PutU16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-}
-
-void PutU32(std::uint8_t* p, std::uint32_t v) {
-    PutU16(p, v);
-    PutU16(p + 2, v >> 16);
-}
-
 // Writes a BMP file (positive height) whose file rows are `rows` in the order given: the first
 // stored DICOM row first, which a bottom-up bitmap shows at the bottom.
 bool WriteBitmap(const char* path, const std::uint8_t* rows, std::size_t rowsSize, std::uint32_t width,
                  std::uint32_t height, int bits) {
-    const std::uint32_t paletteSize = bits == 8 ? 256 * 4 : 0;
-    const std::uint32_t offset = 14 + 40 + paletteSize;
-    std::uint8_t header[14 + 40] = {};
-    header[0] = 'B';
-    header[1] = 'M';
-    PutU32(header + 2, offset + static_cast<std::uint32_t>(rowsSize));
-    PutU32(header + 10, offset);
-    PutU32(header + 14, 40);
-    PutU32(header + 18, width);
-    PutU32(header + 22, height);
-    PutU16(header + 26, 1);
-    PutU16(header + 28, static_cast<std::uint32_t>(bits));
-    PutU32(header + 34, static_cast<std::uint32_t>(rowsSize));
-    PutU32(header + 38, 2835); // 72 dpi
-    PutU32(header + 42, 2835);
-    if (bits == 8) {
-        PutU32(header + 46, 256);
-        PutU32(header + 50, 256);
-    }
-    std::uint8_t palette[256 * 4];
-    for (int i = 0; i < 256; ++i) {
-        palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = std::uint8_t(i); // grey ramp
-        palette[4 * i + 3] = 0;
-    }
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr)
-        return false;
-    bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
-    if (ok && paletteSize != 0)
-        ok = std::fwrite(palette, 1, paletteSize, file) == paletteSize;
-    if (ok)
-        ok = std::fwrite(rows, 1, rowsSize, file) == rowsSize;
-    if (std::fclose(file) != 0)
-        ok = false;
-    return ok;
+    dib::BmpInfoFields fields;
+    fields.width = static_cast<std::int32_t>(width);
+    fields.height = static_cast<std::int32_t>(height);
+    fields.bitCount = bits;
+    fields.imageSize = static_cast<std::uint32_t>(rowsSize);
+    fields.xPixelsPerMeter = fields.yPixelsPerMeter = 2835; // 72 dpi
+    fields.coloursUsed = fields.coloursImportant = bits == 8 ? 256 : 0;
+    const std::vector<std::uint8_t> prefix = dib::BmpFilePrefix(fields, rowsSize);
+    return fileio::WriteFileAtomically(path, {prefix, fileio::Piece(rows, rowsSize)});
 }
 
-// Rows and Columns come from the file: the toolkit would allocate (and the rendering write) their
-// product whatever the pixel data holds, so a damaged file could ask for gigabytes. Only the
-// header is read here; the pixel data stays in the file. A file this cannot read is judged by the
-// toolkit's own load below.
-bool WithinPictureLimits(const std::string& path) {
+// Why the first frame of the file must not be rendered, or nothing when it may. Rows and Columns
+// come from the file: the toolkit would allocate (and the rendering write) their product whatever
+// the pixel data holds, so a damaged file could ask for gigabytes. Only the header is read here;
+// the pixel data stays in the file. A file this cannot read is judged by the toolkit's own load.
+std::optional<std::string> RefusalOf(const fileio::InputFile& input) {
     DcmFileFormat fileformat;
-    if (fileformat.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, 4096, ERM_autoDetect).bad())
-        return true;
+    if (fileformat.loadFile(input.OpenedPath().c_str(), EXS_Unknown, EGL_noChange, 4096, ERM_autoDetect)
+            .bad())
+        return std::nullopt;
     DcmDataset* dataset = fileformat.getDataset();
     Uint16 rows = 0;
     Uint16 columns = 0;
     Uint16 samples = 1;
+    Uint16 bitsAllocated = 0;
     dataset->findAndGetUint16(DCM_Rows, rows);
     dataset->findAndGetUint16(DCM_Columns, columns);
     dataset->findAndGetUint16(DCM_SamplesPerPixel, samples);
+    dataset->findAndGetUint16(DCM_BitsAllocated, bitsAllocated);
     if (rows == 0 || columns == 0)
-        return true; // the toolkit reports the missing attribute
-    return dib::PictureFits(columns, rows, samples == 1 ? 8 : 24);
+        return std::nullopt; // the toolkit reports the missing attribute
+    if (!dib::PictureFits(columns, rows, samples == 1 ? 8 : 24))
+        return "Picture too large";
+    // Uncompressed pixel data must hold the whole first frame; a shorter element would be rendered
+    // from filler at the full size the header claims.
+    const DcmXfer xfer(dataset->getOriginalXfer());
+    DcmElement* pixels = nullptr;
+    if (xfer.isEncapsulated() || bitsAllocated == 0 ||
+        dataset->findAndGetElement(DCM_PixelData, pixels).bad() || pixels == nullptr)
+        return std::nullopt;
+    const std::uint64_t frameBytes =
+        (std::uint64_t{rows} * columns * std::max<Uint16>(samples, 1) * bitsAllocated + 7) / 8;
+    const bool plainStream = xfer.getStreamCompression() == ESC_none;
+    if (pixels->getLengthField() == DCM_UndefinedLength || pixels->getLengthField() < frameBytes ||
+        (plainStream && input.Size() < frameBytes))
+        return "Pixel data shorter than the picture";
+    return std::nullopt;
+}
+
+void LoadError(const std::string& why) {
+    StorePrint(StoreStream::Err, "Error: cannot load DICOM image (" + why + ")\n");
 }
 
 // Renders the first frame into kRenderFile: 8-bit with a grey table for monochrome pictures,
 // 24-bit for colour. The toolkit's own BMP writer puts the last stored row first; the rows are
 // taken here in stored order instead, so a picture comes back the way it was written.
 bool RenderFirstFrame(const std::string& path) {
-    if (!WithinPictureLimits(path)) {
-        StorePrint(StoreStream::Err, "Error: cannot load DICOM image (Picture too large)\n");
+    const fileio::InputFile input(path);
+    if (!input.Ok() && !input.Missing()) {
+        LoadError(input.Error()); // a named pipe or a device is never opened by the toolkit
         return false;
     }
+    if (input.Ok()) {
+        if (const std::optional<std::string> refusal = RefusalOf(input)) {
+            LoadError(*refusal);
+            return false;
+        }
+    }
+    const DecoderWarnings warnings;
     // Only the first frame is rendered, so only the first frame is converted: a frame count from
     // the file never multiplies the memory taken.
-    DicomImage image(path.c_str(), 0, 0, 1);
+    DicomImage image(input.Ok() ? input.OpenedPath().c_str() : path.c_str(), 0, 0, 1);
     if (image.getStatus() != EIS_Normal) {
-        StorePrint(StoreStream::Err, std::string("Error: cannot load DICOM image (") +
-                                         DicomImage::getString(image.getStatus()) + ")\n");
+        LoadError(DicomImage::getString(image.getStatus()));
         return false;
     }
     const int bits = image.isMonochrome() ? 8 : 24;
     void* data = nullptr;
     const unsigned long size = image.createWindowsDIB(data, 0, 0, bits, 0 /*first stored row first*/, 1);
     const std::unique_ptr<Uint8[]> owned(static_cast<Uint8*>(data));
+    if (const std::string warning = warnings.First(); !warning.empty()) {
+        LoadError("damaged compressed pixel data: " + warning);
+        return false;
+    }
     const std::size_t stride =
         ((std::size_t(image.getWidth()) * std::size_t(bits / 8)) + 3) & ~std::size_t(3);
     if (size == 0 || data == nullptr || size < stride * image.getHeight()) {
@@ -204,9 +210,14 @@ int CDcmConverter::ConvertDcm2Cdib(CDib* picDib, const std::string& strInDcmFile
     {
         const ReadOnlyWhileReading readOnly(strInDcmFile);
         // The rendering of the picture read last stays; a stale one is never loaded.
-        const bool rendered = storefiles::RemoveFile(kRenderFile) && RenderFirstFrame(strInDcmFile);
-        if (rendered && !picDib->Load(kRenderFile))
-            picDib->Destroy();
+        bool rendered = false;
+        if (!storefiles::RemoveFile(kRenderFile))
+            LoadError(std::string("cannot remove ") + kRenderFile + ": " + std::strerror(errno));
+        else
+            rendered = RenderFirstFrame(strInDcmFile);
+        std::string why;
+        if (rendered && !picDib->Load(kRenderFile, &why))
+            LoadError(std::string("cannot read ") + kRenderFile + ": " + why);
         if (pstPicSave != nullptr)
             readDealInfo(strInDcmFile, pstPicSave);
     }

@@ -5,6 +5,11 @@
 #include "imagestore/DcmConverter.h"
 #include "imagestore/ImagePath.h"
 
+#include "tests/support/NamedPipe.h"
+
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
 #include <gmock/gmock.h>
@@ -123,6 +128,144 @@ TEST_F(DcmReader, LargestGreyPictureIsReadBack) {
     EXPECT_EQ(back.GetHeight(), kSide);
     EXPECT_EQ(back.GetBitCount(), 8);
     EXPECT_EQ(back.GetBits()[0], 7);
+}
+
+// The reader bounds its work by what the file holds: an uncompressed file whose pixel data is shorter
+// than its first frame is refused before anything is rendered.
+TEST_F(DcmReader, PixelDataShorterThanTheFrameIsRefusedBeforeRendering) {
+    CDcmConverter converter;
+    ASSERT_EQ(StorePicture(converter, MakePicture(300, 200, 24), 1, 1, 1), 0);
+    const std::string stored = Get(GetImageFilePath(1, 1, 1));
+    // A small file whose header claims a picture of 17800 x 10000 colour pixels.
+    auto file = LoadDicom(GetImageFilePath(1, 1, 1));
+    ASSERT_TRUE(file);
+    DcmDataset* dataset = file->getDataset();
+    ASSERT_TRUE(dataset->putAndInsertUint16(DCM_Rows, 10000).good());
+    ASSERT_TRUE(dataset->putAndInsertUint16(DCM_Columns, 17800).good());
+    const Uint8 four[4] = {1, 2, 3, 4};
+    ASSERT_TRUE(dataset->putAndInsertUint8Array(DCM_PixelData, four, 4).good());
+    ASSERT_TRUE(SaveDicom(*file, "claims.dcm"));
+    ASSERT_LT(std::filesystem::file_size("claims.dcm"), 2000u);
+    // A stored file cut short: its pixel data element claims more than the file holds.
+    Put("cut.dcm", stored.substr(0, stored.size() * 2 / 3));
+
+    for (const char* path : {"claims.dcm", "cut.dcm"}) {
+        SCOPED_TRACE(path);
+        CDib picture;
+        CapturedOutput output;
+        EXPECT_EQ(converter.ReadDcmFile(&picture, path, nullptr), 0);
+        EXPECT_TRUE(picture.IsEmpty());
+        EXPECT_THAT(output.err, HasSubstr("Error: cannot load DICOM image ("));
+        EXPECT_FALSE(std::filesystem::exists("dcm_t.bmp")) << "nothing rendered";
+    }
+}
+
+// When the rendering cannot be replaced or read back, the reader says why in its error stream.
+TEST_F(DcmReader, RenderingThatCannotBeRemovedIsReported) {
+    CDcmConverter converter;
+    ASSERT_EQ(StorePicture(converter, MakePicture(4, 3, 8), 1, 1, 1), 0);
+    std::filesystem::create_directory("dcm_t.bmp");
+    CDib picture;
+    CapturedOutput output;
+    EXPECT_EQ(converter.ReadDcmFile(&picture, GetImageFilePath(1, 1, 1), nullptr), 0);
+    EXPECT_TRUE(picture.IsEmpty());
+    EXPECT_THAT(output.err, HasSubstr("Error: cannot load DICOM image (cannot remove ./dcm_t.bmp: "));
+}
+
+// A JPEG-compressed file whose frame stops part way (its data runs into the end-of-image marker) is
+// decoded by the toolkit with grey in place of the rest and only a warning: that is a failed read.
+TEST_F(DcmReader, CutJpegFrameIsAFailedRead) {
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/dcmcjpeg")) << "dcmcjpeg of the dcmtk package is needed";
+    CDcmConverter converter;
+    ASSERT_EQ(StorePicture(converter, MakePicture(64, 48, 8), 1, 1, 1), 0);
+    int code = -1;
+    RunProgram({"/usr/bin/dcmcjpeg", "+e1", GetImageFilePath(1, 1, 1), "jpeg.dcm"}, &code);
+    ASSERT_EQ(code, 0);
+    CDib whole;
+    ASSERT_EQ(converter.ReadDcmFile(&whole, "jpeg.dcm", nullptr), 0);
+    ASSERT_FALSE(whole.IsEmpty());
+
+    auto file = LoadDicom("jpeg.dcm");
+    ASSERT_TRUE(file);
+    DcmElement* element = nullptr;
+    ASSERT_TRUE(file->getDataset()->findAndGetElement(DCM_PixelData, element).good());
+    DcmPixelSequence* sequence = nullptr;
+    const DcmRepresentationParameter* parameter = nullptr;
+    ASSERT_TRUE(static_cast<DcmPixelData*>(element)
+                    ->getEncapsulatedRepresentation(EXS_JPEGProcess14SV1, parameter, sequence)
+                    .good());
+    DcmPixelItem* fragment = nullptr;
+    ASSERT_TRUE(sequence->getItem(fragment, 1).good());
+    Uint8* bytes = nullptr;
+    ASSERT_TRUE(fragment->getUint8Array(bytes).good());
+    std::string frame(reinterpret_cast<const char*>(bytes), fragment->getLength());
+    const std::size_t scan = frame.find("\xFF\xDA");
+    ASSERT_NE(scan, std::string::npos);
+    frame = frame.substr(0, scan + (frame.size() - scan) / 2) + "\xFF\xD9";
+    if (frame.size() % 2 != 0)
+        frame.push_back('\0');
+    ASSERT_TRUE(fragment->putUint8Array(reinterpret_cast<const Uint8*>(frame.data()), frame.size()).good());
+    ASSERT_TRUE(file->saveFile("cut.dcm", EXS_JPEGProcess14SV1).good());
+
+    CDib picture;
+    CapturedOutput output;
+    EXPECT_EQ(converter.ReadDcmFile(&picture, "cut.dcm", nullptr), 0);
+    EXPECT_TRUE(picture.IsEmpty());
+    EXPECT_THAT(output.err, HasSubstr("Error: cannot load DICOM image ("));
+}
+
+// A named pipe in place of a picture's file fails the read at once instead of waiting for a writer.
+TEST_F(DcmReader, NamedPipeIsRefusedWithoutWaiting) {
+    ASSERT_TRUE(testsupport::MakeNamedPipe("pipe.dcm"));
+    CDcmConverter converter;
+    CDib picture;
+    PicActions history{};
+    CapturedOutput output;
+    EXPECT_TRUE(testsupport::ReturnsWithin(
+        [&] {
+            converter.ReadDcmFile(&picture, "pipe.dcm", nullptr);
+            converter.ReadDcmFile(&picture, "pipe.dcm", &history);
+        },
+        "pipe.dcm"));
+    EXPECT_TRUE(picture.IsEmpty());
+    EXPECT_THAT(output.err, HasSubstr("Error: cannot load DICOM image (a named pipe, not a file)"));
+}
+
+// The rendering "./dcm_t.bmp": the stored rows in stored order behind the reader's own headers (72
+// dpi, the grey table for grey pictures).
+TEST_F(DcmReader, RenderingHoldsTheStoredRowsBehindItsHeaders) {
+    CDcmConverter converter;
+    const CDib grey = MakePicture(5, 3, 8);
+    ASSERT_EQ(StorePicture(converter, grey, 1, 1, 1), 0);
+    CDib back;
+    ASSERT_EQ(converter.ReadDcmFile(&back, GetImageFilePath(1, 1, 1), nullptr), 0);
+    const std::string f = Get("dcm_t.bmp");
+    const auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = v << 8 | static_cast<std::uint8_t>(f[at + i]);
+        return v;
+    };
+    ASSERT_EQ(f.size(), 1078u + 8 * 3);
+    EXPECT_EQ(f.substr(0, 2), "BM");
+    EXPECT_EQ(u32(2), f.size());
+    EXPECT_EQ(u32(10), 1078u);
+    EXPECT_EQ(u32(14), 40u);
+    EXPECT_EQ(u32(18), 5u);
+    EXPECT_EQ(u32(22), 3u);
+    EXPECT_EQ(u32(26), 1u | 8u << 16); // one plane, 8 bits
+    EXPECT_EQ(u32(30), 0u);
+    EXPECT_EQ(u32(34), 24u);
+    EXPECT_EQ(u32(38), 2835u);
+    EXPECT_EQ(u32(42), 2835u);
+    EXPECT_EQ(u32(46), 256u);
+    EXPECT_EQ(u32(50), 256u);
+    for (std::uint32_t i = 0; i < 256; ++i)
+        ASSERT_EQ(u32(54 + 4 * i), i * 0x010101u);
+    for (int row = 0; row < 3; ++row) {
+        const std::vector<std::uint8_t> stored = StoredRow(grey, row);
+        EXPECT_EQ(f.substr(1078 + 8 * row, 5), std::string(stored.begin(), stored.end())) << row;
+    }
 }
 
 TEST_F(DcmReader, MissingArgumentsPrintTheirLines) {
