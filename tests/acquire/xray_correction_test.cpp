@@ -376,12 +376,15 @@ namespace {
 
 // Calibration files that are named pipes are skipped as missing ones, without waiting for a writer.
 TEST_F(XrayCorrectionTest, NamedPipesInPlaceOfCalibrationFilesAreSkipped) {
-    Settings({{"XraySensorID", "S1"}, {"XrayOffsetCr", "1"}, {"XrayGainCorr", "1"}, {"XrayPixelCorr", "1"}});
     for (const char* ending : {"_Offset Image", "_Gain Image", "_Pixel Map"})
         ASSERT_TRUE(testsupport::MakeNamedPipe(std::string("S1") + ending));
     Samples frame = Frame();
     const Samples delivered = frame;
-    EXPECT_TRUE(testsupport::ReturnsWithin([&] { CorrectXrayImage(frame, kRawBytes); }, "S1_Offset Image"));
+    EXPECT_TRUE(testsupport::ReturnsWithin(
+        [&] {
+            CorrectXrayImage(frame, kRawBytes, XrayCorrectionSwitches{"S1", true, true, true});
+        },
+        "S1_Offset Image"));
     EXPECT_EQ(frame, Raised(delivered));
 }
 

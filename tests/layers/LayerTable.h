@@ -20,20 +20,21 @@ struct FolderRule {
 // clang-format off
 inline constexpr FolderRule kAllowedIncludes[] = {
     // Platform layers: the lowest level; only the device switches and the .ini files below them.
-    {"platform/profile",   ""},
-    {"platform/dib",       ""},
+    {"platform/fileio",    ""},
+    {"platform/profile",   "platform/fileio"},
+    {"platform/dib",       "platform/fileio"},
     {"platform/db",        ""},
     {"platform/ui",        ""},
     {"platform/skin",      ""},
-    {"platform/xraycorr",  ""},
+    {"platform/xraycorr",  "platform/fileio"},
     {"platform/keyboard",  ""},
     {"platform/devices",   "platform/profile"},
-    {"platform/xray",      "platform/devices platform/profile"},
+    {"platform/xray",      "platform/devices platform/profile platform/fileio"},
     {"platform/cambutton", "platform/devices platform/profile"},
     {"platform/video",     "platform/devices platform/profile platform/dib"},
-    {"platform/scan",      "platform/devices platform/profile platform/dib"},
+    {"platform/scan",      "platform/devices platform/profile platform/dib platform/fileio"},
     // Plain C++ above the platform: pictures on disk, records, settings.
-    {"imagestore",         "platform/dib platform/profile"},
+    {"imagestore",         "platform/dib platform/profile platform/fileio"},
     {"records",            "imagestore platform/db platform/profile platform/dib"},
     {"settings",           "platform/profile"},
     // What the widgets share: the frame's services and command ids (plain C++), the icons (Qt).
@@ -43,7 +44,8 @@ inline constexpr FolderRule kAllowedIncludes[] = {
     // Controllers: the plain C++ logic of each subsystem. The editor uses the browser's geometry.
     {"browser",            "services settings records imagestore platform/dib"},
     {"acquire",            "services settings records imagestore platform/dib platform/devices platform/xray "
-                           "platform/xraycorr platform/video platform/cambutton platform/scan platform/profile"},
+                           "platform/xraycorr platform/video platform/cambutton platform/scan platform/profile "
+                           "platform/fileio"},
     {"editor",             "browser services settings records imagestore platform/dib"},
     // Widgets and dialogs: over their own controllers; the frame only through services.
     {"browser/ui",         "browser services resources settings records imagestore platform/ui platform/dib "
@@ -57,7 +59,7 @@ inline constexpr FolderRule kAllowedIncludes[] = {
                            "platform/ui platform/skin platform/xray platform/xraycorr platform/video "
                            "platform/cambutton platform/scan platform/keyboard"},
     // Programs beside the workstation.
-    {"tools/readtif",      "platform/dib"},
+    {"tools/readtif",      "platform/dib platform/fileio"},
     {"tools/mkdb",         "platform/db"},
     // Tests and benchmarks reach whatever they test.
     {"tests",              "*"},
