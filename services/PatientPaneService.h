@@ -23,6 +23,9 @@ public:
     virtual void InsertNewPatientNode() = 0;
     // A study node for the last row of g_searchResults, under its patient's node.
     virtual void InsertNewStudyNode() = 0;
+    // Makes row `index` of g_searchResults the row the information fields show last (m_curRow);
+    // -1: none. Shows nothing by itself (ShowPatientInfo does).
+    virtual void SetCurRow(std::int32_t index) = 0;
     // The row the information fields show last (m_curRow); null when there is none or it is no
     // longer in g_searchResults. Valid until the list changes.
     virtual const SearchRow* CurRow() const = 0;

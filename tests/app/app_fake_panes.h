@@ -20,6 +20,7 @@ public:
     void ShowImageInfo(const ImageRecord*) override {}
     void InsertNewPatientNode() override {}
     void InsertNewStudyNode() override {}
+    void SetCurRow(std::int32_t) override {}
     const SearchRow* CurRow() const override { return nullptr; }
 
     FrameServices* frame;
