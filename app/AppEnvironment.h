@@ -10,7 +10,8 @@ public:
 
     // Shows the splash window for its two seconds and hides it again.
     virtual void ShowSplash() = 0;
-    // True when another instance runs; it has then been asked to come to the front.
+    // True when another instance runs on the program's folder; it has then been asked to come to the
+    // front, or, where it cannot be from here, the user has been told so.
     virtual bool AnotherInstanceRuns() = 0;
     // Marks this process as the running instance; `onActivationRequest` runs when a later instance
     // asks it to come forward. False when that could not be done (the program goes on).

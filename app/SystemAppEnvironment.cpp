@@ -2,6 +2,7 @@
 
 #include "app/CSplashScreenEx.h"
 #include "platform/skin/SkinLibrary.h"
+#include "platform/ui/MessageBoxService.h"
 #include "platform/ui/SingleInstance.h"
 #include "services/CommandIds.h"
 
@@ -15,8 +16,27 @@
 #include <system_error>
 #include <unistd.h>
 
-SystemAppEnvironment::SystemAppEnvironment(Database database)
-    : m_database(std::move(database)), m_instance(std::make_unique<ui::SingleInstance>()) {}
+namespace {
+
+// What a later copy says when the folder's instance cannot be brought to the front from here.
+std::string RunsElsewhereMessage(const ui::SingleInstance::Holder& holder) {
+    std::string where = "for another user or on another display";
+    if (!holder.user.isEmpty() && !holder.display.isEmpty()) {
+        where = "for user " + holder.user.toStdString() + " on display " + holder.display.toStdString();
+        if (!holder.host.isEmpty())
+            where += " of " + holder.host.toStdString();
+    }
+    return "The program is already running from this folder, " + where +
+           ". It cannot be brought to the front here: close it there first.";
+}
+
+} // namespace
+
+SystemAppEnvironment::SystemAppEnvironment(Database database, std::unique_ptr<ui::SingleInstance> instance)
+    : m_database(std::move(database)), m_instance(std::move(instance)) {
+    if (!m_instance)
+        m_instance = std::make_unique<ui::SingleInstance>(QString::fromStdString(ProgramFolder()));
+}
 
 SystemAppEnvironment::~SystemAppEnvironment() = default;
 
@@ -40,7 +60,17 @@ void SystemAppEnvironment::ShowSplash() {
 }
 
 bool SystemAppEnvironment::AnotherInstanceRuns() {
-    return m_instance->Acquire() == ui::SingleInstance::Outcome::Second;
+    switch (m_instance->Acquire()) {
+    case ui::SingleInstance::Outcome::Second:
+        return true;
+    case ui::SingleInstance::Outcome::Elsewhere:
+        ui::ShowMessageBox(RunsElsewhereMessage(m_instance->holder()), ui::MsgButtons::Ok);
+        return true;
+    case ui::SingleInstance::Outcome::First:
+    case ui::SingleInstance::Outcome::Unavailable:
+        break;
+    }
+    return false;
 }
 
 bool SystemAppEnvironment::RegisterInstance(std::function<void()> onActivationRequest) {
@@ -56,12 +86,20 @@ void SystemAppEnvironment::UnregisterInstance() {
     m_instance->Release();
 }
 
-bool SystemAppEnvironment::ChangeToProgramFolder() {
+std::string SystemAppEnvironment::ProgramFolder() {
     std::error_code ec;
     const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec || !program.has_parent_path())
+        return {};
+    return program.parent_path().string();
+}
+
+bool SystemAppEnvironment::ChangeToProgramFolder() {
+    const std::string folder = ProgramFolder();
+    if (folder.empty())
         return false;
-    std::filesystem::current_path(program.parent_path(), ec);
+    std::error_code ec;
+    std::filesystem::current_path(folder, ec);
     return !ec;
 }
 

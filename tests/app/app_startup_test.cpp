@@ -6,6 +6,7 @@
 #include "platform/ui/ControlId.h"
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/ScriptedMessageBoxService.h"
+#include "platform/ui/SingleInstance.h"
 #include "services/CommandIds.h"
 
 #include "app_test_support.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -347,6 +349,48 @@ TEST_F(StartupTest, ProgramFolderBecomesTheWorkingDirectory) {
     EXPECT_TRUE(system.ChangeToProgramFolder());
     EXPECT_EQ(std::filesystem::current_path(),
               std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()));
+}
+
+// The instance check of the real start-up, on a program folder and runtime folder of the test's own.
+TEST_F(StartupTest, InstanceOfTheFolderThatCannotComeForwardHereIsReported) {
+    std::filesystem::create_directory("program");
+    std::filesystem::create_directory("runtime");
+    const QString folder = QString::fromStdString((dir_ / "program").string());
+    const QString runtime = QString::fromStdString((dir_ / "runtime").string());
+    const auto instance = [&](const char* display) {
+        return std::make_unique<ui::SingleInstance>(folder, runtime, QString::fromLatin1(display));
+    };
+    ui::SingleInstance running(folder, runtime, "display-2");
+    ASSERT_EQ(running.Acquire(), ui::SingleInstance::Outcome::First);
+    ASSERT_TRUE(running.Listen());
+    QSignalSpy forward(&running, &ui::SingleInstance::activationRequested);
+
+    // On another display: a message says where it runs, and it is not asked forward.
+    {
+        SystemAppEnvironment system({}, instance("display-1"));
+        EXPECT_TRUE(system.AnotherInstanceRuns());
+        ASSERT_EQ(messages_->shown.size(), 1u);
+        const std::string& text = messages_->shown[0].text;
+        EXPECT_NE(text.find("already running from this folder"), std::string::npos) << text;
+        EXPECT_NE(text.find("display-2"), std::string::npos) << text;
+        EXPECT_EQ(messages_->shown[0].caption, "Dicom");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(forward.count(), 0);
+    }
+    // On its display: it is asked forward, without a message.
+    {
+        SystemAppEnvironment system({}, instance("display-2"));
+        EXPECT_TRUE(system.AnotherInstanceRuns());
+        EXPECT_TRUE(forward.wait(5000));
+        EXPECT_EQ(messages_->shown.size(), 1u);
+    }
+    // Once it has ended, the next start-up is the folder's instance.
+    running.Release();
+    SystemAppEnvironment system({}, instance("display-1"));
+    EXPECT_FALSE(system.AnotherInstanceRuns());
+    EXPECT_TRUE(system.RegisterInstance([] {}));
+    system.UnregisterInstance();
+    EXPECT_EQ(messages_->shown.size(), 1u);
 }
 
 TEST_F(StartupTest, SplashOfTheStartUpIsGoneAfterItsTwoSeconds) {
