@@ -1,5 +1,7 @@
 #include "app/AppPictureActions.h"
 
+#include "acquire/ui/ImportImageWithDialog.h"
+
 AppPictureActions::AppPictureActions() = default;
 AppPictureActions::~AppPictureActions() = default;
 
@@ -13,7 +15,9 @@ int AppPictureActions::ScanImages() {
     return kNoDeviceResult;
 }
 
-void AppPictureActions::ImportImageWithDialog() {}
+void AppPictureActions::ImportImageWithDialog() {
+    ::ImportImageWithDialog();
+}
 
 XrayAcquisitionService& AppPictureActions::Xray() {
     return m_xray;

@@ -1,8 +1,8 @@
 #pragma once
 // The composition root's PictureActions: what the picture view's double click starts, wired to
-// the dialogs of acquire/ and editor/. Until those are built every entry does nothing: the editor
-// does not open, the camera and the scanner answer "no device", no file is imported and the X-ray
-// sensor never opens.
+// the dialogs of acquire/ and editor/. The file import is wired; until the others are built their
+// entries do nothing: the editor does not open, the camera and the scanner answer "no device" and
+// the X-ray sensor never opens.
 
 #include "services/PictureActions.h"
 

@@ -28,6 +28,7 @@ inline constexpr FolderRule kAllowedIncludes[] = {
     {"platform/skin",      ""},
     {"platform/xraycorr",  "platform/fileio"},
     {"platform/keyboard",  ""},
+    {"platform/process",   ""},
     {"platform/devices",   "platform/profile"},
     {"platform/xray",      "platform/devices platform/profile platform/fileio"},
     {"platform/cambutton", "platform/devices platform/profile"},
@@ -45,7 +46,7 @@ inline constexpr FolderRule kAllowedIncludes[] = {
     {"browser",            "services settings records imagestore platform/dib"},
     {"acquire",            "services settings records imagestore platform/dib platform/devices platform/xray "
                            "platform/xraycorr platform/video platform/cambutton platform/scan platform/profile "
-                           "platform/fileio"},
+                           "platform/fileio platform/process"},
     {"editor",             "browser services settings records imagestore platform/dib"},
     // Widgets and dialogs: over their own controllers; the frame only through services.
     {"browser/ui",         "browser services resources settings records imagestore platform/ui platform/dib "
