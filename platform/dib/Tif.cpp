@@ -2,10 +2,15 @@
 //
 // Strip-organised single-sample pages are read by scan lines: grey at 1, 2, 4, 8 or 16 bits (min-is-black
 // or min-is-white) becomes 8-bit grey; palette pages at 1, 2, 4 or 8 bits follow the indexed rule of
-// IndexedPalette.h. 16-bit grey is scaled by its significant bits (the bit width of the largest sample), so
-// 12-bit sensor data in 16-bit samples keeps its full contrast. Every other page (RGB, YCbCr, CMYK, tiled,
-// with extra samples) goes through libtiff's RGBA reader: grey pages give 8-bit grey, the rest 24-bit.
-// Orientations 1 to 4 are honoured.
+// IndexedPalette.h. 16-bit grey, unsigned or signed (negative samples count as 0), is mapped to 8 bits
+// as SampleRange.h says: by the declared SMinSampleValue/SMaxSampleValue, else from 0 to the bits that
+// a robust top of the samples needs. Every other page (RGB, YCbCr, CMYK, tiled, with extra samples)
+// goes through libtiff's RGBA reader, one strip or row of tiles at a time: grey pages give 8-bit grey,
+// the rest 24-bit. Orientations 1 to 4 are honoured. Other signed and floating-point samples are refused.
+//
+// A damaged page fails cheaply: before any picture is made, every strip or tile must lie within the
+// file and together they must be able to hold the page (byte for byte when uncompressed, within the
+// largest expansion of the compression otherwise).
 
 #include "platform/dib/ImageLoaders.h"
 
@@ -13,11 +18,12 @@
 #include "platform/dib/DibGeometry.h"
 #include "platform/dib/DibLimits.h"
 #include "platform/dib/IndexedPalette.h"
+#include "platform/dib/SampleRange.h"
 #include "platform/fileio/InputFile.h"
 
 #include <tiffio.h>
 
-#include <bit>
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <optional>
@@ -53,7 +59,54 @@ struct Page {
     std::uint32_t width = 0, height = 0;
     std::uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG;
     std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
 };
+
+// The most bytes that one stored byte can give back under each compression; 0 where no bound is known
+// (CCITT, JPEG and the rest), which leaves only the check that the strips lie within the file.
+std::uint64_t LargestExpansion(std::uint16_t compression) {
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64; // two bytes repeat one byte up to 128 times
+    case COMPRESSION_LZW:
+        return 4096 * 8 / 9; // codes of at least 9 bits, each at most 4096 bytes long
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return 1032; // the most that deflate's longest match gives per bit used
+    default:
+        return 0;
+    }
+}
+
+// True when the strips (or tiles) of the current page lie within a file of `fileSize` bytes and can
+// hold the page's samples.
+bool FileCanHoldPage(TIFF* tif, const Page& page, std::uint64_t fileSize) {
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    const std::uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    std::uint64_t* offsets = nullptr;
+    std::uint64_t* sizes = nullptr;
+    if (count == 0 || TIFFGetField(tif, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) != 1 ||
+        TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &sizes) != 1 ||
+        offsets == nullptr || sizes == nullptr)
+        return false;
+    std::uint64_t stored = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (offsets[i] > fileSize || sizes[i] > fileSize - offsets[i])
+            return false;
+        stored += sizes[i];
+    }
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const std::uint64_t expansion = LargestExpansion(compression);
+    if (expansion == 0)
+        return true;
+    // Subsampled colour stores less than a sample a pixel for its colour: only brightness is counted.
+    const std::uint64_t samples = page.photometric == PHOTOMETRIC_YCBCR ? 1 : page.samples;
+    const std::uint64_t rowBytes = (std::uint64_t{page.width} * page.bits * samples + 7) / 8;
+    return stored >= rowBytes * page.height / expansion;
+}
 
 std::uint8_t Sample(const std::uint8_t* line, std::uint32_t x, int bits) {
     if (bits == 8)
@@ -78,6 +131,22 @@ bool ForEachLine(TIFF* tif, const Page& page, std::vector<std::uint8_t>& line, R
     return true;
 }
 
+// The range that the file declares for its samples, when it declares a usable one.
+std::optional<dib::SampleRange> DeclaredRange(TIFF* tif) {
+    double low = 0;
+    double high = 0;
+    const bool hasLow = TIFFGetField(tif, TIFFTAG_SMINSAMPLEVALUE, &low) == 1;
+    const bool hasHigh = TIFFGetField(tif, TIFFTAG_SMAXSAMPLEVALUE, &high) == 1;
+    if (!hasLow && !hasHigh)
+        return std::nullopt;
+    dib::SampleRange range;
+    range.low = hasLow ? static_cast<std::int32_t>(std::clamp(low, -32768.0, 65535.0)) : 0;
+    range.high = hasHigh ? static_cast<std::int32_t>(std::clamp(high, -32768.0, 65535.0)) : 65535;
+    if (range.high <= range.low)
+        return std::nullopt;
+    return range;
+}
+
 std::optional<dib::Block> ReadGrey(TIFF* tif, const Page& page) {
     std::optional<dib::Block> block =
         dib::MakeBlock(static_cast<std::int32_t>(page.width), static_cast<std::int32_t>(page.height), 8);
@@ -87,24 +156,29 @@ std::optional<dib::Block> ReadGrey(TIFF* tif, const Page& page) {
     const bool invert = page.photometric == PHOTOMETRIC_MINISWHITE;
     std::vector<std::uint8_t> line;
     if (page.bits == 16) {
-        if (!dib::WorkBufferFits(std::uint64_t{page.width} * page.height * 2))
+        if (!dib::WorkBufferFits(std::uint64_t{page.width} * page.height * 4))
             return std::nullopt;
-        std::vector<std::uint16_t> samples(static_cast<std::size_t>(page.width) * page.height);
-        std::uint16_t largest = 0;
+        // Signed samples are kept with their sign; negative ones count as 0 where no range is declared.
+        const bool isSigned = page.sampleFormat == SAMPLEFORMAT_INT;
+        std::vector<std::int32_t> samples(static_cast<std::size_t>(page.width) * page.height);
+        dib::SampleHistogram histogram(65536, 0);
         const bool ok = ForEachLine(tif, page, line, [&](std::uint32_t y) {
-            std::uint16_t* d = samples.data() + static_cast<std::size_t>(y) * page.width;
-            std::memcpy(d, line.data(), static_cast<std::size_t>(page.width) * 2); // libtiff gives host order
-            for (std::uint32_t x = 0; x < page.width; ++x)
-                largest = std::max(largest, d[x]);
+            std::int32_t* d = samples.data() + static_cast<std::size_t>(y) * page.width;
+            for (std::uint32_t x = 0; x < page.width; ++x) {
+                std::uint16_t raw = 0;
+                std::memcpy(&raw, line.data() + 2 * x, 2); // libtiff gives host order
+                d[x] = isSigned ? static_cast<std::int16_t>(raw) : raw;
+                ++histogram[static_cast<std::size_t>(std::max(d[x], 0))];
+            }
         });
         if (!ok)
             return std::nullopt;
-        const std::uint32_t top = (1u << std::bit_width(largest)) - 1;
+        const dib::SampleRange range = DeclaredRange(tif).value_or(dib::RobustRange(histogram));
         for (std::uint32_t y = 0; y < page.height; ++y) {
-            const std::uint16_t* s = samples.data() + static_cast<std::size_t>(y) * page.width;
+            const std::int32_t* s = samples.data() + static_cast<std::size_t>(y) * page.width;
             std::uint8_t* d = out.Row(static_cast<std::int32_t>(y));
             for (std::uint32_t x = 0; x < page.width; ++x) {
-                const auto g = static_cast<std::uint8_t>(top == 0 ? 0 : (s[x] * 255u + top / 2) / top);
+                const std::uint8_t g = range.Level(s[x]);
                 d[x] = invert ? static_cast<std::uint8_t>(255 - g) : g;
             }
         }
@@ -154,32 +228,68 @@ std::optional<dib::Block> ReadPalette(TIFF* tif, const Page& page) {
     return ok ? std::move(block) : std::nullopt;
 }
 
+// True when libtiff's RGBA reader turns the page upside down to give it top row first.
+bool FlippedVertically(std::uint16_t orientation) {
+    return orientation == ORIENTATION_BOTLEFT || orientation == ORIENTATION_BOTRIGHT ||
+           orientation == ORIENTATION_LEFTBOT || orientation == ORIENTATION_RIGHTBOT;
+}
+
+struct RgbaImage {
+    TIFFRGBAImage image{};
+    bool begun = false;
+    ~RgbaImage() {
+        if (begun)
+            TIFFRGBAImageEnd(&image);
+    }
+};
+
+// The page through libtiff's RGBA reader, one band of strips (or row of tiles) at a time, so the
+// work buffer holds a band, not the page.
 std::optional<dib::Block> ReadRgba(TIFF* tif, const Page& page) {
     char message[1024] = {};
     if (TIFFRGBAImageOK(tif, message) != 1)
         return std::nullopt;
     const bool grey =
         page.photometric == PHOTOMETRIC_MINISBLACK || page.photometric == PHOTOMETRIC_MINISWHITE;
+    std::uint32_t band = 0;
+    if (TIFFIsTiled(tif))
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &band);
+    else
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &band);
+    band = std::clamp<std::uint32_t>(band, 1, page.height);
+    if (!dib::WorkBufferFits(std::uint64_t{page.width} * band * 4))
+        return std::nullopt;
     std::optional<dib::Block> block = dib::MakeBlock(static_cast<std::int32_t>(page.width),
                                                      static_cast<std::int32_t>(page.height), grey ? 8 : 24);
     if (!block)
         return std::nullopt;
-    if (!dib::WorkBufferFits(std::uint64_t{page.width} * page.height * 4))
+    RgbaImage rgba;
+    if (TIFFRGBAImageBegin(&rgba.image, tif, 0, message) != 1)
         return std::nullopt;
-    std::vector<std::uint32_t> raster(static_cast<std::size_t>(page.width) * page.height);
-    if (TIFFReadRGBAImageOriented(tif, page.width, page.height, raster.data(), ORIENTATION_TOPLEFT, 1) != 1)
-        return std::nullopt;
+    rgba.begun = true;
+    rgba.image.req_orientation = ORIENTATION_TOPLEFT;
+    const bool flipped = FlippedVertically(page.orientation);
+    std::vector<std::uint32_t> raster(static_cast<std::size_t>(page.width) * band);
     const DibView out = dib::ViewOf(*block).Reversed();
-    for (std::uint32_t y = 0; y < page.height; ++y) {
-        const std::uint32_t* s = raster.data() + static_cast<std::size_t>(y) * page.width;
-        std::uint8_t* d = out.Row(static_cast<std::int32_t>(y));
-        for (std::uint32_t x = 0; x < page.width; ++x) {
-            if (grey) {
-                d[x] = static_cast<std::uint8_t>(TIFFGetR(s[x]));
-            } else {
-                d[3 * x + 0] = static_cast<std::uint8_t>(TIFFGetB(s[x]));
-                d[3 * x + 1] = static_cast<std::uint8_t>(TIFFGetG(s[x]));
-                d[3 * x + 2] = static_cast<std::uint8_t>(TIFFGetR(s[x]));
+    for (std::uint32_t first = 0; first < page.height; first += band) {
+        // Rows first .. first + n of the file, turned upright within the band.
+        const std::uint32_t n = std::min(band, page.height - first);
+        rgba.image.row_offset = static_cast<int>(first);
+        rgba.image.col_offset = 0;
+        if (TIFFRGBAImageGet(&rgba.image, raster.data(), page.width, n) != 1)
+            return std::nullopt;
+        const std::uint32_t top = flipped ? page.height - first - n : first;
+        for (std::uint32_t r = 0; r < n; ++r) {
+            const std::uint32_t* s = raster.data() + static_cast<std::size_t>(r) * page.width;
+            std::uint8_t* d = out.Row(static_cast<std::int32_t>(top + r));
+            for (std::uint32_t x = 0; x < page.width; ++x) {
+                if (grey) {
+                    d[x] = static_cast<std::uint8_t>(TIFFGetR(s[x]));
+                } else {
+                    d[3 * x + 0] = static_cast<std::uint8_t>(TIFFGetB(s[x]));
+                    d[3 * x + 1] = static_cast<std::uint8_t>(TIFFGetG(s[x]));
+                    d[3 * x + 2] = static_cast<std::uint8_t>(TIFFGetR(s[x]));
+                }
             }
         }
     }
@@ -190,6 +300,7 @@ std::optional<dib::Block> DecodeTiff(const std::string& path) {
     fileio::InputFile file(path);
     if (!file.Ok())
         return std::nullopt;
+    const std::uint64_t fileSize = file.Size();
     TiffHandle tif = OpenQuietly(file, path);
     if (!tif)
         return std::nullopt;
@@ -201,17 +312,25 @@ std::optional<dib::Block> DecodeTiff(const std::string& path) {
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &page.samples);
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &page.planar);
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &page.orientation);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLEFORMAT, &page.sampleFormat);
     if (TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &page.photometric) != 1)
         page.photometric = page.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
-    if (!dib::SidesFit(page.width, page.height))
+    if (!dib::SidesFit(page.width, page.height) || page.bits == 0 || page.samples == 0 ||
+        !FileCanHoldPage(tif.get(), page, fileSize))
         return std::nullopt;
+    // Samples are unsigned, apart from 16-bit grey samples, which may carry a sign.
+    const bool unsignedSamples =
+        page.sampleFormat == SAMPLEFORMAT_UINT || page.sampleFormat == SAMPLEFORMAT_VOID;
 
     const bool lines = !TIFFIsTiled(tif.get()) && page.samples == 1;
     const bool greyBits = page.bits == 1 || page.bits == 2 || page.bits == 4 || page.bits == 8;
+    const bool greyLines =
+        lines && (page.photometric == PHOTOMETRIC_MINISBLACK || page.photometric == PHOTOMETRIC_MINISWHITE);
+    if (!unsignedSamples && !(greyLines && page.bits == 16 && page.sampleFormat == SAMPLEFORMAT_INT))
+        return std::nullopt;
     std::optional<dib::Block> block;
     bool oriented = false;
-    if (lines && (page.photometric == PHOTOMETRIC_MINISBLACK || page.photometric == PHOTOMETRIC_MINISWHITE) &&
-        (greyBits || page.bits == 16)) {
+    if (greyLines && (greyBits || page.bits == 16)) {
         block = ReadGrey(tif.get(), page);
     } else if (lines && page.photometric == PHOTOMETRIC_PALETTE && greyBits) {
         block = ReadPalette(tif.get(), page);

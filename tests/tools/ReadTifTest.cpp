@@ -202,6 +202,22 @@ TEST_F(ReadTifTest, SixteenBitGreyBecomesEightBitWithBlackAndWhiteKept) {
     EXPECT_EQ(bmp.At(2, 0), 255u);
 }
 
+TEST_F(ReadTifTest, OneHotPixelDoesNotDarkenSixteenBitGrey) {
+    // 12-bit data on 40 x 40 pixels, the last pixel of the first row at 4095, one hot pixel at 65535.
+    std::vector<std::uint16_t> samples(1600);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::uint16_t>(i * 4095 / 1599);
+    samples[39] = 4095;
+    samples[800] = 65535;
+    Bytes data(samples.size() * 2);
+    std::memcpy(data.data(), samples.data(), data.size());
+    const Bmp bmp = Convert({40, 40, 16, 1, PHOTOMETRIC_MINISBLACK, data, {}, {}, {}});
+    ASSERT_EQ(bmp.bits, 8);
+    EXPECT_EQ(bmp.At(39, 0), 255u);
+    EXPECT_EQ(bmp.At(0, 20), 255u) << "the hot pixel itself";
+    EXPECT_EQ(bmp.At(0, 39), (samples[1560] * 255u + 2047) / 4095);
+}
+
 TEST_F(ReadTifTest, ExistingOutputIsReplaced) {
     std::ofstream("out.bmp") << "old";
     const Bmp bmp = Convert({1, 1, 8, 1, PHOTOMETRIC_MINISBLACK, {77}, {}, {}, {}});

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ struct TiffPage {
     bool tiled = false;
     std::vector<std::uint16_t> colourMap; // red, then green, then blue entries
     SampleFn sample;
+    std::uint16_t sampleFormat = SAMPLEFORMAT_UINT; // SAMPLEFORMAT_INT: sample() gives two's complement
+    std::optional<double> minSample, maxSample;     // SMinSampleValue, SMaxSampleValue
 };
 
 // Packs samples [first, first + count) of row y of `page` (bits each, MSB first).
@@ -103,6 +106,11 @@ inline bool WriteTiff(const std::string& path, const std::vector<TiffPage>& page
         TIFFSetField(tif, TIFFTAG_PLANARCONFIG, p.planar);
         TIFFSetField(tif, TIFFTAG_COMPRESSION, p.compression);
         TIFFSetField(tif, TIFFTAG_ORIENTATION, p.orientation);
+        TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, p.sampleFormat);
+        if (p.minSample)
+            TIFFSetField(tif, TIFFTAG_SMINSAMPLEVALUE, *p.minSample);
+        if (p.maxSample)
+            TIFFSetField(tif, TIFFTAG_SMAXSAMPLEVALUE, *p.maxSample);
         if (!p.colourMap.empty()) {
             const std::size_t n = p.colourMap.size() / 3;
             TIFFSetField(tif, TIFFTAG_COLORMAP, p.colourMap.data(), p.colourMap.data() + n,

@@ -139,6 +139,20 @@ TEST_F(TifFiles, EveryOrganisationGivesItsPixels) {
     bottomUp.orientation = ORIENTATION_BOTLEFT;
     cases.push_back(
         {"grey from the bottom", {bottomUp}, 8, [&](int x, int y) { return Grey(level(x, 2 - y)); }});
+    // The RGBA reader works a band of strips (two rows here) or a row of tiles at a time.
+    TiffPage rgbBottomUp = Page(4, 5, 8, 3, PHOTOMETRIC_RGB, rgb);
+    rgbBottomUp.orientation = ORIENTATION_BOTLEFT;
+    cases.push_back(
+        {"RGB from the bottom", {rgbBottomUp}, 24, [](int x, int y) { return Colour(x, 4 - y); }});
+    TiffPage rgbMirrored = Page(4, 5, 8, 3, PHOTOMETRIC_RGB, rgb);
+    rgbMirrored.orientation = ORIENTATION_BOTRIGHT;
+    cases.push_back(
+        {"RGB from the bottom right", {rgbMirrored}, 24, [](int x, int y) { return Colour(3 - x, 4 - y); }});
+    TiffPage tiledBottomUp = Page(20, 37, 8, 3, PHOTOMETRIC_RGB, rgb);
+    tiledBottomUp.tiled = true;
+    tiledBottomUp.orientation = ORIENTATION_BOTLEFT;
+    cases.push_back(
+        {"RGB tiles from the bottom", {tiledBottomUp}, 24, [](int x, int y) { return Colour(x, 36 - y); }});
     cases.push_back(
         {"first of two pages",
          {Page(5, 3, 8, 1, PHOTOMETRIC_MINISBLACK, [&](int x, int y, int) { return level(x, y); }),
@@ -154,6 +168,62 @@ TEST_F(TifFiles, EveryOrganisationGivesItsPixels) {
                               static_cast<int>(c.pages[0].height), c.expected),
                   "")
             << c.name;
+    }
+}
+
+// 16-bit grey: one hot pixel must not darken the picture; a declared range is used as declared; signed
+// samples keep their sign (negative ones are black).
+TEST_F(TifFiles, SixteenBitGreyIsMappedByItsRangeNotByItsHottestPixel) {
+    // 12-bit data (0..4095) on 40 x 40 pixels with one sample at 65535.
+    auto twelveBit = [](int x, int y) { return static_cast<std::uint32_t>((x * 40 + y) * 4095 / 1599); };
+    TiffPage hot = Page(40, 40, 16, 1, PHOTOMETRIC_MINISBLACK,
+                        [&](int x, int y, int) { return x == 7 && y == 9 ? 65535u : twelveBit(x, y); });
+    TiffPage declared = Page(5, 1, 16, 1, PHOTOMETRIC_MINISBLACK, [](int x, int, int) {
+        return std::vector<std::uint32_t>{500, 1000, 2000, 3000, 4000}[static_cast<std::size_t>(x)];
+    });
+    declared.minSample = 1000;
+    declared.maxSample = 3000;
+    TiffPage signedSamples = Page(4, 1, 16, 1, PHOTOMETRIC_MINISBLACK, [](int x, int, int) {
+        const std::int16_t v[] = {-100, 0, 2048, 4095};
+        return static_cast<std::uint32_t>(static_cast<std::uint16_t>(v[x]));
+    });
+    signedSamples.sampleFormat = SAMPLEFORMAT_INT;
+    const std::vector<Case> cases = {
+        {"one hot pixel",
+         {hot},
+         8,
+         [&](int x, int y) { return Grey(x == 7 && y == 9 ? 255 : (twelveBit(x, y) * 255 + 2047) / 4095); }},
+        {"declared range",
+         {declared},
+         8,
+         [](int x, int) {
+             return Grey(std::vector<std::uint32_t>{0, 0, 128, 255, 255}[static_cast<std::size_t>(x)]);
+         }},
+        {"signed",
+         {signedSamples},
+         8,
+         [](int x, int) {
+             return Grey(std::vector<std::uint32_t>{0, 0, 128, 255}[static_cast<std::size_t>(x)]);
+         }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteTiff("in.tif", c.pages)) << c.name;
+        CTif tif;
+        ASSERT_TRUE(tif.Load("in.tif")) << c.name;
+        EXPECT_EQ(Differences(*tif.GetDib(), static_cast<int>(c.pages[0].width),
+                              static_cast<int>(c.pages[0].height), c.expected),
+                  "")
+            << c.name;
+    }
+    // Signed samples elsewhere, and floating-point ones, are refused rather than misread.
+    TiffPage signedRgb = Page(3, 2, 8, 3, PHOTOMETRIC_RGB, [](int, int, int) { return 5u; });
+    signedRgb.sampleFormat = SAMPLEFORMAT_INT;
+    TiffPage floats = Page(3, 2, 16, 1, PHOTOMETRIC_MINISBLACK, [](int, int, int) { return 0x3C00u; });
+    floats.sampleFormat = SAMPLEFORMAT_IEEEFP;
+    for (const TiffPage& page : {signedRgb, floats}) {
+        ASSERT_TRUE(WriteTiff("odd.tif", {page}));
+        CTif tif;
+        EXPECT_FALSE(tif.Load("odd.tif"));
     }
 }
 
