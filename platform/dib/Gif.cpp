@@ -1,5 +1,7 @@
 // CGif: the first frame of a GIF file, on giflib. The frame keeps its own size (not the logical
 // screen's); interlaced frames are put back in order; a frame without any colour table uses the grey ramp.
+// A file too short for the frame it claims fails before the picture is made: an LZW code takes at
+// least 3 bits and gives back at most 4096 pixels.
 
 #include "platform/dib/ImageLoaders.h"
 
@@ -37,10 +39,15 @@ dib::IndexedPalette PaletteOf(const ColorMapObject* map) {
     return palette;
 }
 
-std::optional<dib::Block> ReadFrame(GifFileType* gif) {
+constexpr std::uint64_t kMostPixelsAByte = 4096 * 8 / 3;
+
+std::optional<dib::Block> ReadFrame(GifFileType* gif, std::uint64_t fileBytes) {
     if (DGifGetImageDesc(gif) == GIF_ERROR)
         return std::nullopt;
     const GifImageDesc& desc = gif->Image;
+    if (desc.Width <= 0 || desc.Height <= 0 ||
+        std::uint64_t(desc.Width) * std::uint64_t(desc.Height) > fileBytes * kMostPixelsAByte)
+        return std::nullopt;
     const dib::IndexedPalette palette = PaletteOf(desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap);
     const int outBits = palette.OutputBitCount(8);
     if (!dib::PictureFits(desc.Width, desc.Height, outBits))
@@ -75,6 +82,7 @@ std::optional<dib::Block> DecodeGif(const std::string& path) {
     fileio::InputFile file(path);
     if (!file.Ok())
         return std::nullopt;
+    const std::uint64_t fileBytes = file.Size();
     int error = 0;
     GifHandle gif(DGifOpenFileHandle(file.Release(), &error)); // closes the descriptor when it fails
     if (!gif)
@@ -85,7 +93,7 @@ std::optional<dib::Block> DecodeGif(const std::string& path) {
         if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR)
             return std::nullopt;
         if (record == IMAGE_DESC_RECORD_TYPE)
-            return ReadFrame(gif.get());
+            return ReadFrame(gif.get(), fileBytes);
         if (record != EXTENSION_RECORD_TYPE)
             return std::nullopt; // the file ends before any frame
         int code = 0;

@@ -1,7 +1,8 @@
 // CJpeg: JPEG files on libjpeg(-turbo). Grey files load as 8-bit grey, every other colour space as
-// 24-bit (CMYK and YCCK converted here, Adobe's inverted form included). A file that ends early fails
-// instead of giving a grey-filled picture. Saving writes a baseline JFIF file, grey or colour as the
-// picture is.
+// 24-bit (CMYK and YCCK converted here, Adobe's inverted form included). A file that ends early, or
+// whose data runs into a marker before a scan is complete, fails at the first such warning instead
+// of giving a grey-filled picture; a sequential file too short for the picture it claims fails
+// before the picture is made. Saving writes a baseline JFIF file, grey or colour as the picture is.
 
 #include "platform/dib/ImageLoaders.h"
 
@@ -27,15 +28,16 @@ namespace {
 struct JpegError {
     jpeg_error_mgr mgr{};
     std::jmp_buf jump{};
-    bool endedEarly = false;
 };
 
 void OnError(j_common_ptr cinfo) {
     std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
 }
+// The data ended (libjpeg then feeds an end marker) or ran into a marker part way through a scan: the
+// rest would be decoded from nothing, so the read stops here as a failure.
 void OnMessage(j_common_ptr cinfo, int level) {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
-        reinterpret_cast<JpegError*>(cinfo->err)->endedEarly = true;
+    if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER))
+        OnError(cinfo);
 }
 void Silent(j_common_ptr) {}
 
@@ -53,13 +55,27 @@ struct DecodeState {
     std::vector<std::uint8_t> cmyk;
 };
 
+// A sequential Huffman-coded file spends at least two bits on every 8 x 8 block of every component (a
+// code for its DC difference and one for its end), so a file shorter than that cannot hold the picture
+// its header claims. Progressive and arithmetic-coded files can code empty blocks in less, and are
+// bounded by libjpeg's memory limit instead.
+bool FileCanHoldPicture(const jpeg_decompress_struct& cinfo, std::size_t fileBytes) {
+    if (cinfo.progressive_mode || cinfo.arith_code)
+        return true;
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        blocks += std::uint64_t{cinfo.comp_info[c].width_in_blocks} * cinfo.comp_info[c].height_in_blocks;
+    return fileBytes >= blocks * 2 / 8;
+}
+
 bool Decode(DecodeState& s, const std::vector<std::uint8_t>& file) {
     jpeg_decompress_struct& cinfo = s.cinfo;
     jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK)
         return false;
     const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
-    if (!dib::PictureFits(cinfo.image_width, cinfo.image_height, grey ? 8 : 24))
+    if (!dib::PictureFits(cinfo.image_width, cinfo.image_height, grey ? 8 : 24) ||
+        !FileCanHoldPicture(cinfo, file.size()))
         return false;
     const bool inks = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = grey ? JCS_GRAYSCALE : inks ? JCS_CMYK : JCS_EXT_BGR;
@@ -93,7 +109,7 @@ bool Decode(DecodeState& s, const std::vector<std::uint8_t>& file) {
         }
     }
     jpeg_finish_decompress(&cinfo);
-    return !s.error.endedEarly;
+    return true;
 }
 
 std::optional<dib::Block> DecodeJpeg(const std::vector<std::uint8_t>& file) {

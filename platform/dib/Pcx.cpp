@@ -1,6 +1,8 @@
 // CPcx: ZSoft PCX files. 1-bit with 1 to 4 planes, 2- and 4-bit packed, 8-bit with the 256-colour table
 // at the end of the file, and 24-bit as three 8-bit planes (a fourth, alpha, plane is skipped);
-// run-length encoded or plain. A one-plane 1-bit picture is black and white.
+// run-length encoded or plain. A one-plane 1-bit picture is black and white. A file too short for the
+// picture its header claims (at the largest run-length ratio, 63 bytes for every 2) fails before the
+// picture is made.
 
 #include "platform/dib/ImageLoaders.h"
 
@@ -114,7 +116,11 @@ std::optional<dib::Block> DecodePcx(const std::vector<std::uint8_t>& file) {
     }
 
     const int outBits = trueColour ? 24 : palette.OutputBitCount(indexBits);
-    if (!dib::PictureFits(width, height, outBits))
+    const std::uint64_t dataBytes = dataEnd - kHeaderSize;
+    const std::uint64_t decodedBytes =
+        std::uint64_t{bytesPerLine} * static_cast<std::uint64_t>(planes) * height;
+    const std::uint64_t mostDecoded = encoding == 1 ? dataBytes / 2 * 63 + dataBytes % 2 : dataBytes;
+    if (!dib::PictureFits(width, height, outBits) || decodedBytes > mostDecoded)
         return std::nullopt;
     std::optional<dib::Block> block = dib::MakeBlock(width, height, outBits);
     if (!block)

@@ -1,7 +1,8 @@
 // CTga: Truevision TGA files, types 1 (colour-mapped), 2 (true colour), 3 (grey) and their run-length
 // forms 9, 10 and 11; 8-bit indices into 15/16/24/32-bit colour maps, 15/16/24/32-bit true colour
 // (alpha dropped), 8-bit grey (and 16-bit grey with alpha); rows from the bottom or from the top, and
-// right-to-left rows.
+// right-to-left rows. A file too short for the picture its header claims (at the largest run-length
+// ratio, 128 pixels for a packet of one pixel) fails before the picture is made.
 
 #include "platform/dib/ImageLoaders.h"
 
@@ -133,13 +134,15 @@ std::optional<dib::Block> DecodeTga(const std::vector<std::uint8_t>& file) {
         }
     }
     const int outBits = kind == 3 ? 8 : kind == 1 ? palette.OutputBitCount(8) : 24;
-    if (!dib::PictureFits(width, height, outBits))
+    const std::uint64_t pixelBytes = static_cast<std::uint64_t>((depth + 7) / 8);
+    const std::uint64_t dataBytes = file.size() - pixelStart;
+    const std::uint64_t mostPixels = encoded ? dataBytes / (1 + pixelBytes) * 128 : dataBytes / pixelBytes;
+    if (!dib::PictureFits(width, height, outBits) || static_cast<std::uint64_t>(width) * height > mostPixels)
         return std::nullopt;
     std::optional<dib::Block> block = dib::MakeBlock(width, height, outBits);
     if (!block)
         return std::nullopt;
 
-    const std::size_t pixelBytes = static_cast<std::size_t>((depth + 7) / 8);
     const auto w = static_cast<std::size_t>(width);
     TgaReader reader(file.data() + pixelStart, file.size() - pixelStart, pixelBytes, encoded);
     std::vector<std::uint8_t> raw(w * pixelBytes);
