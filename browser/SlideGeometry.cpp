@@ -57,3 +57,21 @@ PlayBarEdges ComputePlayBarEdges(Rect client) {
     e.barRight -= 120;
     return e;
 }
+
+SlideLayout ComputeSlideLayout(Rect client, PlayBarEdges edges) {
+    SlideLayout layout;
+    if (client.right < 400 || client.bottom < 300)
+        return layout;
+    layout.drawable = true;
+    const std::int32_t b = client.bottom - kPlayBarHeight;
+    layout.pictureArea = {client.left, client.top, client.right, b};
+    layout.bar = {client.left, b, client.right, client.bottom};
+    auto at = [](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+        return Rect{x, y, x + w, y + h};
+    };
+    layout.intervalEdit = at(edges.barLeft, b + 5, 60, 24);
+    layout.secondsText = at(edges.barLeft + 65, b + 7, 60, 20);
+    layout.changeButton = at(edges.barLeft + 165, b + 5, 115, 23);
+    layout.stopButton = at(edges.barRight, b + 5, 90, 23);
+    return layout;
+}

@@ -20,3 +20,19 @@ struct PlayBarEdges {
     std::int32_t barRight = 0;
 };
 PlayBarEdges ComputePlayBarEdges(Rect client);
+
+// Where the Play dialog draws, for a client rectangle and the bar edges of ComputePlayBarEdges: the
+// picture area above a 32-pixel control bar, and the four controls on the bar (the interval field,
+// the "Seconds" text, Change Interval and Stop). Nothing is drawn or moved (`drawable` false) in a
+// client area smaller than 400 x 300.
+struct SlideLayout {
+    bool drawable = false;
+    Rect pictureArea;
+    Rect bar;
+    Rect intervalEdit;
+    Rect secondsText;
+    Rect changeButton;
+    Rect stopButton;
+};
+inline constexpr std::int32_t kPlayBarHeight = 32;
+SlideLayout ComputeSlideLayout(Rect client, PlayBarEdges edges);
