@@ -1,5 +1,5 @@
-#include "browser/SlideGeometry.h"
 #include "browser/SlideShow.h"
+#include "browser/SlideGeometry.h"
 
 #include "tests/browser/RectPrinter.h"
 
@@ -71,8 +71,8 @@ TEST(SlideInterval, EntriesAndTheirTimerPeriods) {
         {"+3", S::NotANumber, 0, {}},
         {"0", S::Ok, 0, kMinSlidePeriodMs}, // 0 would be a busy loop
         {"2147483", S::Ok, 2147483, 2147483000},
-        {"2147484", S::OutOfRange, 0, {}},      // beyond the timer's 32-bit milliseconds
-        {"4294967296", S::OutOfRange, 0, {}},   // beyond 32 bits
+        {"2147484", S::OutOfRange, 0, {}},    // beyond the timer's 32-bit milliseconds
+        {"4294967296", S::OutOfRange, 0, {}}, // beyond 32 bits
         {"99999999999999999999999", S::OutOfRange, 0, {}},
     };
     for (const Row& r : rows) {

@@ -78,10 +78,16 @@ TEST(TeethChart, StoredTextsDecodeAndEncode) {
         {"112136", ToothSet::Permanent, {11, 21, 36}, "112136"},
         {all, ToothSet::Permanent, allCodes, all},
         {"5152", ToothSet::Deciduous, {51, 52}, "5152"},
-        {"1151", ToothSet::Permanent, {11, 51}, "11"}, // the hidden deciduous box counts for nothing
+        {"1151", ToothSet::Permanent, {11, 51}, "11"},   // the hidden deciduous box counts for nothing
         {"2111", ToothSet::Permanent, {11, 21}, "1121"}, // ascending order
-        {"111", ToothSet::Permanent, {11}, "11"},       // the odd last character is ignored
-        {std::string("1\xff" "21x3\x80\x01" "36", 10), ToothSet::Permanent, {21, 36}, "2136"},
+        {"111", ToothSet::Permanent, {11}, "11"},        // the odd last character is ignored
+        {std::string("1\xff"
+                     "21x3\x80\x01"
+                     "36",
+                     10),
+         ToothSet::Permanent,
+         {21, 36},
+         "2136"},
         {"a1 1-111", ToothSet::Permanent, {11}, "11"}, // " 1" and "-1" are not two digits
         {"9911", ToothSet::Permanent, {11}, "11"},
         {"8511", ToothSet::Deciduous, {11, 85}, "85"},

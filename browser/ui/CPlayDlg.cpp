@@ -1,0 +1,164 @@
+#include "browser/ui/CPlayDlg.h"
+
+#include "browser/RatioFit.h"
+#include "browser/ui/DialogPlacement.h"
+#include "browser/ui/DibImage.h"
+#include "platform/ui/ControlId.h"
+#include "platform/ui/DialogUnits.h"
+#include "platform/ui/MessageBoxService.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+
+const QColor kSlideBackground(192, 192, 192);
+
+QRect ToQRect(const Rect& r) {
+    return QRect(r.left, r.top, r.Width(), r.Height());
+}
+
+} // namespace
+
+CPlayDlg::CPlayDlg(QWidget* parent) : QDialog(parent) {
+    ui::SetControlId(this, kPlayDialogTemplate);
+    setWindowTitle(QStringLiteral("Play"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    QFont font = ui::DialogTemplateFont();
+    font.setPointSize(9);
+    setFont(font);
+    const ui::DialogBaseUnits base = ui::BaseUnitsOf(font);
+    resize(ui::DluToPixels(QSize(512, 336), base));
+    auto place = [&](QWidget* widget, int id, int x, int y, int w, int h) {
+        ui::SetControlId(widget, id);
+        widget->setGeometry(ui::DluToPixels(QRect(x, y, w, h), base));
+    };
+
+    m_changeButton = new QPushButton(QStringLiteral("Change Interval"), this);
+    place(m_changeButton, kIdPlayChangeInterval, 109, 281, 66, 13);
+    m_intervalEdit = new QLineEdit(QString::number(m_interval), this);
+    place(m_intervalEdit, kIdPlayInterval, 21, 282, 47, 12);
+    m_secondsText = new QLabel(QStringLiteral("Seconds"), this);
+    m_secondsText->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_secondsText->setAutoFillBackground(true); // a text control keeps the dialog's face on the black bar
+    place(m_secondsText, kIdPlaySeconds, 72, 284, 31, 12);
+    m_stopButton = new QPushButton(QStringLiteral("Stop"), this);
+    place(m_stopButton, kIdPlayStop, 283, 281, 39, 12);
+    // Enter in the field does not end the show.
+    m_changeButton->setAutoDefault(false);
+    m_stopButton->setAutoDefault(false);
+
+    connect(m_changeButton, &QPushButton::clicked, this, [this] { OnChangeInterval(); });
+    connect(m_stopButton, &QPushButton::clicked, this, [this] { close(); });
+    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
+}
+
+CPlayDlg::~CPlayDlg() = default;
+
+void CPlayDlg::SetCells(std::span<const ImageCell> cells, int count) {
+    m_cells = cells;
+    m_count = count >= 1 && static_cast<std::size_t>(count) <= cells.size() ? count : 0;
+    m_show = SlideShow(m_count);
+    m_fitted.assign(static_cast<std::size_t>(m_count), QImage());
+    m_fittedRects.assign(static_cast<std::size_t>(m_count), Rect{});
+    m_fittedFor = QSize();
+}
+
+void CPlayDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!m_initialised)
+        OnInitDialog();
+}
+
+void CPlayDlg::OnInitDialog() {
+    if (m_initialised)
+        return;
+    m_initialised = true;
+    m_intervalEdit->setText(QString::number(m_interval));
+    StartTimer();
+    m_bar = {};
+    ShowMaximisedOnScreen(*this);
+}
+
+void CPlayDlg::StartTimer() {
+    const std::optional<int> period = SlideTimerPeriodMs(m_interval);
+    m_timer.start(period.value_or(kMinSlidePeriodMs));
+}
+
+void CPlayDlg::OnTimer() {
+    if (m_show.OnTimer())
+        update();
+}
+
+void CPlayDlg::OnChangeInterval() {
+    m_timer.stop();
+    const IntervalEntry entry = ParseIntervalEntry(m_intervalEdit->text().toStdString());
+    const std::optional<int> period =
+        entry.status == IntervalEntry::Status::Ok ? SlideTimerPeriodMs(entry.seconds) : std::nullopt;
+    if (!period) {
+        StartTimer(); // the interval in force before
+        ui::ShowMessageBox(entry.status == IntervalEntry::Status::NotANumber ? kPlayIntervalNotANumber
+                                                                             : kPlayIntervalOutOfRange);
+        m_intervalEdit->setFocus(Qt::OtherFocusReason);
+        m_intervalEdit->selectAll();
+        return;
+    }
+    m_interval = entry.seconds;
+    m_timer.start(*period);
+}
+
+void CPlayDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    OnSize();
+}
+
+void CPlayDlg::OnSize() {
+    const Rect client{0, 0, width(), height()};
+    m_bar = ComputePlayBarEdges(client);
+    const SlideLayout layout = ComputeSlideLayout(client, m_bar);
+    if (!layout.drawable)
+        return; // the controls stay where they are
+    m_intervalEdit->setGeometry(ToQRect(layout.intervalEdit));
+    m_secondsText->setGeometry(ToQRect(layout.secondsText));
+    m_changeButton->setGeometry(ToQRect(layout.changeButton));
+    m_stopButton->setGeometry(ToQRect(layout.stopButton));
+}
+
+const QImage& CPlayDlg::FittedSlide(int index, const Rect& area, Rect& placed) {
+    const QSize size(area.Width(), area.Height());
+    if (size != m_fittedFor) {
+        m_fitted.assign(m_fitted.size(), QImage());
+        m_fittedRects.assign(m_fittedRects.size(), Rect{});
+        m_fittedFor = size;
+    }
+    const auto i = static_cast<std::size_t>(index);
+    if (m_fitted[i].isNull()) {
+        const CDib& picture = m_cells[i].picture;
+        if (!picture.IsEmpty() && picture.GetHeight() > 0) {
+            const double ratio = static_cast<double>(picture.GetWidth()) / picture.GetHeight();
+            m_fittedRects[i] = FitRectToAspectEdges(area, ratio);
+            m_fitted[i] = FittedDibImage(picture, m_fittedRects[i].Width(), m_fittedRects[i].Height());
+        }
+    }
+    placed = m_fittedRects[i];
+    return m_fitted[i];
+}
+
+void CPlayDlg::paintEvent(QPaintEvent*) {
+    const Rect client{0, 0, width(), height()};
+    const SlideLayout layout = ComputeSlideLayout(client, m_bar);
+    if (!layout.drawable)
+        return;
+    QPainter painter(this);
+    painter.fillRect(ToQRect(layout.pictureArea), kSlideBackground);
+    if (const std::optional<int> slide = m_show.SlideToPaint()) {
+        Rect placed;
+        const QImage& image = FittedSlide(*slide, layout.pictureArea, placed);
+        if (!image.isNull())
+            painter.drawImage(QPoint(placed.left, placed.top), image);
+    }
+    painter.fillRect(ToQRect(layout.bar), Qt::black);
+}

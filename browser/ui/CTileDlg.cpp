@@ -1,0 +1,91 @@
+#include "browser/ui/CTileDlg.h"
+
+#include "browser/RatioFit.h"
+#include "browser/SlideGeometry.h"
+#include "browser/ui/DialogPlacement.h"
+#include "browser/ui/DibImage.h"
+#include "platform/ui/ControlId.h"
+#include "platform/ui/DialogUnits.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+const QColor kCellBackground(192, 192, 192);
+
+} // namespace
+
+CTileDlg::CTileDlg(QWidget* parent) : QDialog(parent) {
+    ui::SetControlId(this, kTileDialogTemplate);
+    setWindowTitle(QStringLiteral("Tile"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QFont font = ui::DialogTemplateFont();
+    font.setPointSize(9);
+    setFont(font);
+    resize(ui::DluToPixels(QSize(329, 269), ui::BaseUnitsOf(font)));
+}
+
+CTileDlg::~CTileDlg() = default;
+
+void CTileDlg::SetPictures(const std::vector<const ImageCell*>& cells) {
+    m_pics.fill(nullptr);
+    const std::size_t n = std::min<std::size_t>(cells.size(), kMaxTileCells);
+    std::copy_n(cells.begin(), n, m_pics.begin());
+    m_count = static_cast<int>(cells.size());
+}
+
+void CTileDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!m_initialised)
+        OnInitDialog();
+}
+
+void CTileDlg::OnInitDialog() {
+    if (m_initialised)
+        return;
+    m_initialised = true;
+    ShowMaximisedOnScreen(*this);
+    m_count = std::min(m_count, kMaxTileCells);
+    LayoutCells();
+}
+
+void CTileDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (m_initialised)
+        LayoutCells();
+}
+
+void CTileDlg::LayoutCells() {
+    m_tileRects = TileCells(m_count, width(), height());
+    // The fitted copies follow at the next paint, so a burst of resizes fits each picture once.
+    m_fitted.fill(QImage());
+    m_fittedRects.fill(Rect{});
+    m_fittedValid = false;
+}
+
+void CTileDlg::FitPictures() {
+    m_fittedValid = true;
+    for (std::size_t i = 0; i < m_fitted.size() && i < m_tileRects.size(); ++i) {
+        const ImageCell* cell = m_pics[i];
+        if (static_cast<int>(i) >= m_count || !cell || cell->picture.IsEmpty())
+            continue; // stays grey
+        const CDib& picture = cell->picture;
+        const double ratio = static_cast<double>(picture.GetWidth()) / picture.GetHeight();
+        m_fittedRects[i] = FitRectToAspectEdges(m_tileRects[i], ratio);
+        m_fitted[i] = FittedDibImage(picture, m_fittedRects[i].Width(), m_fittedRects[i].Height());
+    }
+}
+
+void CTileDlg::paintEvent(QPaintEvent*) {
+    if (!m_fittedValid)
+        FitPictures();
+    QPainter painter(this);
+    for (std::size_t i = 0; i < m_tileRects.size(); ++i) {
+        const Rect& r = m_tileRects[i];
+        painter.fillRect(QRect(r.left, r.top, r.Width(), r.Height()), kCellBackground);
+        if (i < m_fitted.size() && !m_fitted[i].isNull())
+            painter.drawImage(QPoint(m_fittedRects[i].left, m_fittedRects[i].top), m_fitted[i]);
+    }
+}
