@@ -4,8 +4,12 @@
 #include "app/AppPictureActions.h"
 #include "app/CAboutDlg.h"
 #include "app/MainWindowPlacement.h"
+#include "app/PictureCommands.h"
+#include "browser/ui/CTeethLocationDlg.h"
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/MessageBoxService.h"
+#include "records/DoDbRequest.h"
+#include "records/PatientContext.h"
 #include "services/CommandIds.h"
 
 #include <QCoreApplication>
@@ -89,6 +93,10 @@ FramePanes CDiComApp::MakeFramePanes() {
     // becomes: [this](FrameServices& frame) { auto* view = new CDiComView(frame, *m_pictureActions);
     // return PluggedView{view, view}; }
     FramePanes panes;
+    panes.teethLocation = [](FrameServices&, QWidget* parent) {
+        auto* dialog = new CTeethLocationDlg(parent, DoDbRequest, g_curPatient);
+        return PluggedTeethDialog{dialog, dialog};
+    };
     return panes;
 }
 
@@ -99,6 +107,7 @@ bool CDiComApp::CreateMainFrame() {
     frame->SetCommandHandler(cmd::kFileOpen, [this] { OnFileOpen(); });
     frame->SetCommandHandler(cmd::kFileNew, [this] { OnFileNew(); });
     frame->SetCommandHandler(cmd::kFileSave, [this] { OnFileSave(); });
+    RegisterPictureCommands(*frame, g_curPatient);
     if (!frame->Create())
         return false;
     QObject::connect(frame.get(), &CMainFrame::closed, QCoreApplication::instance(), &QCoreApplication::quit);

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <array>
+#include <bit>
 #include <vector>
 
 class FakePatientPane final : public QWidget, public PatientPaneService {
@@ -36,11 +37,14 @@ public:
     void OnInitialUpdate() override { ++initialUpdates; }
     void LoadSeries(CPatientContext*) override { frame->UpdateMenuStates(); }
     void ReloadPatient() override {}
-    std::int32_t LoadedCount() const override { return 0; }
-    std::int32_t SlotCount() const override { return 0; }
-    std::uint32_t Selection() const override { return 0; }
-    void SetSelection(std::uint32_t) override {}
-    int CountSelectedCells() const override { return 0; }
+    std::int32_t LoadedCount() const override { return loaded; }
+    std::int32_t SlotCount() const override { return slotCount; }
+    std::uint32_t Selection() const override { return selection; }
+    void SetSelection(std::uint32_t mask) override {
+        selection = mask;
+        ++selectionWrites;
+    }
+    int CountSelectedCells() const override { return std::popcount(selection & 0xFFFFFu); }
     std::span<const ImageCell> Cells() const override { return cells; }
     bool IsAcquiring() const override { return acquiring; }
     bool StopAcquisition() override {
@@ -53,6 +57,11 @@ public:
     FrameServices* frame;
     int initialUpdates = 0;
     bool acquiring = false;
+    // The state the picture commands read; a test sets it.
+    std::int32_t loaded = 0;
+    std::int32_t slotCount = 0;
+    std::uint32_t selection = 0;
+    int selectionWrites = 0;
     std::array<ImageCell, kCellCount> cells;
 };
 
