@@ -24,7 +24,7 @@ inline constexpr FolderRule kAllowedIncludes[] = {
     {"platform/profile",   "platform/fileio"},
     {"platform/dib",       "platform/fileio"},
     {"platform/db",        ""},
-    {"platform/ui",        ""},
+    {"platform/ui",        "platform/dib"},
     {"platform/skin",      ""},
     {"platform/xraycorr",  "platform/fileio"},
     {"platform/keyboard",  ""},

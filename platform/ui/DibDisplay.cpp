@@ -1,0 +1,91 @@
+#include "platform/ui/DibDisplay.h"
+
+#include "platform/dib/Dib.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+QImage Convert(const CDib& picture) {
+    const int width = picture.GetWidth();
+    const int height = picture.GetHeight();
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    const std::uint8_t* bottom = picture.GetBits();
+    const std::size_t stride = picture.GetStride();
+    const bool grey = picture.GetBitCount() == 8;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* s =
+            bottom + static_cast<std::size_t>(height - 1 - y) * stride; // rows run bottom up
+        auto* d = reinterpret_cast<QRgb*>(image.scanLine(y));
+        if (grey) {
+            for (int x = 0; x < width; ++x)
+                d[x] = qRgb(s[x], s[x], s[x]);
+        } else {
+            for (int x = 0; x < width; ++x, s += 3)
+                d[x] = qRgb(s[2], s[1], s[0]);
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+void DibDisplay::SetPicture(const CDib* picture) {
+    m_picture = picture;
+    Invalidate();
+}
+
+const QImage& DibDisplay::Image() {
+    const bool usable = m_picture != nullptr && !m_picture->IsEmpty() &&
+                        (m_picture->GetBitCount() == 8 || m_picture->GetBitCount() == 24);
+    if (!usable) {
+        m_image = QImage();
+        m_madeFrom = nullptr;
+        return m_image;
+    }
+    const bool stale = m_image.isNull() || m_madeFrom != m_picture->GetBits() ||
+                       m_image.width() != m_picture->GetWidth() || m_image.height() != m_picture->GetHeight();
+    if (stale) {
+        m_image = Convert(*m_picture);
+        m_madeFrom = m_picture->GetBits();
+    }
+    return m_image;
+}
+
+void DibDisplay::Display(QPainter& painter, const DisplayRect& destination, const DisplayRect& source) {
+    if (destination.Width() <= 0 || destination.Height() <= 0 || source.Width() <= 0 || source.Height() <= 0)
+        return;
+    const QImage& image = Image();
+    if (image.isNull())
+        return;
+    // Only the part of the source within the picture is painted, where the whole source would put it.
+    const QRectF wanted(source.left, source.top, source.Width(), source.Height());
+    const QRectF shown = wanted.intersected(QRectF(0, 0, image.width(), image.height()));
+    if (shown.isEmpty())
+        return;
+    const double scaleX = destination.Width() / wanted.width();
+    const double scaleY = destination.Height() / wanted.height();
+    const QRectF target(destination.left + (shown.left() - wanted.left()) * scaleX,
+                        destination.top + (shown.top() - wanted.top()) * scaleY, shown.width() * scaleX,
+                        shown.height() * scaleY);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false); // a plain copy, as the library's
+    painter.drawImage(target, image, shown);
+    painter.restore();
+}
+
+void DibDisplay::Display(QPainter& painter, int x, int y, int width, int height, int sourceX, int sourceY,
+                         int sourceWidth, int sourceHeight) {
+    Display(painter, DisplayRect{x, y, x + width, y + height},
+            DisplayRect{sourceX, sourceY, sourceX + sourceWidth, sourceY + sourceHeight});
+}
+
+void DibDisplay::Display(QPainter& painter, const DisplayRect& destination) {
+    const QImage& image = Image();
+    if (!image.isNull())
+        Display(painter, destination, DisplayRect{0, 0, image.width(), image.height()});
+}
