@@ -156,29 +156,29 @@ std::optional<dib::Block> ReadGrey(TIFF* tif, const Page& page) {
     const bool invert = page.photometric == PHOTOMETRIC_MINISWHITE;
     std::vector<std::uint8_t> line;
     if (page.bits == 16) {
-        if (!dib::WorkBufferFits(std::uint64_t{page.width} * page.height * 4))
+        if (!dib::WorkBufferFits(std::uint64_t{page.width} * page.height * 2))
             return std::nullopt;
-        // Signed samples are kept with their sign; negative ones count as 0 where no range is declared.
+        // Signed samples keep their sign; negative ones count as 0 where no range is declared.
         const bool isSigned = page.sampleFormat == SAMPLEFORMAT_INT;
-        std::vector<std::int32_t> samples(static_cast<std::size_t>(page.width) * page.height);
+        auto value = [isSigned](std::uint16_t raw) {
+            return isSigned ? std::int32_t{static_cast<std::int16_t>(raw)} : std::int32_t{raw};
+        };
+        std::vector<std::uint16_t> samples(static_cast<std::size_t>(page.width) * page.height);
         dib::SampleHistogram histogram(65536, 0);
         const bool ok = ForEachLine(tif, page, line, [&](std::uint32_t y) {
-            std::int32_t* d = samples.data() + static_cast<std::size_t>(y) * page.width;
-            for (std::uint32_t x = 0; x < page.width; ++x) {
-                std::uint16_t raw = 0;
-                std::memcpy(&raw, line.data() + 2 * x, 2); // libtiff gives host order
-                d[x] = isSigned ? static_cast<std::int16_t>(raw) : raw;
-                ++histogram[static_cast<std::size_t>(std::max(d[x], 0))];
-            }
+            std::uint16_t* d = samples.data() + static_cast<std::size_t>(y) * page.width;
+            std::memcpy(d, line.data(), static_cast<std::size_t>(page.width) * 2); // libtiff gives host order
+            for (std::uint32_t x = 0; x < page.width; ++x)
+                ++histogram[static_cast<std::size_t>(std::max(value(d[x]), 0))];
         });
         if (!ok)
             return std::nullopt;
         const dib::SampleRange range = DeclaredRange(tif).value_or(dib::RobustRange(histogram));
         for (std::uint32_t y = 0; y < page.height; ++y) {
-            const std::int32_t* s = samples.data() + static_cast<std::size_t>(y) * page.width;
+            const std::uint16_t* s = samples.data() + static_cast<std::size_t>(y) * page.width;
             std::uint8_t* d = out.Row(static_cast<std::int32_t>(y));
             for (std::uint32_t x = 0; x < page.width; ++x) {
-                const std::uint8_t g = range.Level(s[x]);
+                const std::uint8_t g = range.Level(value(s[x]));
                 d[x] = invert ? static_cast<std::uint8_t>(255 - g) : g;
             }
         }
