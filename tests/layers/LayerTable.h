@@ -75,7 +75,7 @@ struct LibraryRule {
     std::string_view folders; // separated by blanks
 };
 
-inline constexpr std::string_view kQtFolders = "app browser/ui acquire/ui editor/ui platform/ui resources tests";
+inline constexpr std::string_view kQtFolders = "app browser/ui acquire/ui editor/ui platform/ui resources tests bench";
 
 inline constexpr LibraryRule kWrappedLibraries[] = {
     {"sqlite3.h",        "platform/db tests bench"},
