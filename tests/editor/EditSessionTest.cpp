@@ -3,8 +3,8 @@
 // question, and the failures (read-only file, unreadable pictures, the history's limits).
 #include "EditorTestSupport.h"
 
-#include "editor/EditCommands.h"
 #include "browser/RatioFit.h"
+#include "editor/EditCommands.h"
 #include "editor/EditSession.h"
 
 #include <gmock/gmock.h>
@@ -16,9 +16,9 @@
 namespace {
 
 // Five slots in a column, 120 x 80 each (landscape, wider than any picture of the study).
-constexpr std::array<Rect, kThumbSlotCount> kSlots = {
-    Rect{10, 60, 130, 140}, Rect{10, 150, 130, 230}, Rect{10, 240, 130, 320}, Rect{10, 330, 130, 410},
-    Rect{10, 420, 130, 500}};
+constexpr std::array<Rect, kThumbSlotCount> kSlots = {Rect{10, 60, 130, 140}, Rect{10, 150, 130, 230},
+                                                      Rect{10, 240, 130, 320}, Rect{10, 330, 130, 410},
+                                                      Rect{10, 420, 130, 500}};
 
 int CenterX(int slot) {
     return (kSlots[static_cast<std::size_t>(slot)].left + kSlots[static_cast<std::size_t>(slot)].right) / 2;
@@ -107,16 +107,15 @@ TEST_P(ThumbnailPaging, MovesOnlyWithinThePicturesTaken) {
     EXPECT_EQ(session_.FirstThumb(), c.firstAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ThumbnailPaging,
-    ::testing::Values(PagingCase{"NextAt10Of12", 12, 10, true, false, 10},
-                      PagingCase{"PrevAt10Of12", 12, 11, false, true, 5},
-                      PagingCase{"PrevAt0", 12, 3, false, false, 0},
-                      PagingCase{"NextAt15Of20", 20, 19, true, false, 15},
-                      PagingCase{"NextAt10Of20", 20, 12, true, true, 15},
-                      PagingCase{"NextWithExactlyFive", 5, 0, true, false, 0},
-                      PagingCase{"NextWithSix", 6, 0, true, true, 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ThumbnailPaging,
+                         ::testing::Values(PagingCase{"NextAt10Of12", 12, 10, true, false, 10},
+                                           PagingCase{"PrevAt10Of12", 12, 11, false, true, 5},
+                                           PagingCase{"PrevAt0", 12, 3, false, false, 0},
+                                           PagingCase{"NextAt15Of20", 20, 19, true, false, 15},
+                                           PagingCase{"NextAt10Of20", 20, 12, true, true, 15},
+                                           PagingCase{"NextWithExactlyFive", 5, 0, true, false, 0},
+                                           PagingCase{"NextWithSix", 6, 0, true, true, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditSessionTest, AnUnreadablePictureNeitherBlocksNextNorCanBeChosen) {
     WriteStudy(12, context_);
@@ -307,10 +306,13 @@ TEST_F(EditSessionTest, DoubleClicksThatChooseNoOtherPictureChangeNothingAndAskN
     ASSERT_EQ(session_.DoAction(kRotate), ActionResult::Recorded);
     for (auto [x, y] : {std::pair{CenterX(1), CenterY(1)}, std::pair{CenterX(3), CenterY(3)},
                         std::pair{300, 300}, std::pair{kSlots[0].right, kSlots[0].top}}) {
-        EXPECT_FALSE(session_.OnLButtonDblClk(x, y, [this] {
-                                 ++questions_;
-                                 return SwitchAnswer::No;
-                             }).switched);
+        EXPECT_FALSE(session_
+                         .OnLButtonDblClk(x, y,
+                                          [this] {
+                                              ++questions_;
+                                              return SwitchAnswer::No;
+                                          })
+                         .switched);
     }
     EXPECT_EQ(questions_, 0);
     EXPECT_EQ(session_.CurPic(), 6);

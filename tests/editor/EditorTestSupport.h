@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 class EditorStudy : public StoreScratchDir {
@@ -17,14 +18,17 @@ protected:
     static constexpr std::uint32_t kStudy = 34;
     static constexpr std::uint32_t kFirstImage = 100;
 
-    // `count` pictures: picture i is (24 + i) wide and 18 high, 8-bit for even i and 24-bit for
-    // odd ones, every pixel distinct; `context` lists them as the current study.
-    void WriteStudy(int count, CPatientContext& context) {
+    // `count` pictures: picture i is (24 + i) wide and 18 high, or as `sizes` gives for the first
+    // ones, 8-bit for even i and 24-bit for odd ones, every pixel distinct; `context` lists them as
+    // the current study.
+    void WriteStudy(int count, CPatientContext& context, std::vector<std::pair<int, int>> sizes = {}) {
         pictures_.clear();
         CDcmConverter converter;
         std::vector<ImageRecord> images;
         for (int i = 0; i < count; ++i) {
-            pictures_.push_back(MakePicture(24 + i, 18, i % 2 == 0 ? 8 : 24));
+            const auto size = static_cast<std::size_t>(i) < sizes.size() ? sizes[static_cast<std::size_t>(i)]
+                                                                         : std::pair{24 + i, 18};
+            pictures_.push_back(MakePicture(size.first, size.second, i % 2 == 0 ? 8 : 24));
             const auto image = kFirstImage + static_cast<std::uint32_t>(i);
             ASSERT_EQ(StorePicture(converter, pictures_.back(), kPatient, kStudy, image), 0);
             ImageRecord record{};

@@ -53,7 +53,8 @@ inline constexpr FolderRule kAllowedIncludes[] = {
                            "platform/keyboard platform/skin"},
     {"acquire/ui",         "acquire services resources settings records imagestore platform/ui platform/dib "
                            "platform/devices platform/xray platform/video platform/cambutton platform/scan"},
-    {"editor/ui",          "editor browser services resources settings records imagestore platform/ui platform/dib"},
+    {"editor/ui",          "editor browser services resources settings records imagestore platform/ui platform/dib "
+                           "platform/skin"},
     // The composition root and the main frame: everything but the tests.
     {"app",                "browser/ui acquire/ui editor/ui browser acquire editor comm services resources "
                            "settings records imagestore platform/dib platform/db platform/profile platform/devices "

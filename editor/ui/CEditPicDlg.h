@@ -1,0 +1,112 @@
+#pragma once
+// The modal Edit Pictures dialog: the current study's pictures as a strip of five thumbnails with
+// its page buttons, the picture being edited in the picture area, a menu and a toolbar with the
+// edit commands, Undo, Redo, Save, Print Picture and Close. The editing itself is the
+// EditSession's; the dialog shows it, asks the user its questions and paints.
+//
+// The menu bar sits above the dialog's client area, a surface of its own (ClientArea()) on which
+// the toolbar and the template's controls lie and into which the dialog paints. Every rectangle
+// named here is in that surface's coordinates.
+
+#include "browser/Rect.h"
+#include "editor/EditSession.h"
+
+#include <QDialog>
+
+#include <map>
+#include <string>
+
+class QAction;
+class QFrame;
+class QMenu;
+class QMenuBar;
+class QPainter;
+class QPushButton;
+class QToolBar;
+class QWidget;
+
+// The texts of the messages the dialog shows itself.
+inline constexpr const char* kSaveFailedText =
+    "The edits could not be saved into the picture's file. They are kept; try Save again.";
+inline constexpr const char* kSaveLimitText = "The picture holds its 10 saves: no more saves are possible.";
+inline constexpr const char* kEditSaveLimitText =
+    "The picture holds its 10 saves: no further edits can be recorded.";
+inline constexpr const char* kActionLimitText =
+    "The picture holds 50 edits since its last save: save it before editing further.";
+// The name of the print job.
+inline constexpr const char* kPrintJobName = "VLM for Windows";
+
+class CEditPicDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CEditPicDlg(QWidget* parent = nullptr);
+    ~CEditPicDlg() override;
+
+    // Opens the dialog (OnInitDialog) and runs it modally; ends as cancelled without showing
+    // anything when there is no picture to edit.
+    int exec() override;
+    // The opening: menu, texts, toolbar, thumbnails and the picture to edit. False when the
+    // dialog ended as cancelled instead (no patient, no picture).
+    bool OnInitDialog();
+
+    // Runs a command of the menu or the toolbar by its id.
+    void OnCommand(int id);
+    void DoAction(const PicAction& action);
+    void OnUndo();
+    void OnRedo();
+    void OnSave();
+    void OnPrintPicture();
+    // Close, the framework's exit command and Escape: the skin call, then the end as cancelled.
+    void OnClose();
+    void OnPrevThumbs();
+    void OnNextThumbs();
+    // A double click on the client area at `x`, `y`: may switch to another picture.
+    void OnLButtonDblClk(int x, int y);
+    // Painting and layout of the client area (its paint and resize events).
+    void OnPaint(QPainter& painter);
+    void OnSize();
+    // The adjustment dialogs' preview: set while one runs (null otherwise); PaintPreview shows it
+    // in the picture area at once.
+    void SetPreview(const CDib* preview) { m_preview = preview; }
+    void PaintPreview();
+
+    void reject() override;
+
+    int m_initIndex = 0;
+
+    // For the openers and the tests.
+    EditSession& Session() { return m_session; }
+    QWidget* ClientArea() const { return m_client; }
+    QToolBar* ToolBar() const { return m_toolBar; }
+    QMenuBar* MenuBar() const { return m_menuBar; }
+    QAction* MenuAction(int command) const;
+    Rect PicRect() const { return m_picRect; }
+    Rect HomeRect() const { return m_homeRect; }
+
+private:
+    void BuildMenu();
+    void CreateControls();
+    int CreateEditToolBar();
+    void LoadMenuTexts();
+    void LoadThumbnails();
+    void LoadCurrentPicture();
+    void UpdateMenuStates();
+    void ResetModes();
+    void PaintPictureArea(QPainter& painter);
+    void Repaint();
+
+    EditSession m_session;
+    std::string m_language;
+    QMenuBar* m_menuBar = nullptr;
+    QWidget* m_client = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QFrame* m_pictureStatic = nullptr; // control 1128
+    QMenu* m_fileMenu = nullptr;       // popup 0
+    QMenu* m_othersMenu = nullptr;     // popup 4: the modes of the picture area
+    std::map<int, QAction*> m_menuActions;
+    std::map<int, QAction*> m_toolbarActions;
+    Rect m_picRect{};
+    Rect m_homeRect{}; // all zero before the first paint
+    const CDib* m_preview = nullptr;
+    bool m_opened = false;
+};

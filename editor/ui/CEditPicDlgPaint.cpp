@@ -1,0 +1,115 @@
+// The Edit Pictures dialog's painting, layout and printing.
+#include "editor/ui/CEditPicDlg.h"
+
+#include "browser/RatioFit.h"
+#include "editor/EditPicLayout.h"
+#include "editor/ui/DibDisplay.h"
+#include "platform/ui/PrintService.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QPainter>
+#include <QScreen>
+#include <QToolBar>
+
+namespace {
+
+using namespace editlayout;
+
+QColor ColorOf(Rgb rgb) {
+    return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
+QRect ToQRect(const Rect& r) {
+    return QRect(r.left, r.top, r.Width(), r.Height());
+}
+
+Rect Fitted(Rect area, const CDib& picture) {
+    FitRectToAspect(area, static_cast<double>(picture.GetWidth()) / static_cast<double>(picture.GetHeight()));
+    return area;
+}
+
+// A 1-pixel outline through the rectangle's four corners, the right and bottom edges included.
+void Outline(QPainter& painter, const Rect& r, const QColor& color) {
+    const int w = r.Width();
+    const int h = r.Height();
+    painter.fillRect(QRect(r.left, r.top, w + 1, 1), color);
+    painter.fillRect(QRect(r.left, r.bottom, w + 1, 1), color);
+    painter.fillRect(QRect(r.left, r.top, 1, h + 1), color);
+    painter.fillRect(QRect(r.right, r.top, 1, h + 1), color);
+}
+
+} // namespace
+
+void CEditPicDlg::OnPaint(QPainter& painter) {
+    // The first paint of the shown dialog records the picture area's home and maximises the dialog.
+    if (m_homeRect == Rect{} && isVisible() && m_opened) {
+        m_homeRect = m_picRect;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                // Where no window manager carries out the maximised state the normal size fills
+                // the work area as well.
+                if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+                    setGeometry(screen->availableGeometry());
+                showMaximized();
+            },
+            Qt::QueuedConnection);
+    }
+    const int width = m_client->width();
+    painter.fillRect(QRect(0, m_homeRect.top - kUpperSeparatorOffset, width, 1), ColorOf(kUpperSeparator));
+    painter.fillRect(QRect(0, m_homeRect.top - kLowerSeparatorOffset, width, 1), ColorOf(kLowerSeparator));
+
+    const int first = m_session.FirstThumb();
+    for (int s = 0; s < kThumbSlotCount; ++s) {
+        const Rect slot = m_session.SlotRect(s);
+        const int index = first + s;
+        painter.fillRect(ToQRect(slot), ColorOf(kBackground));
+        const CDib& thumb = m_session.Thumb(index);
+        if (!thumb.IsEmpty())
+            editorui::DisplayDib(painter, thumb, ToQRect(Fitted(slot, thumb)));
+        Outline(painter, slot, ColorOf(index == m_session.CurPic() ? kCurrentFrame : kOtherFrame));
+    }
+    PaintPictureArea(painter);
+}
+
+void CEditPicDlg::PaintPictureArea(QPainter& painter) {
+    // The zoom view, when its mode is on, paints the picture area itself; in every other mode the
+    // dialog paints the picture (and the drawing and measuring overlay over it).
+    m_pictureStatic->show();
+    painter.fillRect(ToQRect(m_picRect), ColorOf(kBackground));
+    const CDib* picture = m_preview;
+    if (!picture || picture->IsEmpty())
+        picture = &m_session.Display(m_picRect);
+    if (picture->IsEmpty())
+        return;
+    editorui::DisplayDib(painter, *picture, ToQRect(Fitted(m_picRect, *picture)));
+}
+
+void CEditPicDlg::PaintPreview() {
+    if (m_preview && !m_preview->IsEmpty())
+        m_client->repaint(ToQRect(m_picRect));
+}
+
+void CEditPicDlg::OnSize() {
+    if (m_toolBar)
+        m_toolBar->setGeometry(0, 0, m_client->width(), kToolbarHeight);
+    if (m_homeRect == Rect{})
+        return;
+    m_session.InvalidateDisplay();
+    m_picRect = PictureAreaFor(m_homeRect, m_client->width(), m_client->height(), isMaximized());
+    m_pictureStatic->setGeometry(ToQRect(m_picRect));
+    m_client->update();
+}
+
+void CEditPicDlg::OnPrintPicture() {
+    const CDib& picture = m_session.Working();
+    // The page shows the picture as edited, as large as the printable area allows, centred.
+    ui::PrintOnePage(kPrintJobName, [&picture](QPainter& painter, const ui::PrintPage& page) {
+        if (picture.IsEmpty())
+            return;
+        const Rect area{0, 0, page.pixels.width(), page.pixels.height()};
+        editorui::DisplayDib(painter, picture, ToQRect(Fitted(area, picture)));
+    });
+}
