@@ -26,7 +26,7 @@ inline constexpr int kRotate180 = 32830;
 inline constexpr int kRotate270 = 32831;
 inline constexpr int kMirrorHorz = 32826;
 inline constexpr int kMirrorVert = 32828;
-inline constexpr int kColors = 32852;        // after the colour dialog
+inline constexpr int kColors = 32852;         // after the colour dialog
 inline constexpr int kBrightContrast = 32859; // after the brightness/contrast dialog
 inline constexpr int kColorToGray = 32850;
 inline constexpr int kCorrectGamma = 32841;
@@ -47,13 +47,13 @@ struct EditCommand {
 
 // The fifteen edit commands, in the order of their menus.
 inline constexpr EditCommand kEditCommands[] = {
-    {editcmd::kRotate90, PA_ROTATE90, false},      {editcmd::kRotate180, PA_ROTATE180, false},
-    {editcmd::kRotate270, PA_ROTATE270, false},    {editcmd::kMirrorHorz, PA_FLIPHORZ, false},
-    {editcmd::kMirrorVert, PA_FLIPVERT, false},    {editcmd::kColors, PA_COLOR, true},
+    {editcmd::kRotate90, PA_ROTATE90, false},        {editcmd::kRotate180, PA_ROTATE180, false},
+    {editcmd::kRotate270, PA_ROTATE270, false},      {editcmd::kMirrorHorz, PA_FLIPHORZ, false},
+    {editcmd::kMirrorVert, PA_FLIPVERT, false},      {editcmd::kColors, PA_COLOR, true},
     {editcmd::kBrightContrast, PA_BRIGHTNESS, true}, {editcmd::kColorToGray, PA_GRAYSCALE, false},
-    {editcmd::kCorrectGamma, PA_GAMMA, false},     {editcmd::kNegative, PA_NEGATIVE, false},
-    {editcmd::kSmooth, PA_LOWPASS, false},         {editcmd::kSharpen, PA_HIGHPASS, false},
-    {editcmd::kEdgeDetect, PA_EDGE, false},        {editcmd::kMedianFilter, PA_MEDIAN, false},
+    {editcmd::kCorrectGamma, PA_GAMMA, false},       {editcmd::kNegative, PA_NEGATIVE, false},
+    {editcmd::kSmooth, PA_LOWPASS, false},           {editcmd::kSharpen, PA_HIGHPASS, false},
+    {editcmd::kEdgeDetect, PA_EDGE, false},          {editcmd::kMedianFilter, PA_MEDIAN, false},
     {editcmd::kEmbossment, PA_EMBOSS, false},
 };
 

@@ -19,12 +19,9 @@ constexpr MenuItem kFileItems[] = {
     {kClose, "Close", "EDIT_CLOSE"},
 };
 constexpr MenuItem kTransformItems[] = {
-    {kRotate90, "Rotate 90", "EDIT_ROTATE90"},
-    {kRotate180, "Rotate 180", "EDIT_ROTATE180"},
-    {kRotate270, "Rotate 270", "EDIT_ROTATE270"},
-    {0, "", ""},
-    {kMirrorHorz, "Horizontal Mirror", "EDIT_HMIRROR"},
-    {kMirrorVert, "Vertical Mirror", "EDIT_VMIRROR"},
+    {kRotate90, "Rotate 90", "EDIT_ROTATE90"},          {kRotate180, "Rotate 180", "EDIT_ROTATE180"},
+    {kRotate270, "Rotate 270", "EDIT_ROTATE270"},       {0, "", ""},
+    {kMirrorHorz, "Horizontal Mirror", "EDIT_HMIRROR"}, {kMirrorVert, "Vertical Mirror", "EDIT_VMIRROR"},
 };
 constexpr MenuItem kColorItems[] = {
     {kColors, "Colors", "EDIT_ADJUSTCOLOR"},
@@ -61,10 +58,11 @@ constexpr MenuPopup kPopups[] = {
 };
 
 constexpr ToolbarButton kButtons[] = {
-    {kColors, "EDIT_COLOR", 160},   {kBrightContrast, "EDIT_BRT_CON", 165}, {kRotate90, "EDIT_ROTATE90", 166},
-    {kSmooth, "EDIT_LOWPASS", 143}, {kSharpen, "EDIT_HIGHPASS", 144},       {kZoom, "EDIT_ZOOM", 161},
-    {kDrawing, "EDIT_DRAWLINE", 163}, {kMeasure, "EDIT_MEASURE", 162},      {kSave, "EDIT_SAVE", 164},
-    {kClose, "EDIT_CLOSE", 137},
+    {kColors, "EDIT_COLOR", 160},      {kBrightContrast, "EDIT_BRT_CON", 165},
+    {kRotate90, "EDIT_ROTATE90", 166}, {kSmooth, "EDIT_LOWPASS", 143},
+    {kSharpen, "EDIT_HIGHPASS", 144},  {kZoom, "EDIT_ZOOM", 161},
+    {kDrawing, "EDIT_DRAWLINE", 163},  {kMeasure, "EDIT_MEASURE", 162},
+    {kSave, "EDIT_SAVE", 164},         {kClose, "EDIT_CLOSE", 137},
 };
 
 } // namespace

@@ -29,7 +29,7 @@ inline constexpr int kNextIcon = 140;
 inline constexpr int kSlotControls[5] = {1012, 1013, 1017, 1018, 1019};
 
 struct TemplateControl {
-    int id; // 0: the group box without an id
+    int id;     // 0: the group box without an id
     Rect units; // left, top, right, bottom in dialog units
 };
 inline constexpr TemplateControl kPictureAreaControl = {kPictureArea, {114, 40, 114 + 409, 40 + 308}};
@@ -44,10 +44,10 @@ inline constexpr TemplateControl kStripGroup = {0, {7, 56, 7 + 101, 56 + 292}};
 
 // Menu 152.
 struct MenuItem {
-    int command;           // 0: a separator
-    const char* text;      // the template's text
-    const char* key;       // its interface-text key
-    bool grayed = false;   // in the template
+    int command;         // 0: a separator
+    const char* text;    // the template's text
+    const char* key;     // its interface-text key
+    bool grayed = false; // in the template
     bool checkable = false;
 };
 struct MenuPopup {

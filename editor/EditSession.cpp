@@ -48,7 +48,8 @@ OpenResult EditSession::LoadThumbnails(const CPatientContext& context, int initI
 void EditSession::FitThumbnails(std::span<const Rect, kThumbSlotCount> slotRects) {
     std::copy(slotRects.begin(), slotRects.end(), m_slotRects.begin());
     for (int i = 0; i < m_picCount; ++i)
-        FitInto(m_thumbs[static_cast<std::size_t>(i)], m_slotRects[static_cast<std::size_t>(i % kThumbSlotCount)]);
+        FitInto(m_thumbs[static_cast<std::size_t>(i)],
+                m_slotRects[static_cast<std::size_t>(i % kThumbSlotCount)]);
 }
 
 void EditSession::LoadCurrentPicture() {
