@@ -1,11 +1,25 @@
 #include "app/AppPictureActions.h"
 
 #include "acquire/ui/ImportImageWithDialog.h"
+#include "app/CMainFrame.h"
+#include "editor/ui/CEditPicDlg.h"
+#include "records/PatientContext.h"
+#include "services/PictureViewService.h"
 
 AppPictureActions::AppPictureActions() = default;
 AppPictureActions::~AppPictureActions() = default;
 
-void AppPictureActions::EditPicture(int) {}
+void AppPictureActions::EditPicture(int index) {
+    CMainFrame* frame = CMainFrame::GetMainFrame();
+    {
+        CEditPicDlg dialog(frame);
+        dialog.m_initIndex = index;
+        dialog.exec();
+    }
+    // Whatever the dialog's result: saved edits show in the view, unsaved ones are gone.
+    if (PictureViewService* view = frame ? frame->PictureView() : nullptr)
+        view->LoadSeries(&g_curPatient);
+}
 
 int AppPictureActions::CaptureVideo() {
     return kNoDeviceResult;

@@ -1,8 +1,8 @@
 #pragma once
 // The composition root's PictureActions: what the picture view's double click starts, wired to
-// the dialogs of acquire/ and editor/. The file import is wired; until the others are built their
-// entries do nothing: the editor does not open, the camera and the scanner answer "no device" and
-// the X-ray sensor never opens.
+// the dialogs of acquire/ and editor/. The file import is wired, and the editor opens on the
+// picture and reloads the view when it closes; until the others are built their entries do
+// nothing: the camera and the scanner answer "no device" and the X-ray sensor never opens.
 
 #include "services/PictureActions.h"
 

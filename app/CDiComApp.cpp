@@ -3,6 +3,7 @@
 #include "app/AppEnvironment.h"
 #include "app/AppPictureActions.h"
 #include "app/CAboutDlg.h"
+#include "app/EditImagesCommand.h"
 #include "app/MainWindowPlacement.h"
 #include "app/PictureCommands.h"
 #include "browser/ui/CTeethLocationDlg.h"
@@ -108,6 +109,7 @@ bool CDiComApp::CreateMainFrame() {
     frame->SetCommandHandler(cmd::kFileNew, [this] { OnFileNew(); });
     frame->SetCommandHandler(cmd::kFileSave, [this] { OnFileSave(); });
     RegisterPictureCommands(*frame, g_curPatient);
+    frame->SetCommandHandler(cmd::kEditImages, [this] { OnEditImages(*m_pictureActions); });
     if (!frame->Create())
         return false;
     QObject::connect(frame.get(), &CMainFrame::closed, QCoreApplication::instance(), &QCoreApplication::quit);

@@ -37,7 +37,8 @@ class PictureActions {
 public:
     virtual ~PictureActions() = default;
 
-    // The Edit Pictures dialog, modal, starting with picture `index` of the current study.
+    // The Edit Pictures dialog, modal, starting with picture `index` of the current study; when it
+    // closes the picture view reloads the current study, so saved edits show and unsaved ones are gone.
     virtual void EditPicture(int index) = 0;
     // The Video Capture dialog, modal; its end code (kNoDeviceResult: no camera).
     virtual int CaptureVideo() = 0;

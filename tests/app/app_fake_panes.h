@@ -35,7 +35,10 @@ public:
         setFocusPolicy(Qt::StrongFocus);
     }
     void OnInitialUpdate() override { ++initialUpdates; }
-    void LoadSeries(CPatientContext*) override { frame->UpdateMenuStates(); }
+    void LoadSeries(CPatientContext*) override {
+        ++loads;
+        frame->UpdateMenuStates();
+    }
     void ReloadPatient() override {}
     std::int32_t LoadedCount() const override { return loaded; }
     std::int32_t SlotCount() const override { return slotCount; }
@@ -56,6 +59,7 @@ public:
 
     FrameServices* frame;
     int initialUpdates = 0;
+    int loads = 0; // LoadSeries calls
     bool acquiring = false;
     // The state the picture commands read; a test sets it.
     std::int32_t loaded = 0;
