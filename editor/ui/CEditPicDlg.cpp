@@ -134,9 +134,9 @@ void CEditPicDlg::CreateControls() {
         button->setIcon(QIcon(IconResource(control.id == kPrevThumbs ? kPrevIcon : kNextIcon)));
         button->setIconSize(QSize(16, 16));
         const bool previous = control.id == kPrevThumbs;
-        connect(button, &QPushButton::clicked, this, ui::Guarded([this, previous] {
-                    previous ? OnPrevThumbs() : OnNextThumbs();
-                }, "Page the thumbnails"));
+        connect(button, &QPushButton::clicked, this,
+                ui::Guarded([this, previous] { previous ? OnPrevThumbs() : OnNextThumbs(); },
+                            "Page the thumbnails"));
     }
     // The five slots are hidden: they only carry their rectangles.
     for (const TemplateControl& control : kSlotStatics) {
@@ -167,7 +167,8 @@ int CEditPicDlg::CreateEditToolBar() {
     std::vector<QToolButton*> buttons;
     QSize size;
     for (const ToolbarButton& spec : EditToolbarLayout()) {
-        auto* action = new QAction(QIcon(IconResource(spec.icon)), Text(LoadUiText(m_language, spec.key)), m_toolBar);
+        auto* action =
+            new QAction(QIcon(IconResource(spec.icon)), Text(LoadUiText(m_language, spec.key)), m_toolBar);
         ui::SetControlId(action, spec.command);
         const int command = spec.command;
         connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
@@ -232,7 +233,8 @@ void CEditPicDlg::LoadThumbnails() {
     for (int s = 0; s < kThumbSlotCount; ++s) {
         if (const auto* control = ui::FindControl<QFrame>(m_client, kSlotControls[s])) {
             const QRect g = control->geometry();
-            slotRects[static_cast<std::size_t>(s)] = Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+            slotRects[static_cast<std::size_t>(s)] =
+                Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
         }
     }
     const QRect area = m_pictureStatic->geometry();

@@ -51,7 +51,8 @@ void CEditPicDlg::OnPaint(QPainter& painter) {
             [this] {
                 // Where no window manager carries out the maximised state the normal size fills
                 // the work area as well.
-                if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+                if (const QScreen* screen =
+                        this->screen() ? this->screen() : QGuiApplication::primaryScreen())
                     setGeometry(screen->availableGeometry());
                 showMaximized();
             },

@@ -74,8 +74,8 @@ bool PdfPrintService::PrintOnePage(const std::string& jobName, const PageDrawer&
     QPdfWriter writer(QString::fromStdString(path_));
     writer.setTitle(QString::fromStdString(jobName));
     writer.setResolution(300);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
-                                     QPageLayout::Millimeter));
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                     QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
     QPainter painter;
     if (!painter.begin(&writer))
         return false;

@@ -17,8 +17,8 @@ namespace ui {
 // The page being drawn: the painter's units are device pixels, the origin the top-left corner of
 // the printable area.
 struct PrintPage {
-    QRect pixels;          // the printable area, from (0, 0)
-    double widthMm = 0.0;  // its size in millimetres
+    QRect pixels;         // the printable area, from (0, 0)
+    double widthMm = 0.0; // its size in millimetres
     double heightMm = 0.0;
 };
 
@@ -66,10 +66,10 @@ public:
 
     // What the jobs asked for, shared so that a test keeps it after handing the service over.
     struct Log {
-        int dialogs = 0;            // print dialogs shown
-        int pages = 0;              // pages printed
-        std::string jobName;        // of the last job
-        PrintPage page;             // of the last page
+        int dialogs = 0;     // print dialogs shown
+        int pages = 0;       // pages printed
+        std::string jobName; // of the last job
+        PrintPage page;      // of the last page
     };
     std::shared_ptr<Log> log() const { return log_; }
 

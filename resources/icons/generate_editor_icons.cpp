@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     });
     Draw("icon139.png", [](QPainter& p) { Arrow(p, true); });  // previous five thumbnails
     Draw("icon140.png", [](QPainter& p) { Arrow(p, false); }); // next five thumbnails
-    Draw("icon143.png", [](QPainter& p) { // Smooth
+    Draw("icon143.png", [](QPainter& p) {                      // Smooth
         Picture(p, QRectF(3, 3, 26, 26));
         p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap));
         QPainterPath wave;

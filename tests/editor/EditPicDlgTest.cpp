@@ -66,7 +66,8 @@ protected:
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
         QTRY_VERIFY_WITH_TIMEOUT(dialog->isMaximized() && dialog->HomeRect() != Rect{}, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->PicRect().right == dialog->ClientArea()->width() - kMaximisedInset, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->PicRect().right == dialog->ClientArea()->width() - kMaximisedInset,
+                                 5000);
     }
 
     static QImage Grab(CEditPicDlg& dialog) { return dialog.ClientArea()->grab().toImage(); }
@@ -133,7 +134,8 @@ TEST_F(EditPicDlgTest, TheCurrentSlotIsFramedBlueTheOthersWhiteAndPagingMovesThe
     for (int s = 0; s < kThumbSlotCount; ++s) {
         const Rect slot = session.SlotRect(s);
         EXPECT_EQ(Frame(image, slot), s == 2 ? kBlue : kWhite) << s;
-        EXPECT_EQ(At(image, slot.right, slot.bottom), s == 2 ? kBlue : kWhite) << s; // right and bottom included
+        EXPECT_EQ(At(image, slot.right, slot.bottom), s == 2 ? kBlue : kWhite)
+            << s; // right and bottom included
         // The thumbnail is drawn in its slot.
         EXPECT_NE(At(image, (slot.left + slot.right) / 2, (slot.top + slot.bottom) / 2), kGrey) << s;
     }
@@ -150,7 +152,7 @@ TEST_F(EditPicDlgTest, TheCurrentSlotIsFramedBlueTheOthersWhiteAndPagingMovesThe
     for (int s = 0; s < kThumbSlotCount; ++s) {
         const Rect slot = session.SlotRect(s);
         EXPECT_EQ(Frame(image, slot), kWhite) << s; // picture 7 scrolled out: no blue frame
-        if (s >= 2) { // pictures 12 to 14 do not exist: grey with a white frame
+        if (s >= 2) {                               // pictures 12 to 14 do not exist: grey with a white frame
             EXPECT_EQ(At(image, (slot.left + slot.right) / 2, (slot.top + slot.bottom) / 2), kGrey) << s;
         }
     }
