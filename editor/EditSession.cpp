@@ -197,6 +197,7 @@ const CDib& EditSession::Display(Rect picRect) {
         // The copy is made in memory; no file is needed to copy a picture.
         m_display = std::move(*m_working.Clone());
         FitInto(m_display, picRect);
+        ++m_displayBuilds;
     }
     return m_display;
 }

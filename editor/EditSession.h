@@ -107,6 +107,8 @@ public:
     const CDib& Display(Rect picRect);
     void InvalidateDisplay() { m_display.Destroy(); }
     const CDib& DisplayCopy() const { return m_display; }
+    // Counts the builds of the display copy, so that a painter knows when it holds a new picture.
+    std::uint64_t DisplayBuilds() const { return m_displayBuilds; }
 
     int PicCount() const { return m_picCount; }
     int FirstThumb() const { return m_firstThumb; }
@@ -135,6 +137,7 @@ private:
     CDib m_stored;  // never edited
     CDib m_working; // m_stored with the history's current actions applied
     CDib m_display; // m_working fitted to the picture area; empty when it must be rebuilt
+    std::uint64_t m_displayBuilds = 0;
     bool m_modified = false;
     PicActions m_history{};
     EditMenuStates m_menu;

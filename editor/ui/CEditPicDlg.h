@@ -10,9 +10,11 @@
 
 #include "browser/Rect.h"
 #include "editor/EditSession.h"
+#include "platform/ui/DibDisplay.h"
 
 #include <QDialog>
 
+#include <array>
 #include <map>
 #include <string>
 
@@ -108,5 +110,10 @@ private:
     Rect m_picRect{};
     Rect m_homeRect{}; // all zero before the first paint
     const CDib* m_preview = nullptr;
+    // The painters of the pictures shown: the thumbnails, the display copy, the preview.
+    std::array<DibDisplay, kMaxEditPictures> m_thumbDisplays;
+    DibDisplay m_pictureDisplay;
+    std::uint64_t m_shownBuild = 0; // the display copy's build that m_pictureDisplay converted
+    DibDisplay m_previewDisplay;
     bool m_opened = false;
 };

@@ -3,7 +3,6 @@
 
 #include "browser/RatioFit.h"
 #include "editor/EditPicLayout.h"
-#include "editor/ui/DibDisplay.h"
 #include "platform/ui/PrintService.h"
 
 #include <QFrame>
@@ -23,6 +22,10 @@ QColor ColorOf(Rgb rgb) {
 
 QRect ToQRect(const Rect& r) {
     return QRect(r.left, r.top, r.Width(), r.Height());
+}
+
+DisplayRect ToDisplayRect(const Rect& r) {
+    return DisplayRect{r.left, r.top, r.right, r.bottom};
 }
 
 Rect Fitted(Rect area, const CDib& picture) {
@@ -68,8 +71,12 @@ void CEditPicDlg::OnPaint(QPainter& painter) {
         const int index = first + s;
         painter.fillRect(ToQRect(slot), ColorOf(kBackground));
         const CDib& thumb = m_session.Thumb(index);
-        if (!thumb.IsEmpty())
-            editorui::DisplayDib(painter, thumb, ToQRect(Fitted(slot, thumb)));
+        if (!thumb.IsEmpty()) {
+            DibDisplay& display = m_thumbDisplays[static_cast<std::size_t>(index)];
+            if (display.Picture() != &thumb)
+                display.SetPicture(&thumb);
+            display.Display(painter, ToDisplayRect(Fitted(slot, thumb)));
+        }
         Outline(painter, slot, ColorOf(index == m_session.CurPic() ? kCurrentFrame : kOtherFrame));
     }
     PaintPictureArea(painter);
@@ -80,15 +87,25 @@ void CEditPicDlg::PaintPictureArea(QPainter& painter) {
     // dialog paints the picture (and the drawing and measuring overlay over it).
     m_pictureStatic->show();
     painter.fillRect(ToQRect(m_picRect), ColorOf(kBackground));
-    const CDib* picture = m_preview;
-    if (!picture || picture->IsEmpty())
-        picture = &m_session.Display(m_picRect);
-    if (picture->IsEmpty())
+    if (m_preview && !m_preview->IsEmpty()) {
+        if (m_previewDisplay.Picture() != m_preview)
+            m_previewDisplay.SetPicture(m_preview);
+        m_previewDisplay.Display(painter, ToDisplayRect(Fitted(m_picRect, *m_preview)));
         return;
-    editorui::DisplayDib(painter, *picture, ToQRect(Fitted(m_picRect, *picture)));
+    }
+    const CDib& display = m_session.Display(m_picRect);
+    if (display.IsEmpty())
+        return;
+    if (m_pictureDisplay.Picture() != &display || m_shownBuild != m_session.DisplayBuilds()) {
+        m_pictureDisplay.SetPicture(&display);
+        m_shownBuild = m_session.DisplayBuilds();
+    }
+    m_pictureDisplay.Display(painter, ToDisplayRect(Fitted(m_picRect, display)));
 }
 
 void CEditPicDlg::PaintPreview() {
+    // The adjustment dialog changed its preview in place.
+    m_previewDisplay.Invalidate();
     if (m_preview && !m_preview->IsEmpty())
         m_client->repaint(ToQRect(m_picRect));
 }
@@ -111,6 +128,6 @@ void CEditPicDlg::OnPrintPicture() {
         if (picture.IsEmpty())
             return;
         const Rect area{0, 0, page.pixels.width(), page.pixels.height()};
-        editorui::DisplayDib(painter, picture, ToQRect(Fitted(area, picture)));
+        DibDisplay(&picture).Display(painter, ToDisplayRect(Fitted(area, picture)));
     });
 }

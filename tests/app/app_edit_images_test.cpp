@@ -36,7 +36,8 @@ protected:
 
     // Runs `command` while the dialog it opens is answered by `inDialog` and then closed; returns
     // the picture that the open dialog edited (-1: no dialog opened).
-    int RunWithDialog(const std::function<void()>& command, const std::function<void(CEditPicDlg&)>& inDialog = {}) {
+    int RunWithDialog(const std::function<void()>& command,
+                      const std::function<void(CEditPicDlg&)>& inDialog = {}) {
         int edited = -1;
         // A timer of this scope: it never fires after the command when no dialog ran.
         QTimer timer;

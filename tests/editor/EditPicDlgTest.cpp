@@ -215,6 +215,15 @@ TEST_F(EditPicDlgTest, EditCommandsSetTheMenuStatesAndRepaintTheEditedPicture) {
     Grab(*dialog);
     EXPECT_GT(dialog->Session().DisplayCopy().GetHeight(), dialog->Session().DisplayCopy().GetWidth());
 
+    // An edit that keeps the size shows as well: the painted picture is the new one.
+    const Rect area = dialog->PicRect();
+    const QPoint centre((area.left + area.right) / 2, (area.top + area.bottom) / 2);
+    const QColor before = Grab(*dialog).pixelColor(centre);
+    dialog->MenuAction(editcmd::kNegative)->trigger();
+    const QColor after = Grab(*dialog).pixelColor(centre);
+    EXPECT_EQ(after, QColor(255 - before.red(), 255 - before.green(), 255 - before.blue()));
+    dialog->MenuAction(editcmd::kUndo)->trigger();
+
     dialog->MenuAction(editcmd::kUndo)->trigger();
     EXPECT_FALSE(dialog->MenuAction(editcmd::kUndo)->isEnabled());
     EXPECT_TRUE(dialog->MenuAction(editcmd::kRedo)->isEnabled());
