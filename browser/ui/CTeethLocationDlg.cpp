@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 QString Text(const std::string& text) {
@@ -91,6 +93,27 @@ void CTeethLocationDlg::LoadTexts() {
     m_saveButton->setText(Text(LoadUiText(language, "TOOLDLG_BUTTON")));
     for (std::size_t i = 0; i < m_groups.size(); ++i)
         m_groups[i]->setTitle(Text(LoadUiText(language, kGroups[i].key)));
+    FitTopRow();
+}
+
+void CTeethLocationDlg::FitTopRow() {
+    // Each label is at least as wide as its text, so no text is cut off; the second switch, Save and
+    // the window's width move out as far as that needs, never in from their template places.
+    const ui::DialogBaseUnits base = ui::BaseUnitsOf(font());
+    const int gap = ui::DluToPixelsX(2, base);
+    auto widen = [](QLabel* label, int minimumWidth) {
+        label->resize(std::max(minimumWidth, label->sizeHint().width()), label->height());
+        return label->x() + label->width();
+    };
+    int right = widen(m_permanentLabel, ui::DluToPixelsX(50, base));
+    m_deciduousSet->move(std::max(ui::DluToPixelsX(68, base), right + gap), m_deciduousSet->y());
+    m_deciduousLabel->move(m_deciduousSet->x() + ui::DluToPixelsX(11, base), m_deciduousLabel->y());
+    right = widen(m_deciduousLabel, ui::DluToPixelsX(46, base));
+    m_saveButton->resize(std::max(m_saveButton->width(), m_saveButton->sizeHint().width()),
+                         m_saveButton->height());
+    m_saveButton->move(std::max(ui::DluToPixelsX(127, base), right + gap), m_saveButton->y());
+    const int width = std::max(ui::DluToPixelsX(176, base), m_saveButton->x() + m_saveButton->width() + gap);
+    setFixedSize(width, height());
 }
 
 void CTeethLocationDlg::SetImageRecord(const ImageRecord& record) {

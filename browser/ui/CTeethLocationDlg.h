@@ -49,6 +49,7 @@ private:
     void ShowPermanentBoxes(bool show);
     void ShowDeciduousBoxes(bool show);
     void ShowChosenSet();
+    void FitTopRow();
 
     TeethLocationController m_chart;
     std::array<QCheckBox*, kToothCount> m_toothBoxes{};
