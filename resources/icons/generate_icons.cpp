@@ -56,6 +56,18 @@ void DrawTooth(const char* name, bool badge) {
     Save(image, name);
 }
 
+void DrawTreeItem() {
+    // 16 x 16: the items of the patient tree and of the series-layout tree.
+    QImage image = Canvas(16);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(kInk, 1.0));
+    painter.setBrush(kTooth);
+    painter.drawPath(ToothPath(QRectF(0, 0.5, 16, 16)));
+    painter.end();
+    Save(image, "icon136.png");
+}
+
 void DrawNewPatient() {
     QImage image = Canvas();
     QPainter painter(&image);
@@ -181,6 +193,7 @@ int main(int argc, char** argv) {
     DrawTooth("icon128.png", true);
     DrawTooth("icon138.png", false);
     DrawNewPatient();
+    DrawTreeItem();
     DrawSearch();
     DrawTile();
     DrawPlay();
