@@ -1,0 +1,212 @@
+#include "browser/PatientTree.h"
+
+#include "records/DoDbRequest.h"
+#include "records/FieldText.h"
+#include "records/PatientContext.h"
+#include "records/SearchResultList.h"
+#include "services/FrameServices.h"
+#include "services/PictureViewService.h"
+#include "services/TeethLocationService.h"
+
+#include <cstdio>
+#include <cstring>
+
+std::string DayText(const DbDateTime& value) {
+    // The day is taken before the time is rounded, so 23:59:59.7 stays in its day.
+    const std::optional<DbDateTime> day = StartOfDay(value);
+    const std::optional<CivilDateTime> civil = day ? ToCivil(*day) : std::nullopt;
+    if (!civil)
+        return {};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", civil->year, civil->month, civil->day);
+    return text;
+}
+
+std::string PatientNodeText(const SearchRow& row) {
+    return FieldToString(row.FirstName) + "," + FieldToString(row.LastName);
+}
+
+std::string StudyNodeText(const SearchRow& row) {
+    return DayText(row.StudyDate);
+}
+
+bool PatientKeyLess(const SearchRow& a, const SearchRow& b) {
+    // memcmp compares unsigned bytes over the whole width, NUL padding included.
+    if (const int first = std::memcmp(a.FirstName, b.FirstName, sizeof a.FirstName); first != 0)
+        return first < 0;
+    if (const int last = std::memcmp(a.LastName, b.LastName, sizeof a.LastName); last != 0)
+        return last < 0;
+    return static_cast<std::uint32_t>(a.PatientID) < static_cast<std::uint32_t>(b.PatientID);
+}
+
+PatientTree::PatientTree(FrameServices& frame, CSearchResultList& results, CPatientContext& patient,
+                         RequestFn request)
+    : m_frame(frame), m_results(results), m_patient(patient), m_request(std::move(request)) {
+    if (!m_request)
+        m_request = DoDbRequest;
+}
+
+const SearchRow* PatientTree::Row(std::int32_t index) const {
+    // GetRow would give the last row for an index outside the list.
+    if (index < 0 || static_cast<std::uint32_t>(index) >= m_results.GetCount())
+        return nullptr;
+    return m_results.GetRow(index);
+}
+
+bool PatientTree::Request(DbRequest& request) {
+    return m_request(request);
+}
+
+std::optional<PatientTree::StudyRef> PatientTree::Build(std::int32_t studyId) {
+    Listening().NodesAboutToBeRebuilt();
+    m_nodes.clear();
+    std::optional<StudyRef> selected;
+    std::int32_t last = 0;
+    const auto count = static_cast<std::int32_t>(m_results.GetCount());
+    for (std::int32_t i = 0; i < count; ++i) {
+        const SearchRow& row = *m_results.GetRow(i);
+        if (row.PatientID == 0 || row.deleted != 0)
+            continue;
+        // The rows of one patient come together in every list; rows that do not make a second node.
+        if (row.PatientID != last) {
+            m_nodes.push_back(PatientNode{i, {}});
+            last = row.PatientID;
+        }
+        PatientNode& node = m_nodes.back();
+        node.studies.push_back(i);
+        if (studyId != 0 && row.StudyID == studyId)
+            selected = StudyRef{static_cast<int>(m_nodes.size()) - 1, static_cast<int>(node.studies.size()) - 1};
+    }
+    Listening().NodesRebuilt();
+    return selected;
+}
+
+bool PatientTree::LoadTodaysPatients() {
+    DbRequest request{};
+    request.type = DBREQ_TODAY;
+    request.results = &m_results;
+    const bool refilled = Request(request);
+    if (refilled)
+        m_curRow.reset();
+    Build(0);
+    return refilled;
+}
+
+PatientTree::DoubleClick PatientTree::OnDoubleClick(std::int32_t index) {
+    const SearchRow* row = Row(index);
+    if (!row || row->PatientID == 0)
+        return DoubleClick::Nothing;
+    const std::int32_t p = m_patient.GetPatient().PatientID;
+    const StudyRecord* current = p != 0 ? m_patient.GetCurrentStudy() : nullptr;
+    const std::int32_t t = current ? current->StudyID : 0;
+    const std::int32_t studyId = row->StudyID;
+
+    DoubleClick outcome = DoubleClick::OtherPatient;
+    if (row->PatientID == p)
+        outcome = studyId == t ? DoubleClick::SameStudy : DoubleClick::OtherStudy;
+
+    if (outcome == DoubleClick::OtherPatient) {
+        DbRequest load{};
+        load.type = DBREQ_LOAD_PATIENT;
+        load.patient.PatientID = row->PatientID;
+        std::memcpy(load.patient.FirstName, row->FirstName, sizeof load.patient.FirstName);
+        std::memcpy(load.patient.LastName, row->LastName, sizeof load.patient.LastName);
+        std::memcpy(load.patient.PatientNo, row->PatientNo, sizeof load.patient.PatientNo);
+        std::memcpy(load.patient.PComments, row->PComments, sizeof load.patient.PComments);
+        load.context = &m_patient;
+        // A failed load leaves the context as it was; showing the row now would file the next
+        // picture under a patient other than the one on the screen.
+        if (!Request(load))
+            return DoubleClick::LoadFailed;
+    }
+
+    SetCurRow(index);
+    PictureViewService* view = m_frame.PictureView();
+    if (outcome == DoubleClick::SameStudy) {
+        if (view)
+            view->SetSelection(0);
+    } else {
+        m_patient.SelectStudy(studyId);
+        if (view) {
+            view->SetSelection(0);
+            view->StopAcquisition();
+            view->LoadSeries(&m_patient);
+        }
+    }
+    if (TeethLocationService* teeth = m_frame.TeethLocation()) {
+        teeth->SetImageRecord(ImageRecord{});
+        teeth->ShowImageTeeth();
+    }
+    return outcome;
+}
+
+int PatientTree::PatientInsertPosition(const SearchRow& row) const {
+    int position = 0;
+    for (const PatientNode& node : m_nodes) {
+        const SearchRow* other = Row(node.row);
+        if (other && PatientKeyLess(row, *other))
+            break;
+        ++position;
+    }
+    return position;
+}
+
+std::optional<PatientTree::Insertion> PatientTree::InsertNewPatientNode() {
+    const std::uint32_t count = m_results.GetCount();
+    if (count == 0)
+        return std::nullopt;
+    const auto index = static_cast<std::int32_t>(count - 1);
+    const int position = PatientInsertPosition(*Row(index));
+    Listening().PatientNodeAboutToBeInserted(position);
+    m_nodes.insert(m_nodes.begin() + position, PatientNode{index, {index}});
+    Listening().PatientNodeInserted();
+    SetCurRow(index);
+    return Insertion{position, true};
+}
+
+std::optional<PatientTree::Insertion> PatientTree::InsertNewStudyNode() {
+    const std::uint32_t count = m_results.GetCount();
+    if (count == 0)
+        return std::nullopt;
+    const auto index = static_cast<std::int32_t>(count - 1);
+    const std::int32_t patientId = Row(index)->PatientID;
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        const SearchRow* row = Row(m_nodes[i].row);
+        if (!row || row->PatientID != patientId)
+            continue;
+        const int patient = static_cast<int>(i);
+        PatientNode& node = m_nodes[i];
+        node.row = index;
+        Listening().PatientNodeChanged(patient);
+        Listening().StudyNodeAboutToBeInserted(patient, 0);
+        node.studies.insert(node.studies.begin(), index);
+        Listening().StudyNodeInserted();
+        SetCurRow(index);
+        return Insertion{patient, false};
+    }
+    return InsertNewPatientNode();
+}
+
+const SearchRow* PatientTree::CurRow() const {
+    if (!m_curRow)
+        return nullptr;
+    const SearchRow* row = Row(m_curRow->index);
+    if (!row || row->PatientID != m_curRow->patientId || row->StudyID != m_curRow->studyId)
+        return nullptr;
+    return row;
+}
+
+std::optional<std::int32_t> PatientTree::CurRowIndex() const {
+    if (!CurRow())
+        return std::nullopt;
+    return m_curRow->index;
+}
+
+void PatientTree::SetCurRow(std::int32_t index) {
+    const SearchRow* row = Row(index);
+    if (!row) {
+        m_curRow.reset();
+        return;
+    }
+    m_curRow = RowRef{index, row->PatientID, row->StudyID};
+}
