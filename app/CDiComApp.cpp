@@ -6,6 +6,7 @@
 #include "app/EditImagesCommand.h"
 #include "app/MainWindowPlacement.h"
 #include "app/PictureCommands.h"
+#include "browser/ui/CShowInfo.h"
 #include "browser/ui/CTeethLocationDlg.h"
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/MessageBoxService.h"
@@ -90,10 +91,14 @@ CDiComApp::StartResult CDiComApp::InitInstance() {
 }
 
 FramePanes CDiComApp::MakeFramePanes() {
-    // Empty factories give the frame its placeholders. The picture view's factory, for example,
+    // A factory left empty gives the frame a placeholder. The picture view's, for example,
     // becomes: [this](FrameServices& frame) { auto* view = new CDiComView(frame, *m_pictureActions);
     // return PluggedView{view, view}; }
     FramePanes panes;
+    panes.patientPane = [](FrameServices& frame) {
+        auto* pane = new CShowInfo(frame);
+        return PluggedPatientPane{pane, pane};
+    };
     panes.teethLocation = [](FrameServices&, QWidget* parent) {
         auto* dialog = new CTeethLocationDlg(parent, DoDbRequest, g_curPatient);
         return PluggedTeethDialog{dialog, dialog};

@@ -1,2 +1,0 @@
-// Holds the place of the patient browser's widgets and dialogs until the first of them is added, so that the
-// target exists and links into the program.

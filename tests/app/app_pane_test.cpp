@@ -1,0 +1,130 @@
+// The patient pane in the program's own main window: today's patients at start-up, and again after
+// the framework's New and File Open give the panes their first update.
+#include "app/AppEnvironment.h"
+#include "app/CDiComApp.h"
+#include "platform/db/DatabaseFile.h"
+#include "platform/ui/FileDialogService.h"
+#include "platform/ui/ScriptedMessageBoxService.h"
+#include "records/DoDbRequest.h"
+#include "records/FieldText.h"
+#include "records/PatientContext.h"
+#include "records/PatientDb.h"
+#include "records/SearchResultList.h"
+#include "services/PatientPaneService.h"
+
+#include "app_test_support.h"
+
+#include <QTreeView>
+
+#include <functional>
+
+namespace {
+
+// A start-up on a real database in the scratch folder; the message loop runs the test's body.
+class DatabaseEnvironment : public AppEnvironment {
+public:
+    void ShowSplash() override {}
+    bool AnotherInstanceRuns() override { return false; }
+    bool RegisterInstance(std::function<void()>) override { return false; }
+    void UnregisterInstance() override {}
+    bool ChangeToProgramFolder() override { return true; }
+    bool ConnectDatabase() override { return g_patientDb.Connect(); }
+    void CloseDatabase() override { g_patientDb.Close(); }
+    void SkinExit() override {}
+    int RunMessageLoop() override {
+        if (duringLoop)
+            duringLoop();
+        if (CMainFrame* frame = CMainFrame::GetMainFrame())
+            frame->close();
+        return 0;
+    }
+    void EndProcess(int) override {}
+
+    std::function<void()> duringLoop;
+};
+
+class AnswerFileDialog : public ui::FileDialogService {
+public:
+    explicit AnswerFileDialog(std::string path) : path_(std::move(path)) {}
+    std::optional<std::string> Run(const ui::FileDialogRequest&) override { return path_; }
+
+private:
+    std::string path_;
+};
+
+class PaneInFrameTest : public AppScratch {
+protected:
+    void SetUp() override {
+        AppScratch::SetUp();
+        messages_ = ui::ScriptedMessageBoxService::Install(messageScope_);
+        db::CreateDatabaseFile("orvex.mdb", testsupport::ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/schema.sql"));
+        g_curPatient.Clear();
+        g_searchResults.Clear();
+        // Every study of the test is dated on one fixed day, which is "today" for the list.
+        g_patientDb.SetClock([] { return *MakeDateTime(CivilDateTime{2024, 3, 5, 10, 0, 0}); });
+    }
+    void TearDown() override {
+        g_patientDb.Close();
+        g_patientDb.SetClock({});
+        g_curPatient.Clear();
+        g_searchResults.Clear();
+        AppScratch::TearDown();
+    }
+    static void NewPatient(const char* first, const char* last) {
+        DbRequest r{};
+        r.type = DBREQ_NEW_PATIENT;
+        CopyToField(r.patient.FirstName, first);
+        CopyToField(r.patient.LastName, last);
+        r.study.SAlignment = 2;
+        r.context = &g_curPatient;
+        ASSERT_TRUE(DoDbRequest(r));
+    }
+    static QStringList TreeTexts() {
+        QStringList texts;
+        const auto* tree = CMainFrame::GetMainFrame()->findChild<QTreeView*>(QStringLiteral("1007"));
+        const QAbstractItemModel* nodes = tree ? tree->model() : nullptr;
+        for (int i = 0; nodes && i < nodes->rowCount(); ++i)
+            texts << nodes->index(i, 0).data().toString();
+        return texts;
+    }
+
+    std::unique_ptr<ui::ScopedMessageBoxService> messageScope_;
+    std::shared_ptr<ui::ScriptedMessageBoxService::Log> messages_;
+    DatabaseEnvironment env_;
+};
+
+} // namespace
+
+TEST_F(PaneInFrameTest, NewAndOpenReloadTodaysPatients) {
+    Put("document.txt", "no picture");
+    ui::ScopedFileDialogService dialogScope(std::make_unique<AnswerFileDialog>((dir_ / "document.txt").string()));
+    QStringList atStart, afterNew, afterOpen;
+    bool rowForgotten = false;
+    env_.duringLoop = [&] {
+        CMainFrame* frame = CMainFrame::GetMainFrame();
+        ASSERT_NE(frame->PatientPane(), nullptr);
+        EXPECT_EQ(frame->m_patientPane->objectName(), "CShowInfo");
+        atStart = TreeTexts();
+
+        NewPatient("Anna", "Baker");
+        frame->PatientPane()->SetCurRow(0);
+        EXPECT_NE(frame->PatientPane()->CurRow(), nullptr);
+        CDiComApp::Instance()->OnFileNew();
+        afterNew = TreeTexts();
+        rowForgotten = frame->PatientPane()->CurRow() == nullptr;
+
+        NewPatient("Bob", "Zed");
+        CDiComApp::Instance()->OnFileOpen();
+        afterOpen = TreeTexts();
+    };
+    ASSERT_TRUE(g_patientDb.Connect());
+    NewPatient("Aaron", "First");
+    g_patientDb.Close();
+    CDiComApp app(env_, {});
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(atStart, QStringList{"Aaron,First"});
+    EXPECT_EQ(afterNew, (QStringList{"Aaron,First", "Anna,Baker"}));
+    EXPECT_TRUE(rowForgotten);
+    EXPECT_EQ(afterOpen, (QStringList{"Aaron,First", "Anna,Baker", "Bob,Zed"}));
+    EXPECT_TRUE(messages_->shown.empty());
+}
