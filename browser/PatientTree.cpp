@@ -75,7 +75,8 @@ std::optional<PatientTree::StudyRef> PatientTree::Build(std::int32_t studyId) {
         PatientNode& node = m_nodes.back();
         node.studies.push_back(i);
         if (studyId != 0 && row.StudyID == studyId)
-            selected = StudyRef{static_cast<int>(m_nodes.size()) - 1, static_cast<int>(node.studies.size()) - 1};
+            selected =
+                StudyRef{static_cast<int>(m_nodes.size()) - 1, static_cast<int>(node.studies.size()) - 1};
     }
     Listening().NodesRebuilt();
     return selected;

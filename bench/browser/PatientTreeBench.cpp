@@ -6,7 +6,8 @@
 #include "records/PatientContext.h"
 #include "records/SearchResultList.h"
 
-#include "tests/browser/PaneFakes.h"
+#include "tests/browser/FakeFrame.h"
+#include "tests/browser/RequestCounter.h"
 
 #include <QApplication>
 #include <QTreeView>
@@ -49,7 +50,7 @@ void BM_TreeNodes(benchmark::State& state) {
     CSearchResultList list;
     CPatientContext patient;
     FillRows(list, static_cast<int>(state.range(0)));
-    RecordingFrame frame;
+    FakeFrame frame;
     PatientTree tree(frame, list, patient);
     for (auto _ : state) {
         benchmark::DoNotOptimize(tree.Build(static_cast<std::int32_t>(state.range(0))));
@@ -62,7 +63,7 @@ void BM_PaneRebuild(benchmark::State& state) {
     CSearchResultList list;
     CPatientContext patient;
     FillRows(list, static_cast<int>(state.range(0)));
-    RecordingFrame frame;
+    FakeFrame frame;
     CShowInfo pane(frame, list, patient);
     pane.resize(245, 800);
     pane.show();

@@ -1,16 +1,15 @@
 #include "browser/ui/CShowInfo.h"
 
+#include "browser/DialogTexts.h"
 #include "browser/ui/PatientTreeItemModel.h"
-
-#include "platform/ui/Utf8EditLimit.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/Guarded.h"
+#include "platform/ui/Utf8EditLimit.h"
 #include "records/FieldText.h"
 #include "records/PatientContext.h"
 #include "records/SearchResultList.h"
 #include "resources/Resources.h"
-#include "settings/Settings.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -33,20 +32,27 @@ struct LabelSpec {
     int id;
     const char* resourceText;
     int x, y, w, h;
-    const char* key;
 };
 
 // clang-format off
 constexpr LabelSpec kLabels[] = {
-    {1136, "LastName",    9, 166, 63, 12, "SH_LASTNAME"},
-    {1137, "FirstName",   9, 181, 63, 12, "SH_FIRSTNAME"},
-    {1144, "PatientID",   9, 196, 63, 12, "SH_PATIENTID"},
-    {1149, "StudyDate",   9, 211, 63, 12, "SH_CHECKDATE"},
-    {1150, "Description", 9, 226, 63, 12, "SH_DESCR"},
-    {1151, "Comments",    9, 240, 63, 12, "SH_COMMENT"},
-    {1154, "ImageDate",   9, 256, 63, 12, "SH_GETDATE"},
-    {1152, "ImageType",   9, 271, 63, 12, "SH_IMAGETYPE"},
-    {1153, "Comments",    9, 286, 63, 12, "SH_IMAGECOMM"},
+    {1136, "LastName",    9, 166, 63, 12},
+    {1137, "FirstName",   9, 181, 63, 12},
+    {1144, "PatientID",   9, 196, 63, 12},
+    {1149, "StudyDate",   9, 211, 63, 12},
+    {1150, "Description", 9, 226, 63, 12},
+    {1151, "Comments",    9, 240, 63, 12},
+    {1154, "ImageDate",   9, 256, 63, 12},
+    {1152, "ImageType",   9, 271, 63, 12},
+    {1153, "Comments",    9, 286, 63, 12},
+};
+
+// The group box's title and the labels' texts.
+constexpr ControlTextKey kTextKeys[] = {
+    {CShowInfo::kInfoGroupId, "SH_INFO"},
+    {1136, "SH_LASTNAME"}, {1137, "SH_FIRSTNAME"}, {1144, "SH_PATIENTID"}, {1149, "SH_CHECKDATE"},
+    {1150, "SH_DESCR"}, {1151, "SH_COMMENT"}, {1154, "SH_GETDATE"}, {1152, "SH_IMAGETYPE"},
+    {1153, "SH_IMAGECOMM"},
 };
 
 struct FieldSpec {
@@ -77,7 +83,8 @@ QString Text(const std::string& text) {
 QFont FormFont() {
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSizeF(9.0);
-    while (font.pointSizeF() > 6.0 && ui::DluToPixelsX(kFormWidthUnits, ui::BaseUnitsOf(font)) > kFormWidthPixels)
+    while (font.pointSizeF() > 6.0 &&
+           ui::DluToPixelsX(kFormWidthUnits, ui::BaseUnitsOf(font)) > kFormWidthPixels)
         font.setPointSizeF(font.pointSizeF() - 0.5);
     return font;
 }
@@ -175,12 +182,11 @@ void CShowInfo::OnInitialUpdate() {
 }
 
 void CShowInfo::LoadTexts() {
-    const std::string language = ReadIniString("Language");
-    if (auto* group = ui::FindControl<QGroupBox>(m_form, kInfoGroupId))
-        group->setTitle(Text(LoadUiText(language, "SH_INFO")));
-    for (const LabelSpec& spec : kLabels) {
-        if (auto* label = ui::FindControl<QLabel>(m_form, spec.id))
-            label->setText(Text(LoadUiText(language, spec.key)));
+    for (const auto& [id, text] : LoadControlTexts(kTextKeys)) {
+        if (auto* group = ui::FindControl<QGroupBox>(m_form, id))
+            group->setTitle(Text(text));
+        else if (auto* label = ui::FindControl<QLabel>(m_form, id))
+            label->setText(Text(text));
     }
 }
 
@@ -243,7 +249,8 @@ void CShowInfo::SetField(int id, const std::string& text) {
 
 void CShowInfo::ShowPatientInfo(const SearchRow* row) {
     if (!row) {
-        for (const int id : {kLastNameId, kFirstNameId, kPatientNoId, kStudyDateId, kDescriptionId, kStudyCommentsId})
+        for (const int id :
+             {kLastNameId, kFirstNameId, kPatientNoId, kStudyDateId, kDescriptionId, kStudyCommentsId})
             SetField(id, {});
         return;
     }

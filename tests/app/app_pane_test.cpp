@@ -57,7 +57,8 @@ protected:
     void SetUp() override {
         AppScratch::SetUp();
         messages_ = ui::ScriptedMessageBoxService::Install(messageScope_);
-        db::CreateDatabaseFile("orvex.mdb", testsupport::ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/schema.sql"));
+        db::CreateDatabaseFile("orvex.mdb",
+                               testsupport::ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/schema.sql"));
         g_curPatient.Clear();
         g_searchResults.Clear();
         // Every study of the test is dated on one fixed day, which is "today" for the list.
@@ -97,7 +98,8 @@ protected:
 
 TEST_F(PaneInFrameTest, NewAndOpenReloadTodaysPatients) {
     Put("document.txt", "no picture");
-    ui::ScopedFileDialogService dialogScope(std::make_unique<AnswerFileDialog>((dir_ / "document.txt").string()));
+    ui::ScopedFileDialogService dialogScope(
+        std::make_unique<AnswerFileDialog>((dir_ / "document.txt").string()));
     QStringList atStart, afterNew, afterOpen;
     bool rowForgotten = false;
     env_.duringLoop = [&] {

@@ -3,11 +3,12 @@
 #include "browser/ui/CShowInfo.h"
 #include "browser/ui/PatientTreeItemModel.h"
 
-#include "platform/ui/Utf8EditLimit.h"
 #include "platform/ui/ControlId.h"
+#include "platform/ui/Utf8EditLimit.h"
 #include "resources/Resources.h"
 
-#include "tests/browser/PaneFakes.h"
+#include "tests/browser/FakeFrame.h"
+#include "tests/browser/RequestCounter.h"
 #include "tests/platform/ui/QtTestApp.h"
 #include "tests/records/RecordsScratch.h"
 
@@ -87,7 +88,7 @@ protected:
         DoubleClickAt(Tree()->visualRect(node).center());
     }
 
-    RecordingFrame frame_;
+    FakeFrame frame_;
     RequestCounter requests_;
     std::unique_ptr<CShowInfo> pane_;
 };
@@ -104,14 +105,15 @@ TEST_F(CShowInfoTest, Form101WithItsIdsTextsAndLimits) {
     EXPECT_EQ(group->title(), "Angaben");
 
     const std::map<int, QString> labels = {
-        {1136, "Nachname"}, {1137, "Vorname"},   {1144, "Patientennr."}, {1149, "Datum"}, {1150, "Beschreibung"},
-        {1151, "Bemerkung"}, {1154, "Bilddatum"}, {1152, "Bildart"},      {1153, ""}};
+        {1136, "Nachname"},  {1137, "Vorname"},      {1144, "Patientennr."},
+        {1149, "Datum"},     {1150, "Beschreibung"}, {1151, "Bemerkung"},
+        {1154, "Bilddatum"}, {1152, "Bildart"},      {1153, ""}};
     for (const auto& [id, text] : labels) {
         auto* label = ui::FindControl<QLabel>(form, id);
         ASSERT_NE(label, nullptr) << id;
         EXPECT_EQ(label->text(), text) << id;
     }
-    const std::map<int, int> limits = {{1015, 64}, {1016, 64},  {1017, 16}, {1006, 10}, {1019, 64},
+    const std::map<int, int> limits = {{1015, 64},  {1016, 64}, {1017, 16}, {1006, 10}, {1019, 64},
                                        {1020, 200}, {1023, 10}, {1021, 64}, {1022, 200}};
     for (const auto& [id, limit] : limits) {
         auto* edit = ui::FindControl<QLineEdit>(form, id);
@@ -174,7 +176,7 @@ TEST_F(CShowInfoTest, DoubleClickOpensThePatientAndShowsTheRow) {
     DoubleClick(Node(1, 0));
     EXPECT_EQ(requests_.byType[DBREQ_LOAD_PATIENT], 1);
     EXPECT_EQ(g_curPatient.GetPatient().PatientID, bob);
-    EXPECT_EQ(frame_.view.loads.size(), 1u);
+    EXPECT_EQ(Recorded(frame_.view.calls, "load"), 1);
     EXPECT_EQ(Field(1016), "Bob");
     EXPECT_EQ(Field(1015), "Zed");
     EXPECT_EQ(Field(1017), "B-2");
@@ -203,8 +205,8 @@ TEST_F(CShowInfoTest, DoubleClickOffEveryItemDoesNothing) {
     ASSERT_FALSE(Tree()->indexAt(below).isValid());
     DoubleClickAt(below);
     EXPECT_EQ(requests_.Total(), 0);
-    EXPECT_EQ(frame_.view.Calls(), 0);
-    EXPECT_EQ(frame_.teeth.shows, 0);
+    EXPECT_EQ(static_cast<int>(frame_.view.calls.size()), 0);
+    EXPECT_EQ(Recorded(frame_.teeth.calls, "teeth"), 0);
     EXPECT_EQ(g_curPatient.GetPatient().PatientID, 0);
     EXPECT_EQ(Field(1016), "");
 }
@@ -228,7 +230,7 @@ TEST_F(CShowInfoTest, AFailedLoadLeavesThePanelAsItWas) {
     EXPECT_EQ(Field(1017), "A-1");
     EXPECT_EQ(Field(1021), "X-ray");
     EXPECT_EQ(Pane().CurRow()->PatientID, anna);
-    EXPECT_EQ(frame_.view.loads.size(), 1u);
+    EXPECT_EQ(Recorded(frame_.view.calls, "load"), 1);
 }
 
 TEST_F(CShowInfoTest, InsertedNodesAreSelectedAndShown) {

@@ -2,7 +2,8 @@
 // patient nodes, the three double-click cases, a failed load, and the current row kept as an index.
 #include "browser/PatientTree.h"
 
-#include "tests/browser/PaneFakes.h"
+#include "tests/browser/FakeFrame.h"
+#include "tests/browser/RequestCounter.h"
 #include "tests/records/RecordsScratch.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ protected:
         return ids;
     }
 
-    RecordingFrame frame_;
+    FakeFrame frame_;
     RequestCounter requests_;
     PatientTree tree_{frame_, g_searchResults, g_curPatient, requests_.Runner()};
 };
@@ -170,7 +171,7 @@ TEST_F(PatientTreeTest, NewPatientNodeGoesInKeyOrder) {
     EXPECT_EQ(add("anna", "Able")->patient, 5);
     EXPECT_EQ(add("Aaron", "Zed")->patient, 0);
     EXPECT_EQ(PatientTexts(), (std::vector<std::string>{"Aaron,Zed", "Anna,Baker", "Anna,Berg", "Anna,Brown",
-                                                         "Anna,Brown", "Bob,Zed", "anna,Able"}));
+                                                        "Anna,Brown", "Bob,Zed", "anna,Able"}));
     const auto last = static_cast<std::int32_t>(g_searchResults.GetCount()) - 1;
     EXPECT_EQ(tree_.Nodes()[0].studies, (std::vector<std::int32_t>{last}));
     EXPECT_EQ(tree_.CurRowIndex(), last);
@@ -241,10 +242,10 @@ TEST_F(PatientTreeTest, TheThreeDoubleClickCasesCountedByRequestType) {
     EXPECT_EQ(FieldToString(g_curPatient.GetPatient().PatientNo), "A-1");
     EXPECT_EQ(FieldToString(g_curPatient.GetPatient().FirstName), "Anna");
     EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, anna.studyId);
-    EXPECT_EQ(frame_.view.stops, 1);
-    EXPECT_EQ(frame_.view.loads, (std::vector<CPatientContext*>{&g_curPatient}));
+    EXPECT_EQ(Recorded(frame_.view.calls, "stop"), 1);
+    EXPECT_EQ(Recorded(frame_.view.calls, "load"), 1);
     EXPECT_EQ(frame_.teeth.record.ImageID, 0);
-    EXPECT_EQ(frame_.teeth.shows, 1);
+    EXPECT_EQ(Recorded(frame_.teeth.calls, "teeth"), 1);
     EXPECT_EQ(tree_.CurRowIndex(), RowOf(anna.studyId));
 
     // The same study again: the selection cleared, no request, no reload, no stop.
@@ -252,9 +253,9 @@ TEST_F(PatientTreeTest, TheThreeDoubleClickCasesCountedByRequestType) {
     EXPECT_EQ(tree_.OnDoubleClick(RowOf(anna.studyId)), PatientTree::DoubleClick::SameStudy);
     EXPECT_EQ(requests_.Total(), 1);
     EXPECT_EQ(frame_.view.selection, 0u);
-    EXPECT_EQ(frame_.view.stops, 1);
-    EXPECT_EQ(frame_.view.loads.size(), 1u);
-    EXPECT_EQ(frame_.teeth.shows, 2);
+    EXPECT_EQ(Recorded(frame_.view.calls, "stop"), 1);
+    EXPECT_EQ(Recorded(frame_.view.calls, "load"), 1);
+    EXPECT_EQ(Recorded(frame_.teeth.calls, "teeth"), 2);
 
     // Another study of the current patient: no request, but a running acquisition stops.
     frame_.view.acquiring = true;
@@ -262,13 +263,13 @@ TEST_F(PatientTreeTest, TheThreeDoubleClickCasesCountedByRequestType) {
     EXPECT_EQ(requests_.Total(), 1);
     EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, annaLater.studyId);
     EXPECT_FALSE(frame_.view.acquiring);
-    EXPECT_EQ(frame_.view.loads.size(), 2u);
+    EXPECT_EQ(Recorded(frame_.view.calls, "load"), 2);
     EXPECT_EQ(tree_.CurRowIndex(), RowOf(annaLater.studyId));
 
     EXPECT_EQ(tree_.OnDoubleClick(RowOf(bob.studyId)), PatientTree::DoubleClick::OtherPatient);
     EXPECT_EQ(requests_.byType[DBREQ_LOAD_PATIENT], 2);
     EXPECT_EQ(g_curPatient.GetPatient().PatientID, bob.patientId);
-    EXPECT_EQ(frame_.teeth.shows, 4);
+    EXPECT_EQ(Recorded(frame_.teeth.calls, "teeth"), 4);
 }
 
 TEST_F(PatientTreeTest, RowsOutsideTheListAreNotClampedToTheLastRow) {
@@ -282,8 +283,8 @@ TEST_F(PatientTreeTest, RowsOutsideTheListAreNotClampedToTheLastRow) {
     g_searchResults.Clear();
     EXPECT_EQ(tree_.OnDoubleClick(0), PatientTree::DoubleClick::Nothing);
     EXPECT_EQ(requests_.Total(), 0);
-    EXPECT_EQ(frame_.view.Calls(), 0);
-    EXPECT_EQ(frame_.teeth.shows, 0);
+    EXPECT_EQ(static_cast<int>(frame_.view.calls.size()), 0);
+    EXPECT_EQ(Recorded(frame_.teeth.calls, "teeth"), 0);
     EXPECT_EQ(g_curPatient.GetPatient().PatientID, 0);
 }
 
@@ -293,8 +294,8 @@ TEST_F(PatientTreeTest, AFailedLoadChangesNothing) {
     const Made bob = Patient("Bob", "Zed");
     ASSERT_TRUE(tree_.LoadTodaysPatients());
     ASSERT_EQ(tree_.OnDoubleClick(RowOf(anna.studyId)), PatientTree::DoubleClick::OtherPatient);
-    const int viewCallsBefore = frame_.view.Calls();
-    const int teethBefore = frame_.teeth.shows;
+    const int viewCallsBefore = static_cast<int>(frame_.view.calls.size());
+    const int teethBefore = Recorded(frame_.teeth.calls, "teeth");
     const auto curRowBefore = tree_.CurRowIndex();
 
     // The load of the next patient fails in the database.
@@ -305,8 +306,8 @@ TEST_F(PatientTreeTest, AFailedLoadChangesNothing) {
     EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, anna.studyId);
     EXPECT_EQ(g_curPatient.GetStudyCount(), 2u);
     EXPECT_EQ(tree_.CurRowIndex(), curRowBefore);
-    EXPECT_EQ(frame_.view.Calls(), viewCallsBefore);
-    EXPECT_EQ(frame_.teeth.shows, teethBefore);
+    EXPECT_EQ(static_cast<int>(frame_.view.calls.size()), viewCallsBefore);
+    EXPECT_EQ(Recorded(frame_.teeth.calls, "teeth"), teethBefore);
     (void)annaLater;
 }
 
