@@ -3,6 +3,7 @@
 #include "browser/RatioFit.h"
 #include "browser/ui/DialogPlacement.h"
 #include "browser/ui/DibImage.h"
+#include "platform/skin/SkinLibrary.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBoxService.h"
@@ -54,6 +55,7 @@ CPlayDlg::CPlayDlg(QWidget* parent) : QDialog(parent) {
     connect(m_changeButton, &QPushButton::clicked, this, [this] { OnChangeInterval(); });
     connect(m_stopButton, &QPushButton::clicked, this, [this] { close(); });
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
+    skin::SkinOrdinal10();
 }
 
 CPlayDlg::~CPlayDlg() = default;
