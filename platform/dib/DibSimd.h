@@ -21,6 +21,11 @@
 
 namespace dib {
 
+// True when the machine has AVX2 and the kernels written for it are allowed (tests turn them off to run
+// the plain ones, which give the same bytes).
+bool UseAvx2Kernels();
+void SetAvx2Kernels(bool allowed);
+
 // Hands [p, p + n) to run(piece, count) in pieces of kStreamPiece bytes, each after asking for the bytes
 // kStreamAhead further on: with work between its loads, a loop over a large picture otherwise waits on
 // memory that the hardware's own prefetching brings too late.

@@ -4,6 +4,8 @@
 
 #include "DibTestSupport.h"
 
+#include "platform/dib/DibSimd.h"
+
 #include <map>
 
 using namespace dibtest;
@@ -162,14 +164,20 @@ TEST(DibPinned, Resize) {
                 }
         return sum.value;
     };
-    ExpectPinned(
-        {
-            {"half", 0x9b18c18386858086ull, 0x17f25550ca18cd6eull},
-            {"quarter", 0x7601ef0708114697ull, 0x07a6f53c3e0568dfull},
-            {"fit", 0xb9644a6608697d26ull, 0x1f92401fde85fae6ull},
-            {"enlarge", 0x822eb71ebcf2a2eaull, 0x6e4b47bcee65a0c6ull},
-        },
-        run);
+    // The plain kernels, which machines without AVX2 run, give the same bytes.
+    for (bool avx2 : {true, false}) {
+        SCOPED_TRACE(avx2 ? "AVX2 kernels where the machine has them" : "plain kernels");
+        dib::SetAvx2Kernels(avx2);
+        ExpectPinned(
+            {
+                {"half", 0x9b18c18386858086ull, 0x17f25550ca18cd6eull},
+                {"quarter", 0x7601ef0708114697ull, 0x07a6f53c3e0568dfull},
+                {"fit", 0xb9644a6608697d26ull, 0x1f92401fde85fae6ull},
+                {"enlarge", 0x822eb71ebcf2a2eaull, 0x6e4b47bcee65a0c6ull},
+            },
+            run);
+    }
+    dib::SetAvx2Kernels(true);
 }
 
 TEST(DibPinned, Tone) {

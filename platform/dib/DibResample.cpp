@@ -1,0 +1,415 @@
+// Resample (DibGeometry.h): separable fixed-point filtering, across every source row first (each
+// result rounded to a byte), then down. Every output sample is
+//   (8192 + sum of weight * sample) >> 14
+// over its taps, the weights in 1/16384 summing to exactly 16384, so the order in which a kernel adds
+// its products never changes a byte. The kernels only differ in how they reach the taps:
+// - across: the source row is split into one plane per channel; halving runs add 1, 3, 3, 1 in 16 bits,
+//   other outputs take dot products of their taps (AVX2 where the machine has it);
+// - down: a ring holds the rows made across that the next output rows need; halving adds 1, 3, 3, 1,
+//   up to four taps are summed in one pass, more through a 32-bit accumulator row.
+// Output rows are split over the pool in bands; each band fills its own ring.
+
+#include "platform/dib/DibGeometry.h"
+
+#include "platform/dib/DibLimits.h"
+#include "platform/dib/DibSimd.h"
+#include "platform/dib/DibThreads.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#define DIB_HAVE_AVX2_KERNELS 1
+#endif
+
+namespace dib {
+namespace {
+
+constexpr int kWeightBits = 14;
+constexpr std::int32_t kOne = 1 << kWeightBits;
+constexpr std::int32_t kHalf = kOne / 2;
+constexpr std::size_t kPlanePad = 64; // zero bytes after each plane, read with zero weight
+
+// The taps of every output coordinate: `width` weights (zero where a source sample is not a tap) from
+// source coordinate start[i] on. A coordinate of a halving, whose taps are 1, 3, 3, 1 eighths from
+// start[i] = 2i - 1, is marked so that its run of neighbours can take the 16-bit path.
+struct TapTable {
+    std::int32_t width = 0; // taps per output, rounded up for the dot-product kernels
+    std::vector<std::int32_t> start;
+    std::vector<std::int16_t> weight; // width per output
+    std::vector<std::uint8_t> halving;
+    // Consecutive outputs of one kind, in order: [first, last) halving or not.
+    struct Segment {
+        std::int32_t first, last;
+        bool halving;
+    };
+    std::vector<Segment> segments;
+};
+
+// Tent-filter taps, weights in 1/16384 summing to exactly 16384 (the definition of the operation).
+TapTable MakeTaps(std::int32_t srcSize, std::int32_t dstSize) {
+    struct Tap {
+        std::int32_t index, weight;
+    };
+    std::vector<std::vector<Tap>> taps(static_cast<std::size_t>(dstSize));
+    const double scale = static_cast<double>(srcSize) / dstSize;
+    const double support = std::max(1.0, scale);
+    std::vector<double> w;
+    std::int32_t widest = 1;
+    for (std::int32_t i = 0; i < dstSize; ++i) {
+        const double centre = (i + 0.5) * scale - 0.5;
+        // Taps beyond the edges are left out and the rest renormalised, so edges keep their level.
+        const auto lo = std::max(0, static_cast<std::int32_t>(std::ceil(centre - support)));
+        const auto hi = std::min(srcSize - 1, static_cast<std::int32_t>(std::floor(centre + support)));
+        w.clear();
+        double total = 0;
+        for (std::int32_t j = lo; j <= hi; ++j) {
+            const double v = std::max(0.0, 1.0 - std::abs(j - centre) / support);
+            w.push_back(v);
+            total += v;
+        }
+        if (total <= 0)
+            total = 1;
+        std::vector<Tap>& t = taps[static_cast<std::size_t>(i)];
+        std::int32_t sum = 0;
+        for (std::size_t k = 0; k < w.size(); ++k) {
+            const auto q = static_cast<std::int32_t>(std::lround(w[k] / total * kOne));
+            if (q == 0)
+                continue;
+            t.push_back({lo + static_cast<std::int32_t>(k), q});
+            sum += q;
+        }
+        if (t.empty()) // cannot happen with a tent of support >= 1; kept safe
+            t.push_back({std::clamp(static_cast<std::int32_t>(std::lround(centre)), 0, srcSize - 1), 0});
+        // The rounding remainder goes to the heaviest tap, so the weights sum to exactly one.
+        auto heaviest =
+            std::max_element(t.begin(), t.end(), [](Tap a, Tap b) { return a.weight < b.weight; });
+        heaviest->weight += kOne - sum;
+        widest = std::max(widest, t.back().index - t.front().index + 1);
+    }
+    TapTable table;
+    table.width = widest <= 8 ? 8 : (widest + 15) / 16 * 16;
+    table.start.resize(static_cast<std::size_t>(dstSize));
+    table.weight.assign(static_cast<std::size_t>(dstSize) * static_cast<std::size_t>(table.width), 0);
+    table.halving.assign(static_cast<std::size_t>(dstSize), 0);
+    for (std::int32_t i = 0; i < dstSize; ++i) {
+        const std::vector<Tap>& t = taps[static_cast<std::size_t>(i)];
+        const std::int32_t first = t.front().index;
+        table.start[static_cast<std::size_t>(i)] = first;
+        std::int16_t* weights =
+            &table.weight[static_cast<std::size_t>(i) * static_cast<std::size_t>(table.width)];
+        for (const Tap tap : t)
+            weights[tap.index - first] = static_cast<std::int16_t>(tap.weight);
+        const bool halving = t.size() == 4 && first == 2 * i - 1 && t[3].index == first + 3 &&
+                             t[0].weight == 2048 && t[1].weight == 6144 && t[2].weight == 6144 &&
+                             t[3].weight == 2048;
+        table.halving[static_cast<std::size_t>(i)] = halving ? 1 : 0;
+        if (table.segments.empty() || table.segments.back().halving != halving)
+            table.segments.push_back({i, i + 1, halving});
+        else
+            table.segments.back().last = i + 1;
+    }
+    return table;
+}
+
+// ---- across ----
+
+DIB_VECTORISED void SplitPlanes(const std::uint8_t* s, std::uint8_t* b, std::uint8_t* g, std::uint8_t* r,
+                                std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        b[i] = s[3 * i];
+        g[i] = s[3 * i + 1];
+        r[i] = s[3 * i + 2];
+    }
+}
+
+DIB_VECTORISED void JoinPlanes(const std::uint8_t* b, const std::uint8_t* g, const std::uint8_t* r,
+                               std::uint8_t* d, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        d[3 * i] = b[i];
+        d[3 * i + 1] = g[i];
+        d[3 * i + 2] = r[i];
+    }
+}
+
+// out[i] = (q[2i] + 3 (q[2i + 1] + q[2i + 2]) + q[2i + 3] + 4) >> 3, the halving taps in eighths.
+DIB_VECTORISED void HalveAcross(const std::uint8_t* q, std::uint8_t* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] =
+            static_cast<std::uint8_t>((q[2 * i] + 3 * (q[2 * i + 1] + q[2 * i + 2]) + q[2 * i + 3] + 4) >> 3);
+}
+
+// The dot-product kernels read each output's taps at plane + start - base.
+void DotAcrossPlain(const std::uint8_t* plane, std::int32_t base, const TapTable& t, std::int32_t x0,
+                    std::int32_t x1, std::uint8_t* out) {
+    const auto width = static_cast<std::size_t>(t.width);
+    for (std::int32_t x = x0; x < x1; ++x) {
+        const std::uint8_t* q = plane + (t.start[static_cast<std::size_t>(x)] - base);
+        const std::int16_t* w = &t.weight[static_cast<std::size_t>(x) * width];
+        std::int32_t acc = kHalf;
+        for (std::size_t k = 0; k < width; ++k)
+            acc += w[k] * q[k];
+        out[x] = static_cast<std::uint8_t>(std::clamp(acc >> kWeightBits, 0, 255));
+    }
+}
+
+#ifdef DIB_HAVE_AVX2_KERNELS
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// Eight rounded outputs from eight vectors of partial sums, one vector per output (in order).
+inline void StoreEight(__m256i m0, __m256i m1, __m256i m2, __m256i m3, __m256i m4, __m256i m5, __m256i m6,
+                       __m256i m7, std::uint8_t* out) {
+    const __m256i a = _mm256_hadd_epi32(_mm256_hadd_epi32(m0, m1), _mm256_hadd_epi32(m2, m3));
+    const __m256i b = _mm256_hadd_epi32(_mm256_hadd_epi32(m4, m5), _mm256_hadd_epi32(m6, m7));
+    const __m128i half = _mm_set1_epi32(kHalf);
+    const __m128i lo =
+        _mm_add_epi32(_mm_add_epi32(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1)), half);
+    const __m128i hi =
+        _mm_add_epi32(_mm_add_epi32(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1)), half);
+    const __m128i words = _mm_packs_epi32(_mm_srai_epi32(lo, kWeightBits), _mm_srai_epi32(hi, kWeightBits));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+}
+
+// Outputs of at most eight taps: two outputs share one vector.
+void DotAcross8(const std::uint8_t* plane, std::int32_t base, const TapTable& t, std::int32_t x0,
+                std::int32_t x1, std::uint8_t* out) {
+    const std::int32_t* start = t.start.data();
+    const std::int16_t* weight = t.weight.data();
+    std::int32_t x = x0;
+    auto pair = [&](std::int32_t i) {
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(plane + (start[i] - base)));
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(plane + (start[i + 1] - base)));
+        const __m256i v = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(a, b));
+        const __m256i w =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + static_cast<std::size_t>(i) * 8));
+        return _mm256_madd_epi16(v, w); // low lane: output i, high lane: output i + 1
+    };
+    for (; x + 8 <= x1; x += 8) {
+        // hadd keeps the lanes apart: the sums come out as outputs 0, 2, 4, 6 | 1, 3, 5, 7.
+        const __m256i h0 = _mm256_hadd_epi32(pair(x), pair(x + 2));
+        const __m256i h1 = _mm256_hadd_epi32(pair(x + 4), pair(x + 6));
+        __m256i s = _mm256_hadd_epi32(h0, h1);
+        s = _mm256_permutevar8x32_epi32(s, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+        s = _mm256_srai_epi32(_mm256_add_epi32(s, _mm256_set1_epi32(kHalf)), kWeightBits);
+        const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(words, words));
+    }
+    DotAcrossPlain(plane, base, t, x, x1, out);
+}
+
+// Outputs of 16, 32, ... taps: each output's taps in 16-sample steps.
+void DotAcross16(const std::uint8_t* plane, std::int32_t base, const TapTable& t, std::int32_t x0,
+                 std::int32_t x1, std::uint8_t* out) {
+    const auto width = static_cast<std::size_t>(t.width);
+    auto one = [&](std::int32_t i) {
+        const std::uint8_t* q = plane + (t.start[static_cast<std::size_t>(i)] - base);
+        const std::int16_t* w = &t.weight[static_cast<std::size_t>(i) * width];
+        __m256i acc = _mm256_setzero_si256();
+        for (std::size_t k = 0; k < width; k += 16) {
+            const __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k)));
+            const __m256i wv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + k));
+            acc = _mm256_add_epi32(acc, _mm256_madd_epi16(v, wv));
+        }
+        return acc;
+    };
+    std::int32_t x = x0;
+    for (; x + 8 <= x1; x += 8)
+        StoreEight(one(x), one(x + 1), one(x + 2), one(x + 3), one(x + 4), one(x + 5), one(x + 6), one(x + 7),
+                   out + x);
+    DotAcrossPlain(plane, base, t, x, x1, out);
+}
+
+#pragma GCC pop_options
+#endif
+
+void DotAcross(const std::uint8_t* plane, std::int32_t base, const TapTable& t, std::int32_t x0,
+               std::int32_t x1, std::uint8_t* out) {
+    if (x0 >= x1)
+        return;
+#ifdef DIB_HAVE_AVX2_KERNELS
+    if (UseAvx2Kernels()) {
+        if (t.width == 8)
+            DotAcross8(plane, base, t, x0, x1, out);
+        else
+            DotAcross16(plane, base, t, x0, x1, out);
+        return;
+    }
+#endif
+    DotAcrossPlain(plane, base, t, x0, x1, out);
+}
+
+// Outputs [x0, x1) of one plane whose sample `base` is at plane[0]: halving runs on the 16-bit path,
+// everything else by dot products.
+void PlaneAcross(const std::uint8_t* plane, std::int32_t base, const TapTable& t, std::int32_t x0,
+                 std::int32_t x1, std::uint8_t* out) {
+    for (const TapTable::Segment& s : t.segments) {
+        const std::int32_t first = std::max(s.first, x0), last = std::min(s.last, x1);
+        if (first >= last)
+            continue;
+        if (s.halving)
+            HalveAcross(plane + (t.start[static_cast<std::size_t>(first)] - base), out + first,
+                        static_cast<std::size_t>(last - first));
+        else
+            DotAcross(plane, base, t, first, last, out);
+    }
+}
+
+// Work space of one band: the source row as planes, the planes made across.
+struct AcrossWork {
+    AcrossWork(const ConstDibView& src, const DibView& dst, const TapTable& t)
+        : channels(src.channels), srcWidth(src.width), dstWidth(dst.width),
+          planes(static_cast<std::size_t>(channels) * (static_cast<std::size_t>(src.width) + kPlanePad), 0),
+          outPlanes(static_cast<std::size_t>(channels) * static_cast<std::size_t>(dst.width)) {
+        // Outputs from `inRow` on read beyond the row's last sample (with zero weight); a one-channel row is
+        // read where it stands up to there, and its rest from a copy with zero padding.
+        inRow = dstWidth;
+        while (inRow > 0 && t.start[static_cast<std::size_t>(inRow - 1)] + t.width > srcWidth)
+            --inRow;
+        tail.assign(static_cast<std::size_t>(t.width) + kPlanePad + static_cast<std::size_t>(srcWidth), 0);
+    }
+
+    // A source row across to `out` (dst.RowBytes() bytes).
+    void Row(const std::uint8_t* row, const TapTable& t, std::uint8_t* out) {
+        const std::size_t planeSize = static_cast<std::size_t>(srcWidth) + kPlanePad;
+        const auto sw = static_cast<std::size_t>(srcWidth), dw = static_cast<std::size_t>(dstWidth);
+        if (channels == 1) {
+            PlaneAcross(row, 0, t, 0, inRow, out);
+            if (inRow < dstWidth) {
+                const std::int32_t from = t.start[static_cast<std::size_t>(inRow)];
+                std::memcpy(tail.data(), row + from, sw - static_cast<std::size_t>(from));
+                PlaneAcross(tail.data(), from, t, inRow, dstWidth, out);
+            }
+            return;
+        }
+        std::uint8_t* b = planes.data();
+        SplitPlanes(row, b, b + planeSize, b + 2 * planeSize, sw);
+        std::uint8_t* o = outPlanes.data();
+        for (int c = 0; c < 3; ++c)
+            PlaneAcross(b + static_cast<std::size_t>(c) * planeSize, 0, t, 0, dstWidth,
+                        o + static_cast<std::size_t>(c) * dw);
+        JoinPlanes(o, o + dw, o + 2 * dw, out, dw);
+    }
+
+    int channels;
+    std::int32_t srcWidth, dstWidth;
+    std::int32_t inRow = 0;
+    std::vector<std::uint8_t> planes, outPlanes, tail;
+};
+
+// ---- down ----
+
+DIB_VECTORISED void HalveDown(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
+                              const std::uint8_t* d, std::uint8_t* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>((a[i] + 3 * (b[i] + c[i]) + d[i] + 4) >> 3);
+}
+
+DIB_VECTORISED void FourDown(const std::uint8_t* const* r, const std::int16_t* w, std::uint8_t* out,
+                             std::size_t n) {
+    const std::uint8_t *a = r[0], *b = r[1], *c = r[2], *d = r[3];
+    const std::int32_t w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>(
+            std::clamp((kHalf + w0 * a[i] + w1 * b[i] + w2 * c[i] + w3 * d[i]) >> kWeightBits, 0, 255));
+}
+
+DIB_VECTORISED void TwoDown(const std::uint8_t* a, const std::uint8_t* b, std::int32_t wa, std::int32_t wb,
+                            std::uint8_t* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] =
+            static_cast<std::uint8_t>(std::clamp((kHalf + wa * a[i] + wb * b[i]) >> kWeightBits, 0, 255));
+}
+
+DIB_VECTORISED void AddDown(std::int32_t* acc, const std::uint8_t* a, const std::uint8_t* b, std::int32_t wa,
+                            std::int32_t wb, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        acc[i] += wa * a[i] + wb * b[i];
+}
+
+DIB_VECTORISED void FinishDown(const std::int32_t* acc, std::uint8_t* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>(std::clamp(acc[i] >> kWeightBits, 0, 255));
+}
+
+// Output rows [first, last) of the resampling of src into dst.
+void ResampleBand(const ConstDibView& src, const DibView& dst, const TapTable& across, const TapTable& down,
+                  std::int32_t first, std::int32_t last) {
+    const std::size_t n = dst.RowBytes();
+    const auto ringSize = static_cast<std::size_t>(down.width);
+    std::vector<std::uint8_t> ring(ringSize * n);
+    std::vector<std::int32_t> acc;
+    AcrossWork work(src, dst, across);
+    std::int64_t made = -1; // last source row made across
+    std::vector<const std::uint8_t*> rows;
+    std::vector<std::int16_t> weights;
+    for (std::int32_t y = first; y < last; ++y) {
+        const std::int32_t start = down.start[static_cast<std::size_t>(y)];
+        const std::int16_t* w = &down.weight[static_cast<std::size_t>(y) * ringSize];
+        // The taps of this row, without those of zero weight.
+        rows.clear();
+        weights.clear();
+        for (std::size_t k = 0; k < ringSize; ++k) {
+            if (w[k] == 0)
+                continue;
+            const std::int64_t r = start + static_cast<std::int64_t>(k);
+            const std::size_t slot = static_cast<std::size_t>(r) % ringSize;
+            if (r > made) {
+                // Rows are needed in increasing order; a row that no tap needs is never made.
+                work.Row(src.Row(static_cast<std::int32_t>(r)), across, &ring[slot * n]);
+                made = r;
+            }
+            rows.push_back(&ring[slot * n]);
+            weights.push_back(w[k]);
+        }
+        std::uint8_t* out = dst.Row(y);
+        if (down.halving[static_cast<std::size_t>(y)] != 0) {
+            HalveDown(rows[0], rows[1], rows[2], rows[3], out, n);
+        } else if (rows.size() == 1 && weights[0] == kOne) {
+            std::memcpy(out, rows[0], n);
+        } else if (rows.size() <= 2) {
+            TwoDown(rows[0], rows.size() == 2 ? rows[1] : rows[0], weights[0],
+                    rows.size() == 2 ? weights[1] : 0, out, n);
+        } else if (rows.size() <= 4) {
+            while (rows.size() < 4) {
+                rows.push_back(rows[0]);
+                weights.push_back(0);
+            }
+            FourDown(rows.data(), weights.data(), out, n);
+        } else {
+            acc.assign(n, kHalf);
+            std::size_t k = 0;
+            for (; k + 2 <= rows.size(); k += 2)
+                AddDown(acc.data(), rows[k], rows[k + 1], weights[k], weights[k + 1], n);
+            if (k < rows.size())
+                AddDown(acc.data(), rows[k], rows[k], weights[k], 0, n);
+            FinishDown(acc.data(), out, n);
+        }
+    }
+}
+
+} // namespace
+
+bool Resample(const ConstDibView& src, const DibView& dst) {
+    if (src.Empty() || dst.Empty() || src.channels != dst.channels)
+        return false;
+    // The bound of the whole intermediate picture that the operation is defined by, kept so that the
+    // same sizes are refused.
+    if (dst.RowBytes() * static_cast<std::size_t>(src.height) > kMaxPixelBytes)
+        return false;
+    const TapTable across = MakeTaps(src.width, dst.width);
+    const TapTable down = MakeTaps(src.height, dst.height);
+    // The work of a row: the source rows it takes across, and its taps down.
+    const std::size_t rowWork =
+        src.RowBytes() * static_cast<std::size_t>(std::max(1, src.height / dst.height)) +
+        dst.RowBytes() * static_cast<std::size_t>(down.width);
+    ForEachBand(dst.height, rowWork, [&](std::int32_t first, std::int32_t last) {
+        ResampleBand(src, dst, across, down, first, last);
+    });
+    return true;
+}
+
+} // namespace dib
