@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -22,7 +23,22 @@ bool ValidFilterSize(int size, int strength) {
     return (size == 3 || size == 5 || size == 7) && strength >= 1 && strength <= 10;
 }
 
+// An operation's result takes the place of the picture's block, which goes back for reuse.
+void ReplaceBlock(CDib::Block& current, CDib::Block&& next) {
+    dib::GiveBackBlock(std::move(current));
+    current = std::move(next);
+}
+
 } // namespace
+
+CDib::~CDib() {
+    dib::GiveBackBlock(std::move(m_block));
+}
+
+void CDib::Destroy() {
+    dib::GiveBackBlock(std::move(m_block));
+    m_block = Block();
+}
 
 bool CDib::Load(const std::string& path) {
     return Load(path, nullptr);
@@ -103,7 +119,10 @@ CDib::Block CDib::Detach() {
 
 std::unique_ptr<CDib> CDib::Clone() const {
     auto copy = std::make_unique<CDib>();
-    copy->m_block = m_block;
+    if (!IsEmpty()) {
+        copy->m_block = dib::TakeBlock(m_block.size());
+        std::memcpy(copy->m_block.data(), m_block.data(), m_block.size());
+    }
     return copy;
 }
 
@@ -112,14 +131,14 @@ bool CDib::ConvertFormat(int bitCount) {
         return false;
     if (bitCount == GetBitCount())
         return true;
-    std::optional<Block> block = dib::MakeBlock(GetWidth(), GetHeight(), bitCount);
+    std::optional<Block> block = dib::MakeBlockToFill(GetWidth(), GetHeight(), bitCount);
     if (!block)
         return false;
     if (bitCount == 8)
         dib::BgrToGrey(dib::ViewOf(m_block), dib::ViewOf(*block), kRedWeight, kGreenWeight, kBlueWeight);
     else
         dib::GreyToBgr(dib::ViewOf(m_block), dib::ViewOf(*block));
-    m_block = std::move(*block);
+    ReplaceBlock(m_block, std::move(*block));
     return true;
 }
 
@@ -132,32 +151,36 @@ bool CDib::ChangeImageSize(std::int32_t w, std::int32_t h) {
     }
     if (w == GetWidth() && h == GetHeight())
         return true;
-    std::optional<Block> block = dib::MakeBlock(w, h, GetBitCount());
-    if (!block || !dib::Resample(dib::ViewOf(m_block), dib::ViewOf(*block)))
+    std::optional<Block> block = dib::MakeBlockToFill(w, h, GetBitCount());
+    if (!block)
         return false;
-    m_block = std::move(*block);
+    if (!dib::Resample(dib::ViewOf(m_block), dib::ViewOf(*block))) {
+        dib::GiveBackBlock(std::move(*block));
+        return false;
+    }
+    ReplaceBlock(m_block, std::move(*block));
     return true;
 }
 
 bool CDib::Rotate90() {
     if (IsEmpty())
         return false;
-    std::optional<Block> block = dib::MakeBlock(GetHeight(), GetWidth(), GetBitCount());
+    std::optional<Block> block = dib::MakeBlockToFill(GetHeight(), GetWidth(), GetBitCount());
     if (!block)
         return false;
     dib::RotateClockwise(dib::ViewOf(m_block).Reversed(), dib::ViewOf(*block).Reversed());
-    m_block = std::move(*block);
+    ReplaceBlock(m_block, std::move(*block));
     return true;
 }
 
 bool CDib::Rotate270() {
     if (IsEmpty())
         return false;
-    std::optional<Block> block = dib::MakeBlock(GetHeight(), GetWidth(), GetBitCount());
+    std::optional<Block> block = dib::MakeBlockToFill(GetHeight(), GetWidth(), GetBitCount());
     if (!block)
         return false;
     dib::RotateCounterClockwise(dib::ViewOf(m_block).Reversed(), dib::ViewOf(*block).Reversed());
-    m_block = std::move(*block);
+    ReplaceBlock(m_block, std::move(*block));
     return true;
 }
 
@@ -216,13 +239,13 @@ bool CDib::ChangeToGrayscale(int /*reserved*/, double redWeight, double greenWei
         return false;
     if (GetBitCount() == 8)
         return true; // already grey
-    std::optional<Block> block = dib::MakeBlock(GetWidth(), GetHeight(), 8);
+    std::optional<Block> block = dib::MakeBlockToFill(GetWidth(), GetHeight(), 8);
     if (!block)
         return false;
     auto bounded = [](double w) { return std::clamp(w, -16.0, 16.0); };
     dib::BgrToGrey(dib::ViewOf(m_block), dib::ViewOf(*block), bounded(redWeight), bounded(greenWeight),
                    bounded(blueWeight));
-    m_block = std::move(*block);
+    ReplaceBlock(m_block, std::move(*block));
     return true;
 }
 

@@ -21,7 +21,7 @@ public:
     using Block = std::vector<std::uint8_t>;
 
     CDib() = default;
-    ~CDib() = default;
+    ~CDib(); // a large block goes back for reuse (DibBlock.h)
     CDib(const CDib&) = delete;
     CDib& operator=(const CDib&) = delete;
     CDib(CDib&&) noexcept = default;
@@ -51,10 +51,7 @@ public:
     bool Create(std::int32_t width, std::int32_t height, int bitCount);
     // Hands the block to the caller; the picture is empty afterwards.
     Block Detach();
-    void Destroy() {
-        m_block.clear();
-        m_block.shrink_to_fit();
-    }
+    void Destroy();
     std::unique_ptr<CDib> Clone() const; // never null: an empty picture clones to an empty picture
 
     // Geometry and format.

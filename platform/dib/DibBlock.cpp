@@ -3,15 +3,26 @@
 #include "platform/dib/ByteIo.h"
 #include "platform/dib/DibLimits.h"
 
+#include <cstring>
+
 namespace dib {
 
-std::optional<Block> MakeBlock(std::int32_t width, std::int32_t height, int bitCount) {
+namespace {
+
+constexpr std::size_t kSpareMin = std::size_t{1} << 20;   // below this, the allocator's own reuse serves
+constexpr std::size_t kSpareMax = kMaxPixelBytes / 2;     // above this, memory is given back at once
+constexpr std::size_t kSpareSlack = std::size_t{4} << 20; // a spare this much above twice the size is kept
+
+thread_local Block t_spare;
+
+std::optional<Block> MakeHeaderedBlock(std::int32_t width, std::int32_t height, int bitCount,
+                                       bool clearPixels) {
     if (!PictureFits(width, height, bitCount))
         return std::nullopt;
     const std::size_t stride = StrideFor(width, bitCount);
     const std::size_t table = bitCount == 8 ? kGreyTableSize : 0;
     const std::size_t imageSize = stride * static_cast<std::size_t>(height);
-    Block block(kInfoHeaderSize + table + imageSize, 0);
+    Block block = TakeBlock(kInfoHeaderSize + table + imageSize);
     BmpInfoFields fields;
     fields.width = width;
     fields.height = height;
@@ -21,7 +32,44 @@ std::optional<Block> MakeBlock(std::int32_t width, std::int32_t height, int bitC
     PutBmpInfoHeader(block.data(), fields);
     if (bitCount == 8)
         WriteGreyTable(block.data() + kInfoHeaderSize);
+    std::uint8_t* pixels = block.data() + kInfoHeaderSize + table;
+    if (clearPixels) {
+        std::memset(pixels, 0, imageSize);
+    } else {
+        const std::size_t used = static_cast<std::size_t>(width) * static_cast<std::size_t>(bitCount / 8);
+        if (used < stride)
+            for (std::int32_t y = 0; y < height; ++y)
+                std::memset(pixels + static_cast<std::size_t>(y) * stride + used, 0, stride - used);
+    }
     return block;
+}
+
+} // namespace
+
+std::optional<Block> MakeBlock(std::int32_t width, std::int32_t height, int bitCount) {
+    return MakeHeaderedBlock(width, height, bitCount, true);
+}
+
+std::optional<Block> MakeBlockToFill(std::int32_t width, std::int32_t height, int bitCount) {
+    return MakeHeaderedBlock(width, height, bitCount, false);
+}
+
+void GiveBackBlock(Block&& block) {
+    Block given = std::move(block);
+    block.clear();
+    if (given.capacity() >= kSpareMin && given.capacity() <= kSpareMax)
+        t_spare = std::move(given); // the spare it replaces is freed
+}
+
+Block TakeBlock(std::size_t size) {
+    const std::size_t capacity = t_spare.capacity();
+    if (size >= kSpareMin && capacity >= size && capacity <= 2 * size + kSpareSlack) {
+        Block block = std::move(t_spare);
+        t_spare = Block();
+        block.resize(size); // clears only what lies beyond the spare's old size
+        return block;
+    }
+    return Block(size);
 }
 
 std::optional<BlockInfo> InspectCanonical(const std::uint8_t* p, std::size_t size) {

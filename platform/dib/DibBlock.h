@@ -32,6 +32,16 @@ inline std::size_t StrideFor(std::int64_t width, int bitCount) {
 // A canonical block of the given size, every pixel zero; nothing when the size is out of bounds
 // or the bit count is not 8 or 24.
 std::optional<Block> MakeBlock(std::int32_t width, std::int32_t height, int bitCount);
+// The same for a caller that writes every pixel: the pixel bytes are left as they come (the padding
+// at the end of each row is zero), which saves clearing a recycled block.
+std::optional<Block> MakeBlockToFill(std::int32_t width, std::int32_t height, int bitCount);
+
+// Large blocks are recycled: fresh memory of tens of megabytes costs more in page faults than most
+// operations on it. GiveBackBlock keeps a large block that a picture no longer needs as the calling
+// thread's one spare (freeing the spare it replaces); TakeBlock hands out `size` bytes of unspecified
+// content, in the spare when it is large enough and not much larger, else in a new block.
+void GiveBackBlock(Block&& block);
+Block TakeBlock(std::size_t size);
 
 // The layout of `block` when it is canonical (trailing bytes beyond the last row are tolerated).
 std::optional<BlockInfo> InspectCanonical(const std::uint8_t* block, std::size_t size);

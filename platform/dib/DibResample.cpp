@@ -16,8 +16,10 @@
 #include "platform/dib/DibThreads.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
@@ -49,12 +51,28 @@ struct TapTable {
     std::vector<Segment> segments;
 };
 
+// Exact floor, ceiling and rounding half away from zero of doubles well inside the 64-bit range, as
+// std::floor, std::ceil and std::lround give them, without a call into the maths library per tap.
+std::int64_t FloorOf(double x) {
+    auto r = static_cast<std::int64_t>(x);
+    return static_cast<double>(r) > x ? r - 1 : r;
+}
+std::int64_t CeilOf(double x) {
+    auto r = static_cast<std::int64_t>(x);
+    return static_cast<double>(r) < x ? r + 1 : r;
+}
+std::int64_t RoundOf(double x) { // x >= 0; x - trunc(x) is exact
+    const auto r = static_cast<std::int64_t>(x);
+    return x - static_cast<double>(r) >= 0.5 ? r + 1 : r;
+}
+
 // Tent-filter taps, weights in 1/16384 summing to exactly 16384 (the definition of the operation).
 TapTable MakeTaps(std::int32_t srcSize, std::int32_t dstSize) {
     struct Tap {
         std::int32_t index, weight;
     };
-    std::vector<std::vector<Tap>> taps(static_cast<std::size_t>(dstSize));
+    std::vector<Tap> taps; // every output's taps, one after the other
+    std::vector<std::size_t> first(static_cast<std::size_t>(dstSize) + 1);
     const double scale = static_cast<double>(srcSize) / dstSize;
     const double support = std::max(1.0, scale);
     std::vector<double> w;
@@ -62,8 +80,9 @@ TapTable MakeTaps(std::int32_t srcSize, std::int32_t dstSize) {
     for (std::int32_t i = 0; i < dstSize; ++i) {
         const double centre = (i + 0.5) * scale - 0.5;
         // Taps beyond the edges are left out and the rest renormalised, so edges keep their level.
-        const auto lo = std::max(0, static_cast<std::int32_t>(std::ceil(centre - support)));
-        const auto hi = std::min(srcSize - 1, static_cast<std::int32_t>(std::floor(centre + support)));
+        const auto lo = static_cast<std::int32_t>(std::max<std::int64_t>(0, CeilOf(centre - support)));
+        const auto hi =
+            static_cast<std::int32_t>(std::min<std::int64_t>(srcSize - 1, FloorOf(centre + support)));
         w.clear();
         double total = 0;
         for (std::int32_t j = lo; j <= hi; ++j) {
@@ -73,37 +92,41 @@ TapTable MakeTaps(std::int32_t srcSize, std::int32_t dstSize) {
         }
         if (total <= 0)
             total = 1;
-        std::vector<Tap>& t = taps[static_cast<std::size_t>(i)];
+        const std::size_t base = taps.size();
+        first[static_cast<std::size_t>(i)] = base;
         std::int32_t sum = 0;
         for (std::size_t k = 0; k < w.size(); ++k) {
-            const auto q = static_cast<std::int32_t>(std::lround(w[k] / total * kOne));
+            const auto q = static_cast<std::int32_t>(RoundOf(w[k] / total * kOne));
             if (q == 0)
                 continue;
-            t.push_back({lo + static_cast<std::int32_t>(k), q});
+            taps.push_back({lo + static_cast<std::int32_t>(k), q});
             sum += q;
         }
-        if (t.empty()) // cannot happen with a tent of support >= 1; kept safe
-            t.push_back({std::clamp(static_cast<std::int32_t>(std::lround(centre)), 0, srcSize - 1), 0});
+        if (taps.size() == base) // cannot happen with a tent of support >= 1; kept safe
+            taps.push_back({std::clamp(static_cast<std::int32_t>(std::lround(centre)), 0, srcSize - 1), 0});
         // The rounding remainder goes to the heaviest tap, so the weights sum to exactly one.
-        auto heaviest =
-            std::max_element(t.begin(), t.end(), [](Tap a, Tap b) { return a.weight < b.weight; });
+        const auto heaviest = std::max_element(taps.begin() + static_cast<std::ptrdiff_t>(base), taps.end(),
+                                               [](Tap a, Tap b) { return a.weight < b.weight; });
         heaviest->weight += kOne - sum;
-        widest = std::max(widest, t.back().index - t.front().index + 1);
+        widest = std::max(widest, taps.back().index - taps[base].index + 1);
     }
+    first[static_cast<std::size_t>(dstSize)] = taps.size();
+
     TapTable table;
     table.width = widest <= 8 ? 8 : (widest + 15) / 16 * 16;
     table.start.resize(static_cast<std::size_t>(dstSize));
     table.weight.assign(static_cast<std::size_t>(dstSize) * static_cast<std::size_t>(table.width), 0);
     table.halving.assign(static_cast<std::size_t>(dstSize), 0);
     for (std::int32_t i = 0; i < dstSize; ++i) {
-        const std::vector<Tap>& t = taps[static_cast<std::size_t>(i)];
-        const std::int32_t first = t.front().index;
-        table.start[static_cast<std::size_t>(i)] = first;
+        const Tap* t = &taps[first[static_cast<std::size_t>(i)]];
+        const std::size_t count = first[static_cast<std::size_t>(i) + 1] - first[static_cast<std::size_t>(i)];
+        const std::int32_t from = t[0].index;
+        table.start[static_cast<std::size_t>(i)] = from;
         std::int16_t* weights =
             &table.weight[static_cast<std::size_t>(i) * static_cast<std::size_t>(table.width)];
-        for (const Tap tap : t)
-            weights[tap.index - first] = static_cast<std::int16_t>(tap.weight);
-        const bool halving = t.size() == 4 && first == 2 * i - 1 && t[3].index == first + 3 &&
+        for (std::size_t k = 0; k < count; ++k)
+            weights[t[k].index - from] = static_cast<std::int16_t>(t[k].weight);
+        const bool halving = count == 4 && from == 2 * i - 1 && t[3].index == from + 3 &&
                              t[0].weight == 2048 && t[1].weight == 6144 && t[2].weight == 6144 &&
                              t[3].weight == 2048;
         table.halving[static_cast<std::size_t>(i)] = halving ? 1 : 0;
@@ -113,6 +136,23 @@ TapTable MakeTaps(std::int32_t srcSize, std::int32_t dstSize) {
             table.segments.back().last = i + 1;
     }
     return table;
+}
+
+// The tables of the last few sizes: a view fits many pictures of one size to slots of one size.
+std::shared_ptr<const TapTable> TapsFor(std::int32_t srcSize, std::int32_t dstSize) {
+    struct Entry {
+        std::int32_t src = 0, dst = 0;
+        std::shared_ptr<const TapTable> table;
+    };
+    thread_local std::array<Entry, 4> cache;
+    thread_local std::size_t next = 0;
+    for (const Entry& e : cache)
+        if (e.table && e.src == srcSize && e.dst == dstSize)
+            return e.table;
+    Entry& e = cache[next];
+    next = (next + 1) % cache.size();
+    e = {srcSize, dstSize, std::make_shared<const TapTable>(MakeTaps(srcSize, dstSize))};
+    return e.table;
 }
 
 // ---- across ----
@@ -140,6 +180,13 @@ DIB_VECTORISED void HalveAcross(const std::uint8_t* q, std::uint8_t* out, std::s
     for (std::size_t i = 0; i < n; ++i)
         out[i] =
             static_cast<std::uint8_t>((q[2 * i] + 3 * (q[2 * i + 1] + q[2 * i + 2]) + q[2 * i + 3] + 4) >> 3);
+}
+
+// (a + 3 (b + c) + d + 4) >> 3, the halving taps down in eighths.
+DIB_VECTORISED void HalveDown(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
+                              const std::uint8_t* d, std::uint8_t* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>((a[i] + 3 * (b[i] + c[i]) + d[i] + 4) >> 3);
 }
 
 // The dot-product kernels read each output's taps at plane + start - base.
@@ -223,6 +270,49 @@ void DotAcross16(const std::uint8_t* plane, std::int32_t base, const TapTable& t
     DotAcrossPlain(plane, base, t, x, x1, out);
 }
 
+// The halving taps with byte multiplies: q[2i] + 3 q[2i + 1] and 3 q[2i + 2] + q[2i + 3] in 16 bits, then
+// (sum + 4) >> 3 as a rounding multiply by 4096 / 32768.
+void HalveAcrossAvx2(const std::uint8_t* q, std::uint8_t* out, std::size_t n) {
+    const __m256i k13 = _mm256_set1_epi16(0x0301), k31 = _mm256_set1_epi16(0x0103);
+    const __m256i eighth = _mm256_set1_epi16(4096);
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const std::uint8_t* p = q + 2 * i;
+        auto sixteen = [&](const std::uint8_t* at) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
+            const __m256i sum = _mm256_add_epi16(_mm256_maddubs_epi16(a, k13), _mm256_maddubs_epi16(b, k31));
+            return _mm256_mulhrs_epi16(sum, eighth);
+        };
+        const __m256i packed = _mm256_packus_epi16(sixteen(p), sixteen(p + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    HalveAcross(q + 2 * i, out + i, n - i);
+}
+
+// (a + 3 (b + c) + d + 4) >> 3 over rows, with the rows' bytes interleaved in pairs for byte multiplies.
+void HalveDownAvx2(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c, const std::uint8_t* d,
+                   std::uint8_t* out, std::size_t n) {
+    const __m256i k13 = _mm256_set1_epi16(0x0301), k31 = _mm256_set1_epi16(0x0103);
+    const __m256i eighth = _mm256_set1_epi16(4096);
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        auto load = [&](const std::uint8_t* r) {
+            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i));
+        };
+        const __m256i va = load(a), vb = load(b), vc = load(c), vd = load(d);
+        const __m256i lo = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(va, vb), k13),
+                                            _mm256_maddubs_epi16(_mm256_unpacklo_epi8(vc, vd), k31));
+        const __m256i hi = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(va, vb), k13),
+                                            _mm256_maddubs_epi16(_mm256_unpackhi_epi8(vc, vd), k31));
+        // The unpacks work within 128-bit lanes and so does the pack: the bytes come back in order.
+        const __m256i packed =
+            _mm256_packus_epi16(_mm256_mulhrs_epi16(lo, eighth), _mm256_mulhrs_epi16(hi, eighth));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+    }
+    HalveDown(a + i, b + i, c + i, d + i, out + i, n - i);
+}
+
 #pragma GCC pop_options
 #endif
 
@@ -242,6 +332,14 @@ void DotAcross(const std::uint8_t* plane, std::int32_t base, const TapTable& t, 
     DotAcrossPlain(plane, base, t, x0, x1, out);
 }
 
+void Halve(const std::uint8_t* q, std::uint8_t* out, std::size_t n) {
+#ifdef DIB_HAVE_AVX2_KERNELS
+    if (UseAvx2Kernels())
+        return HalveAcrossAvx2(q, out, n);
+#endif
+    HalveAcross(q, out, n);
+}
+
 // Outputs [x0, x1) of one plane whose sample `base` is at plane[0]: halving runs on the 16-bit path,
 // everything else by dot products.
 void PlaneAcross(const std::uint8_t* plane, std::int32_t base, const TapTable& t, std::int32_t x0,
@@ -251,8 +349,8 @@ void PlaneAcross(const std::uint8_t* plane, std::int32_t base, const TapTable& t
         if (first >= last)
             continue;
         if (s.halving)
-            HalveAcross(plane + (t.start[static_cast<std::size_t>(first)] - base), out + first,
-                        static_cast<std::size_t>(last - first));
+            Halve(plane + (t.start[static_cast<std::size_t>(first)] - base), out + first,
+                  static_cast<std::size_t>(last - first));
         else
             DotAcross(plane, base, t, first, last, out);
     }
@@ -301,12 +399,6 @@ struct AcrossWork {
 };
 
 // ---- down ----
-
-DIB_VECTORISED void HalveDown(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
-                              const std::uint8_t* d, std::uint8_t* out, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = static_cast<std::uint8_t>((a[i] + 3 * (b[i] + c[i]) + d[i] + 4) >> 3);
-}
 
 DIB_VECTORISED void FourDown(const std::uint8_t* const* r, const std::int16_t* w, std::uint8_t* out,
                              std::size_t n) {
@@ -359,6 +451,8 @@ void ResampleBand(const ConstDibView& src, const DibView& dst, const TapTable& a
             const std::size_t slot = static_cast<std::size_t>(r) % ringSize;
             if (r > made) {
                 // Rows are needed in increasing order; a row that no tap needs is never made.
+                if (r + 1 < src.height)
+                    PrefetchBytes(src.Row(static_cast<std::int32_t>(r + 1)), src.RowBytes());
                 work.Row(src.Row(static_cast<std::int32_t>(r)), across, &ring[slot * n]);
                 made = r;
             }
@@ -367,7 +461,12 @@ void ResampleBand(const ConstDibView& src, const DibView& dst, const TapTable& a
         }
         std::uint8_t* out = dst.Row(y);
         if (down.halving[static_cast<std::size_t>(y)] != 0) {
-            HalveDown(rows[0], rows[1], rows[2], rows[3], out, n);
+#ifdef DIB_HAVE_AVX2_KERNELS
+            if (UseAvx2Kernels())
+                HalveDownAvx2(rows[0], rows[1], rows[2], rows[3], out, n);
+            else
+#endif
+                HalveDown(rows[0], rows[1], rows[2], rows[3], out, n);
         } else if (rows.size() == 1 && weights[0] == kOne) {
             std::memcpy(out, rows[0], n);
         } else if (rows.size() <= 2) {
@@ -400,8 +499,10 @@ bool Resample(const ConstDibView& src, const DibView& dst) {
     // same sizes are refused.
     if (dst.RowBytes() * static_cast<std::size_t>(src.height) > kMaxPixelBytes)
         return false;
-    const TapTable across = MakeTaps(src.width, dst.width);
-    const TapTable down = MakeTaps(src.height, dst.height);
+    const std::shared_ptr<const TapTable> acrossTable = TapsFor(src.width, dst.width);
+    const std::shared_ptr<const TapTable> downTable = TapsFor(src.height, dst.height);
+    const TapTable& across = *acrossTable;
+    const TapTable& down = *downTable;
     // The work of a row: the source rows it takes across, and its taps down.
     const std::size_t rowWork =
         src.RowBytes() * static_cast<std::size_t>(std::max(1, src.height / dst.height)) +
