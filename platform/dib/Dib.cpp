@@ -187,8 +187,7 @@ bool CDib::Rotate270() {
 bool CDib::Rotate180() {
     if (IsEmpty())
         return false;
-    dib::MirrorRows(dib::ViewOf(m_block));
-    dib::ReverseRows(dib::ViewOf(m_block));
+    dib::RotateHalfTurn(dib::ViewOf(m_block));
     return true;
 }
 

@@ -13,6 +13,8 @@ namespace dib {
 void MirrorRows(const DibView& view);
 // Reverses the order of the rows, in place.
 void ReverseRows(const DibView& view);
+// Both at once: a half turn, in place.
+void RotateHalfTurn(const DibView& view);
 
 // dst is src.height wide and src.width high.
 void RotateClockwise(const ConstDibView& src, const DibView& dst);

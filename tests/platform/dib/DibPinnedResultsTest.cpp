@@ -89,12 +89,19 @@ struct Pinned {
     std::uint64_t bits8, bits24;
 };
 
+// Checks each entry with the AVX2 kernels (where the machine has them) and with the plain kernels that
+// machines without AVX2 run: both must give the pinned bytes.
 void ExpectPinned(const std::vector<Pinned>& table,
                   const std::function<std::uint64_t(int, const std::string&)>& run) {
-    for (const Pinned& p : table) {
-        EXPECT_EQ(run(8, p.name), p.bits8) << p.name << " on 8-bit";
-        EXPECT_EQ(run(24, p.name), p.bits24) << p.name << " on 24-bit";
+    for (bool avx2 : {true, false}) {
+        dib::SetAvx2Kernels(avx2);
+        const char* kernels = avx2 ? "" : " with the plain kernels";
+        for (const Pinned& p : table) {
+            EXPECT_EQ(run(8, p.name), p.bits8) << p.name << " on 8-bit" << kernels;
+            EXPECT_EQ(run(24, p.name), p.bits24) << p.name << " on 24-bit" << kernels;
+        }
     }
+    dib::SetAvx2Kernels(true);
 }
 
 } // namespace
@@ -164,20 +171,14 @@ TEST(DibPinned, Resize) {
                 }
         return sum.value;
     };
-    // The plain kernels, which machines without AVX2 run, give the same bytes.
-    for (bool avx2 : {true, false}) {
-        SCOPED_TRACE(avx2 ? "AVX2 kernels where the machine has them" : "plain kernels");
-        dib::SetAvx2Kernels(avx2);
-        ExpectPinned(
-            {
-                {"half", 0x9b18c18386858086ull, 0x17f25550ca18cd6eull},
-                {"quarter", 0x7601ef0708114697ull, 0x07a6f53c3e0568dfull},
-                {"fit", 0xb9644a6608697d26ull, 0x1f92401fde85fae6ull},
-                {"enlarge", 0x822eb71ebcf2a2eaull, 0x6e4b47bcee65a0c6ull},
-            },
-            run);
-    }
-    dib::SetAvx2Kernels(true);
+    ExpectPinned(
+        {
+            {"half", 0x9b18c18386858086ull, 0x17f25550ca18cd6eull},
+            {"quarter", 0x7601ef0708114697ull, 0x07a6f53c3e0568dfull},
+            {"fit", 0xb9644a6608697d26ull, 0x1f92401fde85fae6ull},
+            {"enlarge", 0x822eb71ebcf2a2eaull, 0x6e4b47bcee65a0c6ull},
+        },
+        run);
 }
 
 TEST(DibPinned, Tone) {
