@@ -11,6 +11,7 @@
 #include "records/SearchResultList.h"
 #include "resources/Resources.h"
 
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIcon>
@@ -142,6 +143,13 @@ void CShowInfo::CreateForm() {
     auto* group = new QGroupBox(QStringLiteral("Information"), m_form);
     ui::SetControlId(group, kInfoGroupId);
     place(group, 5, 153, 145, 150);
+    // The frame runs through the middle of the title, as the template's group box draws it, so the
+    // rows below keep clear of it.
+    group->setStyleSheet(
+        QStringLiteral("QGroupBox { border: 1px solid palette(mid); margin-top: %1px; }"
+                       "QGroupBox::title { subcontrol-origin: margin; left: %2px; padding: 0 2px; }")
+            .arg(QFontMetrics(font).height() / 2)
+            .arg(ui::DluToPixelsX(3, base)));
 
     for (const LabelSpec& spec : kLabels) {
         auto* label = new QLabel(QString::fromLatin1(spec.resourceText), m_form);
@@ -243,8 +251,10 @@ void CShowInfo::InsertNewStudyNode() {
 }
 
 void CShowInfo::SetField(int id, const std::string& text) {
-    if (auto* edit = ui::FindControl<QLineEdit>(m_form, id))
+    if (auto* edit = ui::FindControl<QLineEdit>(m_form, id)) {
         edit->setText(Text(text));
+        edit->setCursorPosition(0); // a long text shows its start
+    }
 }
 
 void CShowInfo::ShowPatientInfo(const SearchRow* row) {

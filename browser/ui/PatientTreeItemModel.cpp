@@ -15,6 +15,10 @@ QString Text(const std::string& text) {
 
 PatientTreeItemModel::PatientTreeItemModel(PatientTree& tree, QIcon icon, QObject* parent)
     : QAbstractItemModel(parent), m_tree(tree), m_icon(std::move(icon)) {
+    // The same picture whether the item is selected or not.
+    const QPixmap picture = m_icon.pixmap(16, 16);
+    if (!picture.isNull())
+        m_icon.addPixmap(picture, QIcon::Selected);
     m_tree.SetListener(this);
 }
 

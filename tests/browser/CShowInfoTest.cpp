@@ -183,6 +183,7 @@ TEST_F(CShowInfoTest, DoubleClickOpensThePatientAndShowsTheRow) {
     EXPECT_EQ(Field(1006), "2024-03-05");
     EXPECT_EQ(Field(1019), "Bitewing Bob");
     EXPECT_EQ(Field(1020), "Kommentar Bob");
+    EXPECT_EQ(ui::FindControl<QLineEdit>(&Pane(), 1020)->cursorPosition(), 0); // the start in view
     EXPECT_EQ(Field(1021), "");
     EXPECT_EQ(Field(1022), "");
     EXPECT_EQ(Field(1023), "");
