@@ -6,6 +6,8 @@
 #include "app/EditImagesCommand.h"
 #include "app/MainWindowPlacement.h"
 #include "app/PictureCommands.h"
+#include "app/ViewCommands.h"
+#include "browser/ui/CDiComView.h"
 #include "browser/ui/CShowInfo.h"
 #include "browser/ui/CTeethLocationDlg.h"
 #include "platform/ui/FileDialogService.h"
@@ -91,9 +93,7 @@ CDiComApp::StartResult CDiComApp::InitInstance() {
 }
 
 FramePanes CDiComApp::MakeFramePanes() {
-    // A factory left empty gives the frame a placeholder. The picture view's, for example,
-    // becomes: [this](FrameServices& frame) { auto* view = new CDiComView(frame, *m_pictureActions);
-    // return PluggedView{view, view}; }
+    // An empty factory gives the frame a placeholder.
     FramePanes panes;
     panes.patientPane = [](FrameServices& frame) {
         auto* pane = new CShowInfo(frame);
@@ -102,6 +102,10 @@ FramePanes CDiComApp::MakeFramePanes() {
     panes.teethLocation = [](FrameServices&, QWidget* parent) {
         auto* dialog = new CTeethLocationDlg(parent, DoDbRequest, g_curPatient);
         return PluggedTeethDialog{dialog, dialog};
+    };
+    panes.pictureView = [this](FrameServices& frame) {
+        auto* view = new CDiComView(frame, *m_pictureActions);
+        return PluggedView{view, view};
     };
     return panes;
 }
@@ -117,6 +121,8 @@ bool CDiComApp::CreateMainFrame() {
     frame->SetCommandHandler(cmd::kEditImages, [this] { OnEditImages(*m_pictureActions); });
     if (!frame->Create())
         return false;
+    if (auto* view = qobject_cast<CDiComView*>(frame->m_view))
+        RegisterPictureViewCommands(*frame, *view);
     QObject::connect(frame.get(), &CMainFrame::closed, QCoreApplication::instance(), &QCoreApplication::quit);
     m_frame = std::move(frame);
     return true;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -94,9 +95,9 @@ public:
 class FakeFrame final : public FrameServices {
 public:
     FakeFrame() { view.frame = this; }
-    void SetStatusText(const std::string&) override {}
+    void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
     void UpdateMenuStates() override { ++menuUpdates; }
-    void CheckMenuItem(int, bool) override {}
+    void CheckMenuItem(int command, bool checked) override { checks[command] = checked; }
     PatientPaneService* PatientPane() override { return &pane; }
     PictureViewService* PictureView() override { return &view; }
     TeethLocationService* TeethLocation() override { return &teeth; }
@@ -105,4 +106,6 @@ public:
     FakePictureView view;
     FakeTeeth teeth;
     int menuUpdates = 0;
+    std::vector<std::string> statusTexts;
+    std::map<int, bool> checks; // the main menu's check marks by command
 };
