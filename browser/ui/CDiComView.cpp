@@ -13,8 +13,6 @@
 #include <QPainter>
 #include <QPolygon>
 
-#include <cstring>
-
 namespace {
 
 // The four items of the context menu: command, resource text, interface-text key.
@@ -37,22 +35,6 @@ const QColor kFrameBlue(0, 0, 255);
 
 QRect ToQRect(const Rect& r) {
     return QRect(r.left, r.top, r.Width(), r.Height());
-}
-
-// A picture as the window draws it: top-down rows of 0xFFRRGGBB.
-QImage ToDisplayImage(const CDib& picture) {
-    if (picture.IsEmpty())
-        return {};
-    const std::vector<std::uint32_t> pixels = picture.ToArgb32TopDown();
-    const int width = picture.GetWidth();
-    const int height = picture.GetHeight();
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull())
-        return {};
-    for (int y = 0; y < height; ++y)
-        std::memcpy(image.scanLine(y), pixels.data() + std::size_t(y) * std::size_t(width),
-                    std::size_t(width) * 4);
-    return image;
 }
 
 } // namespace
@@ -183,18 +165,19 @@ void CDiComView::EnsureLayout() {
         m_controller->LayoutCells();
 }
 
-void CDiComView::UpdateDisplayImages() {
+void CDiComView::UpdateDisplays() {
     const ViewCells& cells = m_controller->Cells();
-    if (cells.LayoutGeneration() == m_imagesOfLayout)
+    if (cells.LayoutGeneration() == m_displaysOfLayout)
         return;
-    for (std::size_t i = 0; i < m_displayImages.size(); ++i)
-        m_displayImages[i] = ToDisplayImage(cells.Cells()[i].display);
-    m_imagesOfLayout = cells.LayoutGeneration();
+    // Every layout makes new display copies in the same cells.
+    for (std::size_t i = 0; i < m_displays.size(); ++i)
+        m_displays[i].SetPicture(&cells.Cells()[i].display);
+    m_displaysOfLayout = cells.LayoutGeneration();
 }
 
 void CDiComView::paintEvent(QPaintEvent*) {
     EnsureLayout();
-    UpdateDisplayImages();
+    UpdateDisplays();
     const ViewCells& cells = m_controller->Cells();
     QPainter painter(this);
     painter.setPen(Qt::black);
@@ -217,14 +200,11 @@ void CDiComView::paintEvent(QPaintEvent*) {
         painter.drawText(QRect((slot.left + slot.right) / 2 - 5, slot.bottom, 100, 100),
                          Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, QString::asprintf("%2d", i + 1));
         painter.fillRect(ToQRect(slot), kSlotGrey);
-        const QImage& image = m_displayImages[std::size_t(i)];
-        if (image.isNull())
+        if (cells.Cells()[std::size_t(i)].display.IsEmpty())
             continue;
-        const QRect target = ToQRect(cells.DisplayRect(i));
-        if (target.size() == image.size())
-            painter.drawImage(target.topLeft(), image);
-        else
-            painter.drawImage(target, image);
+        const Rect shown = cells.DisplayRect(i);
+        m_displays[std::size_t(i)].Display(painter,
+                                           DisplayRect{shown.left, shown.top, shown.right, shown.bottom});
         if (cells.IsSelected(i)) {
             painter.setPen(framePen);
             painter.setBrush(Qt::NoBrush);

@@ -7,9 +7,9 @@
 
 #include "browser/PictureViewController.h"
 #include "browser/PictureViewSurface.h"
+#include "platform/ui/DibDisplay.h"
 #include "services/PictureViewService.h"
 
-#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
@@ -77,13 +77,13 @@ private:
 
     void LoadMenuTexts();
     void OnRButtonUp(const QPoint& globalPosition);
-    void UpdateDisplayImages();
+    void UpdateDisplays();
 
     QMenu* m_contextMenu = nullptr;
     std::array<QAction*, 4> m_sourceActions{};
     QTimer m_acquisitionTimer;
-    // The display copies as the window paints them, made once after each layout.
-    std::array<QImage, kCellCount> m_displayImages;
-    std::uint64_t m_imagesOfLayout = ~std::uint64_t{0};
+    // The display copies as the window paints them, converted once after each layout.
+    std::array<DibDisplay, kCellCount> m_displays;
+    std::uint64_t m_displaysOfLayout = ~std::uint64_t{0};
     std::unique_ptr<PictureViewController> m_controller;
 };
