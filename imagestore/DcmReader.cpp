@@ -83,7 +83,10 @@ bool WriteBitmap(const char* path, const std::uint8_t* rows, std::size_t rowsSiz
     fields.xPixelsPerMeter = fields.yPixelsPerMeter = 2835; // 72 dpi
     fields.coloursUsed = fields.coloursImportant = bits == 8 ? 256 : 0;
     const std::vector<std::uint8_t> prefix = dib::BmpFilePrefix(fields, rowsSize);
-    return fileio::WriteFileAtomically(path, {prefix, fileio::Piece(rows, rowsSize)});
+    // The rendering is loaded at once and deleted: it need not reach the disk.
+    fileio::WritePolicy scratch;
+    scratch.durable = false;
+    return fileio::WriteFileAtomically(path, {prefix, fileio::Piece(rows, rowsSize)}, scratch);
 }
 
 // Why the first frame of the file must not be rendered, or nothing when it may. Rows and Columns

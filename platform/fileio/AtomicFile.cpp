@@ -56,7 +56,7 @@ std::string TempName(const std::string& target) {
 
 } // namespace
 
-AtomicFile::AtomicFile(const std::string& target, WritePolicy policy) {
+AtomicFile::AtomicFile(const std::string& target, WritePolicy policy) : m_durable(policy.durable) {
     if (target.empty()) {
         Fail("no file name", ENOENT);
         return;
@@ -138,7 +138,7 @@ bool AtomicFile::Commit() {
         return Fail("already written", EINVAL);
     if (!Ok())
         return false;
-    if (::fsync(m_fd) != 0)
+    if (m_durable && ::fsync(m_fd) != 0)
         return Fail("cannot flush", errno);
     const int fd = m_fd;
     m_fd = -1;
@@ -147,6 +147,8 @@ bool AtomicFile::Commit() {
     if (::rename(m_tempPath.c_str(), m_target.c_str()) != 0)
         return Fail("cannot put the file in place", errno);
     m_committed = true;
+    if (!m_durable)
+        return true;
     // The rename itself reaches the disk with the folder; a folder that cannot be flushed does not
     // undo a write that has taken place.
     const int folder = ::open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

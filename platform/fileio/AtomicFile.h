@@ -19,6 +19,10 @@ namespace fileio {
 
 struct WritePolicy {
     bool refuseReadOnly = false;
+    // False for a scratch file that is read back at once and holds no data of its own (a picture
+    // rendered for loading): it is still written whole and renamed into place, but not flushed to
+    // the disk, so reading many pictures does not wait for the disk.
+    bool durable = true;
 };
 
 class AtomicFile {
@@ -50,6 +54,7 @@ private:
     std::string m_tempPath;
     int m_fd = -1;
     bool m_committed = false;
+    bool m_durable = true;
     std::string m_error;
 };
 
