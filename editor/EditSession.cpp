@@ -20,6 +20,7 @@ void FitInto(CDib& picture, Rect area) {
 }
 
 const CDib kNoPicture;
+const PicActions kNoHistory{};
 
 } // namespace
 
@@ -54,11 +55,11 @@ void EditSession::FitThumbnails(std::span<const Rect, kThumbSlotCount> slotRects
 
 void EditSession::LoadCurrentPicture() {
     m_modified = false;
-    m_history = PicActions{};
+    m_history = kNoHistory;
     m_stored.Destroy();
     m_converter.ReadDcmFile(&m_stored, PicturePath(m_curPic), &m_history);
     if (m_stored.IsEmpty())
-        m_history = PicActions{}; // nothing to edit, so nothing to undo either
+        m_history = kNoHistory; // nothing to edit, so nothing to undo either
     m_working = std::move(*m_stored.Clone());
     if (!m_working.IsEmpty())
         m_converter.ImplementAction(&m_working, &m_history);
