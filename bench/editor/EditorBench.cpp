@@ -39,7 +39,8 @@ CDib MakePicture(std::int32_t width, std::int32_t height, int bits, int seed) {
     for (std::int32_t y = 0; y < height; ++y) {
         std::uint8_t* row = picture.GetBits() + std::size_t(y) * picture.GetStride();
         for (std::size_t x = 0; x < std::size_t(width) * std::size_t(bits / 8); ++x)
-            row[x] = std::uint8_t((x / 5 + std::size_t(y) / 7 + std::size_t(seed) * 13 + (x * 31 + y * 17) % 11));
+            row[x] =
+                std::uint8_t((x / 5 + std::size_t(y) / 7 + std::size_t(seed) * 13 + (x * 31 + y * 17) % 11));
     }
     return picture;
 }
@@ -52,8 +53,8 @@ void WriteStudy(int count, std::int32_t width, std::int32_t height, int bits) {
     for (int i = 0; i < count; ++i) {
         const auto image = static_cast<std::uint32_t>(100 + i);
         const CDib picture = MakePicture(width, height, bits, i);
-        converter.convertCdib2Dcm(&picture, GetImageFilePath(kPatient, kStudy, image), kStudy, image, kPatient, 0,
-                                  "aa", "bb", "cc");
+        converter.convertCdib2Dcm(&picture, GetImageFilePath(kPatient, kStudy, image), kStudy, image,
+                                  kPatient, 0, "aa", "bb", "cc");
         ImageRecord record{};
         record.ImageID = static_cast<std::int32_t>(image);
         record.StudyID = kStudy;
@@ -150,8 +151,8 @@ void UndoWithFiftyActions(benchmark::State& state, std::int32_t width, std::int3
     if (!dialog.OnInitDialog())
         std::abort();
     ShowAtBenchSize(dialog);
-    const int mix[] = {editcmd::kRotate90, editcmd::kMirrorHorz, editcmd::kNegative, editcmd::kCorrectGamma,
-                       editcmd::kSmooth,   editcmd::kRotate270,  editcmd::kSharpen,  editcmd::kMirrorVert,
+    const int mix[] = {editcmd::kRotate90,  editcmd::kMirrorHorz, editcmd::kNegative, editcmd::kCorrectGamma,
+                       editcmd::kSmooth,    editcmd::kRotate270,  editcmd::kSharpen,  editcmd::kMirrorVert,
                        editcmd::kRotate180, editcmd::kNegative};
     for (auto _ : state) {
         state.PauseTiming();
