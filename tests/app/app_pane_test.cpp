@@ -12,6 +12,7 @@
 #include "records/SearchResultList.h"
 #include "services/PatientPaneService.h"
 
+#include "DatabaseEnvironment.h"
 #include "app_test_support.h"
 
 #include <QTreeView>
@@ -19,29 +20,6 @@
 #include <functional>
 
 namespace {
-
-// A start-up on a real database in the scratch folder; the message loop runs the test's body.
-class DatabaseEnvironment : public AppEnvironment {
-public:
-    void ShowSplash() override {}
-    bool AnotherInstanceRuns() override { return false; }
-    bool RegisterInstance(std::function<void()>) override { return false; }
-    void UnregisterInstance() override {}
-    bool ChangeToProgramFolder() override { return true; }
-    bool ConnectDatabase() override { return g_patientDb.Connect(); }
-    void CloseDatabase() override { g_patientDb.Close(); }
-    void SkinExit() override {}
-    int RunMessageLoop() override {
-        if (duringLoop)
-            duringLoop();
-        if (CMainFrame* frame = CMainFrame::GetMainFrame())
-            frame->close();
-        return 0;
-    }
-    void EndProcess(int) override {}
-
-    std::function<void()> duringLoop;
-};
 
 class AnswerFileDialog : public ui::FileDialogService {
 public:
