@@ -3,7 +3,7 @@
 // of one fitted copy, which a slide or a tile pays once per window size.
 #include "browser/ui/CPlayDlg.h"
 #include "browser/ui/CTileDlg.h"
-#include "browser/ui/DibImage.h"
+#include "browser/ui/FittedPicture.h"
 
 #include <QApplication>
 
@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -29,14 +30,12 @@ CDib MakePicture(int seed) {
     return picture;
 }
 
+// Made in main and gone before it returns: a picture is not left to the destructors after main,
+// which run once the thread's spare picture block is gone.
+std::array<ImageCell, kCellCount>* g_cells = nullptr;
+
 std::array<ImageCell, kCellCount>& SixPictures() {
-    static std::array<ImageCell, kCellCount> cells = [] {
-        std::array<ImageCell, kCellCount> made;
-        for (int i = 0; i < 6; ++i)
-            made[static_cast<std::size_t>(i)].picture = MakePicture(i);
-        return made;
-    }();
-    return cells;
+    return *g_cells;
 }
 
 void ShowAtBenchSize(QDialog& dialog) {
@@ -77,11 +76,15 @@ void BM_TileRepaintSix(benchmark::State& state) {
 }
 BENCHMARK(BM_TileRepaintSix)->Unit(benchmark::kMillisecond);
 
-// The one-off cost of a slide's fitted copy (1920 x 1016 area: 1806 x 1016).
+// The one-off cost of a slide's fitted copy (the 1920 x 1016 picture area: 1806 x 1016), made and
+// converted for painting.
 void BM_FittedCopyOfOnePicture(benchmark::State& state) {
     const CDib& picture = SixPictures()[0].picture;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(FittedDibImage(picture, 1806, 1016));
+    for (auto _ : state) {
+        FittedPicture fitted;
+        fitted.Fit(picture, Rect{0, 0, 1920, 1016});
+        benchmark::DoNotOptimize(fitted.Image().constBits());
+    }
 }
 BENCHMARK(BM_FittedCopyOfOnePicture)->Unit(benchmark::kMillisecond);
 
@@ -91,6 +94,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    auto cells = std::make_unique<std::array<ImageCell, kCellCount>>();
+    for (int i = 0; i < 6; ++i)
+        (*cells)[static_cast<std::size_t>(i)].picture = MakePicture(i);
+    g_cells = cells.get();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

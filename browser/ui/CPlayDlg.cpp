@@ -1,8 +1,6 @@
 #include "browser/ui/CPlayDlg.h"
 
-#include "browser/RatioFit.h"
 #include "browser/ui/DialogPlacement.h"
-#include "browser/ui/DibImage.h"
 #include "platform/skin/SkinLibrary.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/DialogUnits.h"
@@ -64,8 +62,8 @@ void CPlayDlg::SetCells(std::span<const ImageCell> cells, int count) {
     m_cells = cells;
     m_count = count >= 1 && static_cast<std::size_t>(count) <= cells.size() ? count : 0;
     m_show = SlideShow(m_count);
-    m_fitted.assign(static_cast<std::size_t>(m_count), QImage());
-    m_fittedRects.assign(static_cast<std::size_t>(m_count), Rect{});
+    m_fitted = std::vector<FittedPicture>(static_cast<std::size_t>(m_count));
+    m_isFitted.assign(static_cast<std::size_t>(m_count), false);
     m_fittedFor = QSize();
 }
 
@@ -129,23 +127,19 @@ void CPlayDlg::OnSize() {
     m_stopButton->setGeometry(ToQRect(layout.stopButton));
 }
 
-const QImage& CPlayDlg::FittedSlide(int index, const Rect& area, Rect& placed) {
+FittedPicture& CPlayDlg::FittedSlide(int index, const Rect& area) {
     const QSize size(area.Width(), area.Height());
     if (size != m_fittedFor) {
-        m_fitted.assign(m_fitted.size(), QImage());
-        m_fittedRects.assign(m_fittedRects.size(), Rect{});
+        for (FittedPicture& fitted : m_fitted)
+            fitted.Clear();
+        m_isFitted.assign(m_isFitted.size(), false);
         m_fittedFor = size;
     }
     const auto i = static_cast<std::size_t>(index);
-    if (m_fitted[i].isNull()) {
-        const CDib& picture = m_cells[i].picture;
-        if (!picture.IsEmpty() && picture.GetHeight() > 0) {
-            const double ratio = static_cast<double>(picture.GetWidth()) / picture.GetHeight();
-            m_fittedRects[i] = FitRectToAspectEdges(area, ratio);
-            m_fitted[i] = FittedDibImage(picture, m_fittedRects[i].Width(), m_fittedRects[i].Height());
-        }
+    if (!m_isFitted[i]) {
+        m_fitted[i].Fit(m_cells[i].picture, area); // an empty cell leaves nothing to paint
+        m_isFitted[i] = true;
     }
-    placed = m_fittedRects[i];
     return m_fitted[i];
 }
 
@@ -157,10 +151,7 @@ void CPlayDlg::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(ToQRect(layout.pictureArea), kSlideBackground);
     if (const std::optional<int> slide = m_show.SlideToPaint()) {
-        Rect placed;
-        const QImage& image = FittedSlide(*slide, layout.pictureArea, placed);
-        if (!image.isNull())
-            painter.drawImage(QPoint(placed.left, placed.top), image);
+        FittedSlide(*slide, layout.pictureArea).Paint(painter);
     }
     painter.fillRect(ToQRect(layout.bar), Qt::black);
 }

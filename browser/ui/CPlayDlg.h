@@ -5,10 +5,10 @@
 
 #include "browser/SlideGeometry.h"
 #include "browser/SlideShow.h"
+#include "browser/ui/FittedPicture.h"
 #include "services/ImageCell.h"
 
 #include <QDialog>
-#include <QImage>
 #include <QSize>
 #include <QTimer>
 
@@ -60,7 +60,7 @@ protected:
 private:
     void OnSize();
     void StartTimer();
-    const QImage& FittedSlide(int index, const Rect& area, Rect& placed);
+    FittedPicture& FittedSlide(int index, const Rect& area);
 
     std::span<const ImageCell> m_cells;
     int m_count = 0;
@@ -71,8 +71,8 @@ private:
     PlayBarEdges m_bar;
 
     // Fitted copies of the pictures for the current picture area, built once per slide and size.
-    std::vector<QImage> m_fitted;
-    std::vector<Rect> m_fittedRects;
+    std::vector<FittedPicture> m_fitted;
+    std::vector<bool> m_isFitted;
     QSize m_fittedFor;
 
     QLineEdit* m_intervalEdit = nullptr;

@@ -1,9 +1,7 @@
 #include "browser/ui/CTileDlg.h"
 
-#include "browser/RatioFit.h"
 #include "browser/SlideGeometry.h"
 #include "browser/ui/DialogPlacement.h"
-#include "browser/ui/DibImage.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/DialogUnits.h"
 
@@ -60,8 +58,8 @@ void CTileDlg::resizeEvent(QResizeEvent* event) {
 void CTileDlg::LayoutCells() {
     m_tileRects = TileCells(m_count, width(), height());
     // The fitted copies follow at the next paint, so a burst of resizes fits each picture once.
-    m_fitted.fill(QImage());
-    m_fittedRects.fill(Rect{});
+    for (FittedPicture& fitted : m_fitted)
+        fitted.Clear();
     m_fittedValid = false;
 }
 
@@ -71,10 +69,7 @@ void CTileDlg::FitPictures() {
         const ImageCell* cell = m_pics[i];
         if (static_cast<int>(i) >= m_count || !cell || cell->picture.IsEmpty())
             continue; // stays grey
-        const CDib& picture = cell->picture;
-        const double ratio = static_cast<double>(picture.GetWidth()) / picture.GetHeight();
-        m_fittedRects[i] = FitRectToAspectEdges(m_tileRects[i], ratio);
-        m_fitted[i] = FittedDibImage(picture, m_fittedRects[i].Width(), m_fittedRects[i].Height());
+        m_fitted[i].Fit(cell->picture, m_tileRects[i]);
     }
 }
 
@@ -85,7 +80,7 @@ void CTileDlg::paintEvent(QPaintEvent*) {
     for (std::size_t i = 0; i < m_tileRects.size(); ++i) {
         const Rect& r = m_tileRects[i];
         painter.fillRect(QRect(r.left, r.top, r.Width(), r.Height()), kCellBackground);
-        if (i < m_fitted.size() && !m_fitted[i].isNull())
-            painter.drawImage(QPoint(m_fittedRects[i].left, m_fittedRects[i].top), m_fitted[i]);
+        if (i < m_fitted.size())
+            m_fitted[i].Paint(painter);
     }
 }

@@ -4,10 +4,10 @@
 // or Escape ends it.
 
 #include "browser/Rect.h"
+#include "browser/ui/FittedPicture.h"
 #include "services/ImageCell.h"
 
 #include <QDialog>
-#include <QImage>
 
 #include <array>
 #include <vector>
@@ -47,6 +47,5 @@ private:
     // The fitted copy of each picture and where it is drawn, built at the first paint after the
     // cells change.
     bool m_fittedValid = false;
-    std::array<QImage, kMaxTileCells> m_fitted;
-    std::array<Rect, kMaxTileCells> m_fittedRects{};
+    std::array<FittedPicture, kMaxTileCells> m_fitted;
 };
