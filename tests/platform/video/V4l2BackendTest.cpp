@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -412,20 +413,46 @@ TEST(V4l2Source, StopJoinsTheStreamingThreadAndReleasesTheBuffers) {
     auto [device, source] = OpenFake(TypicalWebcam());
     ASSERT_TRUE(source);
     ASSERT_TRUE(source->SetFormat({V4L2_PIX_FMT_YUYV, "", 320, 240}));
+    // The callback says when it has begun and then holds until the test is about to stop, so that
+    // every Stop comes while a callback runs however loaded the machine is. Both waits are on the
+    // event itself; their bound only keeps a broken source from hanging the run.
+    constexpr auto kBound = 60s;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int entered = 0;
+    bool stopping = false;
     std::atomic<bool> inCallback{false};
     std::atomic<int> calls{0};
     const auto slow = [&](const VideoFrame&) {
         inCallback = true;
-        std::this_thread::sleep_for(30ms);
+        {
+            std::unique_lock lock(mutex);
+            ++entered;
+            changed.notify_all();
+            changed.wait_for(lock, kBound, [&] { return stopping; });
+        }
+        std::this_thread::sleep_for(30ms); // still busy while Stop begins to join
         ++calls;
         inCallback = false;
     };
     for (int round = 0; round < 5; ++round) {
+        {
+            std::lock_guard lock(mutex);
+            stopping = false;
+        }
         ASSERT_TRUE(source->Start(slow, nullptr)) << "round " << round;
         EXPECT_FALSE(source->Start(slow, nullptr)); // already streaming
         ASSERT_TRUE(device->PushFrame(FillRowsYuyv));
-        ASSERT_TRUE(WaitFor([&] { return inCallback.load(); }));
-        source->Stop(); // while the callback sleeps
+        bool began = false;
+        {
+            std::unique_lock lock(mutex);
+            began = changed.wait_for(lock, kBound, [&] { return entered == round + 1; });
+            stopping = true;
+        }
+        changed.notify_all();
+        ASSERT_TRUE(began) << "round " << round;
+        EXPECT_TRUE(inCallback.load());
+        source->Stop(); // while the callback runs
         EXPECT_FALSE(inCallback.load());
         EXPECT_FALSE(source->IsRunning());
         EXPECT_EQ(device->MappedBuffers(), 0u);
