@@ -5,8 +5,11 @@
 // compute the same integers: only the width of the vectors differs.
 //
 // Keep floating point out of these functions: tables and coefficients are computed by callers.
+//
+// A ThreadSanitizer build compiles the one default version: the loader runs the version picker
+// before the sanitizer's run time is set up, and an instrumented picker crashes there.
 
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__has_attribute)
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__has_attribute) && !defined(__SANITIZE_THREAD__)
 #if __has_attribute(target_clones)
 #define DIB_VECTORISED __attribute__((target_clones("avx2", "default")))
 #endif

@@ -22,11 +22,38 @@ CImgScan::CImgScan(std::unique_ptr<ScanBackend> backend, std::string selectedSca
     : m_backend(std::move(backend)), m_selected(std::move(selectedScanner)) {}
 
 CImgScan::~CImgScan() {
+    m_observer = nullptr; // whoever watched may be gone already
     CloseScanSession();
 }
 
+void CImgScan::Report(const std::string& call) const {
+    if (m_observer)
+        m_observer(call);
+}
+
 void CImgScan::SetScanFile(const std::string& path) {
+    Report("SetScanFile " + path);
     m_scanFile = path;
+}
+
+void CImgScan::SetProperty6(std::int32_t value) {
+    Report("SetProperty6 " + std::to_string(value));
+    m_property6 = value;
+}
+
+void CImgScan::SetProperty9(std::int32_t value) {
+    Report("SetProperty9 " + std::to_string(value));
+    m_property9 = value;
+}
+
+void CImgScan::SetProperty14(std::int32_t value) {
+    Report("SetProperty14 " + std::to_string(value));
+    m_property14 = value;
+}
+
+void CImgScan::SetShowSetup(bool show) {
+    Report(show ? "SetShowSetup 1" : "SetShowSetup 0");
+    m_showSetup = show;
 }
 
 std::unique_ptr<ScanSession> CImgScan::OpenConfigured() {
@@ -59,6 +86,7 @@ void CImgScan::Remember(const ScanSession& session) {
 }
 
 std::int32_t CImgScan::OpenScanSession() {
+    Report("OpenScanSession");
     if (m_session)
         return SCAN_OK;
     m_session = OpenConfigured();
@@ -66,6 +94,7 @@ std::int32_t CImgScan::OpenScanSession() {
 }
 
 std::int32_t CImgScan::StartScan() {
+    Report("StartScan");
     if (!m_session)
         return SCAN_NO_SESSION;
     if (m_scanFile.empty())
@@ -80,6 +109,7 @@ std::int32_t CImgScan::StartScan() {
 }
 
 std::int32_t CImgScan::CloseScanSession() {
+    Report("CloseScanSession");
     if (!m_session)
         return SCAN_NO_SESSION;
     Remember(*m_session);
@@ -88,10 +118,12 @@ std::int32_t CImgScan::CloseScanSession() {
 }
 
 bool CImgScan::IsScannerAvailable() {
+    Report("IsScannerAvailable");
     return m_backend && !m_backend->ListScanners().empty();
 }
 
 std::int32_t CImgScan::SelectScanner() {
+    Report("SelectScanner");
     if (!m_backend)
         return SCAN_NO_SCANNER;
     const std::vector<ScanDeviceInfo> scanners = m_backend->ListScanners();
@@ -116,6 +148,7 @@ std::int32_t CImgScan::SelectScanner() {
 }
 
 std::int32_t CImgScan::ShowScannerParameters() {
+    Report("ShowScannerParameters");
     if (!m_parameters)
         return SCAN_CANCELLED;
     if (m_session) {

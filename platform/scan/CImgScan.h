@@ -26,6 +26,10 @@ public:
         const std::vector<ScanDeviceInfo>& scanners, const std::string& current)>;
     // Shows the options of the open scanner for editing; false when the user cancelled.
     using OptionsHandler = std::function<bool(ScanSession& session)>;
+    // Told of every property and method call as it comes, by name with its value
+    // ("SetProperty14 2", "SetScanFile ./scan_t.tif", "StartScan"), for diagnostics and tests. It
+    // runs on the calling thread.
+    using CallObserver = std::function<void(const std::string& call)>;
 
     // `selectedScanner` is the scanner chosen earlier (empty: the first one listed).
     explicit CImgScan(std::unique_ptr<ScanBackend> backend, std::string selectedScanner = {});
@@ -35,10 +39,10 @@ public:
 
     // Properties.
     void SetScanFile(const std::string& path);
-    void SetProperty6(std::int32_t value) { m_property6 = value; }
-    void SetProperty9(std::int32_t value) { m_property9 = value; }
-    void SetProperty14(std::int32_t value) { m_property14 = value; }
-    void SetShowSetup(bool show) { m_showSetup = show; }
+    void SetProperty6(std::int32_t value);
+    void SetProperty9(std::int32_t value);
+    void SetProperty14(std::int32_t value);
+    void SetShowSetup(bool show);
 
     // Methods; each returns a ScanResultCode.
     std::int32_t OpenScanSession();
@@ -53,6 +57,7 @@ public:
     void SetSelectHandler(SelectHandler handler) { m_select = std::move(handler); }
     void SetSetupHandler(OptionsHandler handler) { m_setup = std::move(handler); }
     void SetParametersHandler(OptionsHandler handler) { m_parameters = std::move(handler); }
+    void SetCallObserver(CallObserver observer) { m_observer = std::move(observer); }
 
     // State, for the dialogs and the tests. The properties 6, 9 and 14 are kept as set; no
     // backend gives them a meaning.
@@ -69,6 +74,7 @@ public:
 private:
     std::unique_ptr<ScanSession> OpenConfigured();
     void Remember(const ScanSession& session);
+    void Report(const std::string& call) const;
 
     std::unique_ptr<ScanBackend> m_backend;
     std::unique_ptr<ScanSession> m_session;
@@ -81,6 +87,7 @@ private:
     SelectHandler m_select;
     OptionsHandler m_setup;
     OptionsHandler m_parameters;
+    CallObserver m_observer;
     // Options set through the scanner's dialogs, applied again to every new session.
     std::vector<std::pair<std::string, ScanOptionValue>> m_remembered;
 };
