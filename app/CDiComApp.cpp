@@ -10,6 +10,7 @@
 #include "browser/ui/CDiComView.h"
 #include "browser/ui/CShowInfo.h"
 #include "browser/ui/CTeethLocationDlg.h"
+#include "app/PatientCommands.h"
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/MessageBoxService.h"
 #include "records/DoDbRequest.h"
@@ -119,6 +120,7 @@ bool CDiComApp::CreateMainFrame() {
     frame->SetCommandHandler(cmd::kFileSave, [this] { OnFileSave(); });
     RegisterPictureCommands(*frame, g_curPatient);
     frame->SetCommandHandler(cmd::kEditImages, [this] { OnEditImages(*m_pictureActions); });
+    RegisterPatientCommands(*frame);
     if (!frame->Create())
         return false;
     if (auto* view = qobject_cast<CDiComView*>(frame->m_view))
