@@ -1,0 +1,90 @@
+// The Search dialog from the click on Search to the filled result list, on the practice database
+// of 100,000 patients: the search request, the listed rows and the list widget filled. Aim: 30 ms
+// for a full list of 500 rows. Runs on the offscreen platform.
+#include "browser/ui/CSearchDlg.h"
+#include "platform/ui/ControlId.h"
+
+#include "bench/records/PracticeDatabase.h"
+#include "tests/browser/FakeFrame.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void ClickSearch(benchmark::State& state, CSearchDlg& dialog) {
+    auto* search = ui::FindControl<QPushButton>(&dialog, searchdlg::kSearch);
+    int listed = 0;
+    for (auto _ : state) {
+        search->click();
+        listed = dialog.ResultList()->topLevelItemCount();
+    }
+    state.counters["rows"] = listed;
+}
+
+// Every study of the ten years matches: the reply's 500 rows are all listed.
+void BM_SearchStudiesFullList(benchmark::State& state) {
+    benchdb::Database();
+    FakeFrame frame;
+    CSearchDlg dialog(frame);
+    ui::FindControl<QCheckBox>(&dialog, searchdlg::kStudyLevel)->click();
+    ui::FindControl<QDateEdit>(&dialog, searchdlg::kDateFrom)->setDate(QDate(2015, 1, 1));
+    ui::FindControl<QDateEdit>(&dialog, searchdlg::kDateTo)->setDate(QDate(2025, 12, 31));
+    ClickSearch(state, dialog);
+    if (dialog.ResultList()->topLevelItemCount() != 500)
+        state.SkipWithError("the list does not hold 500 rows");
+}
+
+// A month of studies: 500 rows of the patients who came that month, those of the month listed.
+void BM_SearchStudiesOfAMonth(benchmark::State& state) {
+    benchdb::Database();
+    FakeFrame frame;
+    CSearchDlg dialog(frame);
+    ui::FindControl<QCheckBox>(&dialog, searchdlg::kStudyLevel)->click();
+    ui::FindControl<QDateEdit>(&dialog, searchdlg::kDateFrom)->setDate(QDate(2019, 3, 1));
+    ui::FindControl<QDateEdit>(&dialog, searchdlg::kDateTo)->setDate(QDate(2019, 3, 31));
+    ClickSearch(state, dialog);
+}
+
+// The patient level with every field empty: one item per patient of the first 500 rows.
+void BM_SearchAllPatients(benchmark::State& state) {
+    benchdb::Database();
+    FakeFrame frame;
+    CSearchDlg dialog(frame);
+    ClickSearch(state, dialog);
+}
+
+// A last name at the patient level: the few patients of that name.
+void BM_SearchPatientsByLastName(benchmark::State& state) {
+    benchdb::Database();
+    FakeFrame frame;
+    CSearchDlg dialog(frame);
+    ui::FindControl<QLineEdit>(&dialog, searchdlg::kLastName)->setText("Last1234");
+    ClickSearch(state, dialog);
+}
+
+} // namespace
+
+BENCHMARK(BM_SearchStudiesFullList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchStudiesOfAMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchAllPatients)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchPatientsByLastName)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
