@@ -1,7 +1,7 @@
 #include "browser/ui/CNewStudyDlg.h"
 
-#include "browser/ui/TemplateControls.h"
 #include "browser/ui/LayoutPreview.h"
+#include "browser/ui/TemplateControls.h"
 #include "platform/keyboard/OnScreenKeyboard.h"
 #include "platform/skin/SkinLibrary.h"
 #include "platform/ui/Guarded.h"
