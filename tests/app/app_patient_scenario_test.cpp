@@ -128,11 +128,13 @@ TEST_F(PatientScenarioTest, RegisterCorrectFindOpenAndDeleteAPatient) {
         EXPECT_EQ(Count("SELECT count(*) FROM Patient WHERE FirstName = 'Anna' AND LastName = 'Berg' AND "
                         "PatientNo = 'P-7'"),
                   1);
-        EXPECT_EQ(Count("SELECT count(*) FROM Study WHERE SAlignment = 3 AND SDescription = '1 row, 2 columns'"),
-                  1);
+        EXPECT_EQ(
+            Count("SELECT count(*) FROM Study WHERE SAlignment = 3 AND SDescription = '1 row, 2 columns'"),
+            1);
         firstStudy = g_curPatient.GetCurrentStudy()->StudyID;
-        if (PictureViewService* view = frame.PictureView())
-            EXPECT_EQ(view->SlotCount(), 2);
+        PictureViewService* view = frame.PictureView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->SlotCount(), 2);
         EXPECT_TRUE(frame.MenuAction(cmd::kEditPatient)->isEnabled());
 
         // A second study from the menu: the patient's names are there, read-only.
@@ -204,10 +206,8 @@ TEST_F(PatientScenarioTest, RegisterCorrectFindOpenAndDeleteAPatient) {
         EXPECT_TRUE(Nodes(frame).isEmpty());
         EXPECT_EQ(Field(frame, 1015), "");
         EXPECT_EQ(Field(frame, 1016), "");
-        if (PictureViewService* view = frame.PictureView()) {
-            EXPECT_EQ(view->LoadedCount(), 0);
-            EXPECT_EQ(view->SlotCount(), 0);
-        }
+        EXPECT_EQ(view->LoadedCount(), 0);
+        EXPECT_EQ(view->SlotCount(), 0);
         for (int id : {cmd::kEditPatient, cmd::kDeletePatient, cmd::kTile, cmd::kPlay, cmd::kTeethLocation,
                        cmd::kEditImages, cmd::kExportImage, cmd::kSelectAll, cmd::kDeleteImages,
                        cmd::kSourceXray, cmd::kSourceCamera, cmd::kSourceImport})
