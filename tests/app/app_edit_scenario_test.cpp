@@ -61,7 +61,8 @@ bool EditSlot(CDiComView& view, int slot, const std::function<void(CEditPicDlg&)
     timer.start(0);
     view.EnsureLayout();
     const Rect cell = view.Controller().Cells().CellRect(slot);
-    QTest::mouseDClick(&view, Qt::LeftButton, {}, QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    QTest::mouseDClick(&view, Qt::LeftButton, {},
+                       QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
     return opened;
 }
 
@@ -122,7 +123,8 @@ TEST_F(EditScenarioTest, EditSaveAndReopenAPictureFromTheView) {
         ASSERT_TRUE(EditSlot(*view, 2, [&](CEditPicDlg& dialog) {
             EXPECT_EQ(dialog.Session().CurPic(), 2);
             const Rect slot = dialog.Session().SlotRect(2);
-            EXPECT_EQ(dialog.ClientArea()->grab().toImage().pixelColor(slot.left, slot.top), QColor(0, 0, 255));
+            EXPECT_EQ(dialog.ClientArea()->grab().toImage().pixelColor(slot.left, slot.top),
+                      QColor(0, 0, 255));
             EXPECT_FALSE(dialog.MenuAction(editcmd::kUndo)->isEnabled());
             for (int command : {editcmd::kRotate90, editcmd::kSmooth, editcmd::kNegative, editcmd::kUndo,
                                 editcmd::kRedo, editcmd::kSave})
