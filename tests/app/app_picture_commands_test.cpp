@@ -14,6 +14,7 @@
 #include "records/PatientContext.h"
 #include "services/CommandIds.h"
 
+#include "ScenarioSupport.h"
 #include "app_fake_panes.h"
 #include "app_test_support.h"
 
@@ -39,17 +40,6 @@ public:
     std::optional<std::string> answer;
     std::filesystem::path wander;
 };
-
-// Runs `inspect` on the modal dialog the next command opens, then closes it.
-void WhenModalOpens(std::function<void(QWidget*)> inspect) {
-    QTimer::singleShot(0, [inspect] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return WhenModalOpens(inspect);
-        inspect(modal);
-        modal->close();
-    });
-}
 
 std::uint32_t Bits(std::initializer_list<int> chosen) {
     std::uint32_t mask = 0;

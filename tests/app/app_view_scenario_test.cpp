@@ -22,6 +22,7 @@
 #include "services/CommandIds.h"
 
 #include "DatabaseEnvironment.h"
+#include "ScenarioSupport.h"
 #include "app_test_support.h"
 #include "tests/platform/dib/LibraryFixtures.h"
 
@@ -67,44 +68,17 @@ CDib Picture(int n) {
     return picture;
 }
 
-// What the window system delivers for a double click: press, release, double click, release.
-void DoubleClickAt(QWidget* widget, QPoint at) {
-    QTest::mousePress(widget, Qt::LeftButton, {}, at);
-    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
-    QMouseEvent twice(QEvent::MouseButtonDblClick, at, widget->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &twice);
-    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
-}
-
-class ViewScenarioTest : public AppScratch {
+class ViewScenarioTest : public ProgramFolderTest {
 protected:
     void SetUp() override {
-        AppScratch::SetUp();
-        messages_ = ui::ScriptedMessageBoxService::Install(messageScope_);
-        SetStoreSink([](StoreStream, std::string_view) {});
-        // The program folder as the build stages it: texts, settings with the simulated devices,
-        // the TIFF converter and an empty database from the schema.
-        const fs::path source(ORVEX_SOURCE_DIR);
-        fs::copy_file(source / "res/WinText.ini", "WinText.ini");
-        fs::copy_file(source / "res/orvex.ini", "orvex.ini");
-        std::ofstream("orvex.ini", std::ios::app)
-            << "\n[Devices]\nSimulatedSensor=1\nSensorFrames=\nSimulatedCamera=1\nSimulatedScanner=1\n";
+        ProgramFolderTest::SetUp();
+        // The TIFF converter beside the program.
         fs::create_symlink(fs::path(ORVEX_PROGRAM_DIR) / "readtif", "readtif");
-        db::CreateDatabaseFile("orvex.mdb", testsupport::ReadFile((source / "res/schema.sql").string()));
-        g_curPatient.Clear();
-        g_searchResults.Clear();
-        g_patientDb.SetClock([] { return *MakeDateTime(CivilDateTime{2024, 3, 5, 10, 0, 0}); });
         ui::SetFileDialogService(std::make_unique<QueuedFileDialog>(chosenFiles_));
     }
     void TearDown() override {
         ui::SetFileDialogService(nullptr);
-        g_patientDb.Close();
-        g_patientDb.SetClock({});
-        g_curPatient.Clear();
-        g_searchResults.Clear();
-        SetStoreSink({});
-        AppScratch::TearDown();
+        ProgramFolderTest::TearDown();
     }
 
     // Today's patient with a 2 * 2 study of three pictures; the first with a saved rotation.
@@ -155,10 +129,7 @@ protected:
         return db::AsInteger(look.Query(sql).Field(0));
     }
 
-    std::unique_ptr<ui::ScopedMessageBoxService> messageScope_;
-    std::shared_ptr<ui::ScriptedMessageBoxService::Log> messages_;
     std::deque<std::string> chosenFiles_;
-    DatabaseEnvironment env_;
     std::int32_t patientId_ = 0;
     std::int32_t studyId_ = 0;
     std::vector<std::int32_t> imageIds_;
