@@ -6,10 +6,10 @@
 #include "records/PatientContext.h"
 #include "records/SearchResultList.h"
 
+#include "bench/support/QtBenchApp.h"
 #include "tests/browser/FakeFrame.h"
 #include "tests/browser/RequestCounter.h"
 
-#include <QApplication>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
@@ -36,16 +36,6 @@ void FillRows(CSearchResultList& list, int rows) {
     list.SetRows(static_cast<std::uint32_t>(rows), all.data());
 }
 
-QApplication& App() {
-    static int argc = 1;
-    static char arg0[] = "bench";
-    static char* argv[] = {arg0, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 void BM_TreeNodes(benchmark::State& state) {
     CSearchResultList list;
     CPatientContext patient;
@@ -59,7 +49,7 @@ void BM_TreeNodes(benchmark::State& state) {
 BENCHMARK(BM_TreeNodes)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_PaneRebuild(benchmark::State& state) {
-    App();
+    QtBenchApp();
     CSearchResultList list;
     CPatientContext patient;
     FillRows(list, static_cast<int>(state.range(0)));
