@@ -1,5 +1,6 @@
 #include "platform/ui/FileDialogService.h"
 
+#include "platform/ui/ModalState.h"
 #include "platform/ui/QtFileDialogService.h"
 
 #include <filesystem>
@@ -87,7 +88,11 @@ std::string DefaultSuffixOf(const std::string& defaultExtension) {
 std::optional<std::string> RunFileDialog(const FileDialogRequest& request) {
     std::error_code ec;
     const auto before = std::filesystem::current_path(ec);
-    auto result = CurrentService().Run(request);
+    std::optional<std::string> result;
+    {
+        const ModalScope open;
+        result = CurrentService().Run(request);
+    }
     if (!ec)
         std::filesystem::current_path(before, ec);
     return result;

@@ -1,5 +1,6 @@
 #include "platform/ui/MessageBoxService.h"
 
+#include "platform/ui/ModalState.h"
 #include "platform/ui/QtMessageBoxService.h"
 
 namespace ui {
@@ -24,6 +25,7 @@ MsgResult ShowMessageBox(const std::string& text, MsgButtons buttons, MsgIcon ic
     request.text = text;
     request.buttons = buttons;
     request.icon = icon == MsgIcon::Default ? MsgIcon::Exclamation : icon;
+    const ModalScope open;
     return CurrentService().Show(request);
 }
 
