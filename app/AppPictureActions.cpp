@@ -1,12 +1,24 @@
 #include "app/AppPictureActions.h"
 
+#include "acquire/XrayAcquisition.h"
 #include "acquire/ui/ImportImageWithDialog.h"
 #include "app/CMainFrame.h"
 #include "editor/ui/CEditPicDlg.h"
+#include "platform/devices/DeviceConfig.h"
+#include "platform/ui/MessageBoxService.h"
+#include "platform/ui/ModalState.h"
+#include "platform/xray/XraySensorFactory.h"
 #include "records/PatientContext.h"
 #include "services/PictureViewService.h"
 
-AppPictureActions::AppPictureActions() = default;
+AppPictureActions::AppPictureActions()
+    : m_xray(std::make_unique<XrayAcquisition>([] { return CreateXraySensor(DeviceConfig::Read()); },
+                                               XrayAcquisitionHooks{[] { return ui::AnyModalOpen(); },
+                                                                    [](const std::string& text) {
+                                                                        ui::ShowMessageBox(
+                                                                            text, ui::MsgButtons::Ok);
+                                                                    }})) {}
+
 AppPictureActions::~AppPictureActions() = default;
 
 void AppPictureActions::EditPicture(int index) {
@@ -34,11 +46,5 @@ void AppPictureActions::ImportImageWithDialog() {
 }
 
 XrayAcquisitionService& AppPictureActions::Xray() {
-    return m_xray;
-}
-
-bool AppPictureActions::NoXrayAcquisition::StopAcquisition() {
-    const bool wasRunning = m_acquiring;
-    m_acquiring = false;
-    return wasRunning;
+    return *m_xray;
 }

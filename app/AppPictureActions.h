@@ -1,10 +1,17 @@
 #pragma once
 // The composition root's PictureActions: what the picture view's double click starts, wired to
-// the dialogs of acquire/ and editor/. The file import is wired, and the editor opens on the
-// picture and reloads the view when it closes; until the others are built their entries do
-// nothing: the camera and the scanner answer "no device" and the X-ray sensor never opens.
+// the dialogs of acquire/ and editor/. The file import and the X-ray acquisition are wired, and
+// the editor opens on the picture and reloads the view when it closes; until the others are built
+// their entries do nothing: the camera and the scanner answer "no device".
+//
+// The X-ray sensor is the one the [Devices] settings choose (CreateXraySensor), made when it is
+// first opened, once the program's folder is the working directory.
 
 #include "services/PictureActions.h"
+
+#include <memory>
+
+class XrayAcquisition;
 
 class AppPictureActions final : public PictureActions {
 public:
@@ -18,19 +25,5 @@ public:
     XrayAcquisitionService& Xray() override;
 
 private:
-    class NoXrayAcquisition final : public XrayAcquisitionService {
-    public:
-        void OpenXraySensor() override {}
-        bool IsSensorOpen() const override { return false; }
-        void CloseXraySensor() override {}
-        void StartAcquisition() override { m_acquiring = true; }
-        bool StopAcquisition() override;
-        bool IsAcquiring() const override { return m_acquiring; }
-        void PollXrayAcquisition() override {}
-
-    private:
-        bool m_acquiring = false;
-    };
-
-    NoXrayAcquisition m_xray;
+    std::unique_ptr<XrayAcquisition> m_xray;
 };

@@ -1,8 +1,8 @@
 // AnyModalOpen: message boxes and file dialogs of the ui services while they run, and modal Qt
 // windows; a modeless dialog does not count.
+#include "platform/ui/ModalState.h"
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/MessageBoxService.h"
-#include "platform/ui/ModalState.h"
 
 #include "QtTestApp.h"
 
