@@ -8,6 +8,7 @@
 #include "app/PatientCommands.h"
 #include "app/PictureCommands.h"
 #include "app/ViewCommands.h"
+#include "app/XraySettingsCommand.h"
 #include "browser/ui/CDiComView.h"
 #include "browser/ui/CShowInfo.h"
 #include "browser/ui/CTeethLocationDlg.h"
@@ -121,6 +122,7 @@ bool CDiComApp::CreateMainFrame() {
     RegisterPictureCommands(*frame, g_curPatient);
     frame->SetCommandHandler(cmd::kEditImages, [this] { OnEditImages(*m_pictureActions); });
     RegisterPatientCommands(*frame);
+    frame->SetCommandHandler(cmd::kXraySettings, [this] { OnXraySettings(m_pictureActions->Xray()); });
     if (!frame->Create())
         return false;
     if (auto* view = qobject_cast<CDiComView*>(frame->m_view))
