@@ -16,10 +16,6 @@ namespace {
 
 constexpr const char* kDefaultDeviceKey = "DefaDevice";
 
-constexpr const char* kStopGrabbingText = " Stop grabbing pictures.";
-constexpr const char* kXrayReadyText = " X-ray initialized.";
-constexpr const char* kXrayReadyForPatientText =
-    " X-ray initialized. Please double click to acquire pictures.";
 constexpr const char* kCameraReadyText = " Ready to grab pictures from intraoral camera.";
 constexpr const char* kImportReadyText = " Ready to import pictures from external files.";
 
@@ -51,12 +47,14 @@ void PictureViewController::OnInitialUpdate() {
 }
 
 void PictureViewController::LoadSeries(CPatientContext* context) {
+    m_blink.reset();
     m_frame.UpdateMenuStates();
     m_cells.Load(context, m_surface.ClientRect());
     m_surface.RepaintAll();
 }
 
 void PictureViewController::LayoutCells() {
+    m_blink.reset();
     m_cells.Layout(m_surface.ClientRect());
 }
 
@@ -213,14 +211,10 @@ void PictureViewController::SelectSource(std::uint32_t source) {
 
 void PictureViewController::OnSourceXray() {
     SelectSource(SRC_XRAY);
-    if (StopAcquisition()) {
-        m_frame.SetStatusText(kStopGrabbingText);
-        return;
-    }
-    // Opening the sensor, and the message when it stays closed, come with the X-ray acquisition.
-    if (m_actions.Xray().IsSensorOpen())
-        m_frame.SetStatusText(m_patient.GetPatient().PatientID != 0 ? kXrayReadyForPatientText
-                                                                    : kXrayReadyText);
+    // A running acquisition ends; otherwise the sensor opens, or a box says that it did not.
+    const std::string status = m_actions.Xray().OnSourceXray();
+    if (!status.empty())
+        m_frame.SetStatusText(status);
 }
 
 void PictureViewController::OnSourceCamera() {
@@ -252,13 +246,12 @@ void PictureViewController::CloseXraySensor() {
     m_actions.Xray().CloseXraySensor();
 }
 
-void PictureViewController::OnTimer() {
-    XrayAcquisitionService& xray = m_actions.Xray();
-    if (xray.IsAcquiring() && m_imageSource == SRC_XRAY) {
-        xray.PollXrayAcquisition();
+void PictureViewController::OnTimer(PictureViewService& view) {
+    const XrayTick tick = m_actions.Xray().Tick(view, m_imageSource);
+    if (!tick.keepTimer)
+        m_surface.StopAcquisitionTimer();
+    if (!tick.blink || tick.blink->slot < 0 || tick.blink->slot >= m_cells.SlotCount())
         return;
-    }
-    m_surface.StopAcquisitionTimer();
-    if (xray.IsAcquiring())
-        StopAcquisition();
+    m_blink = tick.blink;
+    m_surface.RepaintSlot(m_cells.CellRect(tick.blink->slot));
 }

@@ -9,13 +9,15 @@
 // selection bit is set only for a slot that holds a picture.
 
 #include "browser/ViewCells.h"
+#include "services/PictureActions.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class CPatientContext;
 class FrameServices;
-class PictureActions;
+class PictureViewService;
 class PictureViewSurface;
 
 class PictureViewController {
@@ -66,8 +68,11 @@ public:
     bool IsAcquiring() const;
     bool StopAcquisition();
     void CloseXraySensor();
-    // Timer 6: a poll step while the X-ray acquisition runs; otherwise the timer ends.
-    void OnTimer();
+    // Timer 6 of `view` (the view this controller drives): a tick of the X-ray acquisition, which
+    // may stop the timer and name the slot to fill in its blink colour.
+    void OnTimer(PictureViewService& view);
+    // The blinking slot and its colour until the next load or layout repaints the slots.
+    const std::optional<XrayBlink>& Blink() const { return m_blink; }
 
 private:
     void ClearSelection();
@@ -82,4 +87,5 @@ private:
     ViewCells m_cells;
     std::uint32_t m_imageSource = 2;
     bool m_afterDoubleClick = false;
+    std::optional<XrayBlink> m_blink;
 };

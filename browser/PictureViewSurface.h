@@ -15,6 +15,8 @@ public:
     virtual void RepaintAll() = 0;
     // The band that slot `slot`'s selection frame covers.
     virtual void RepaintCellFrame(Rect slot) = 0;
+    // The inside of a slot (the blinking slot of an X-ray acquisition).
+    virtual void RepaintSlot(Rect slot) = 0;
     // A question with Yes and No; true for Yes.
     virtual bool AskYesNo(const std::string& text) = 0;
     // A message with an OK button.

@@ -28,7 +28,6 @@ constexpr SourceItem kSourceItems[] = {
     {cmd::kSourceScanner, "Scanner", "X_SCAN"},
 };
 
-constexpr int kTimerPeriodMs = 600;
 constexpr int kFrameWidth = 3;
 const QColor kSlotGrey(192, 192, 192);
 const QColor kFrameBlue(0, 0, 255);
@@ -61,9 +60,8 @@ CDiComView::CDiComView(FrameServices& frame, PictureActions& actions, QWidget* p
     }
     LoadMenuTexts();
 
-    m_acquisitionTimer.setInterval(kTimerPeriodMs);
-    connect(&m_acquisitionTimer, &QTimer::timeout, this,
-            ui::Guarded([this] { m_controller->OnTimer(); }, "X-ray"));
+    m_acquisitionTimer.setInterval(kXrayTimerPeriodMs);
+    connect(&m_acquisitionTimer, &QTimer::timeout, this, ui::Guarded([this] { OnTimer(); }, "X-ray"));
 }
 
 CDiComView::~CDiComView() {
@@ -213,6 +211,9 @@ void CDiComView::paintEvent(QPaintEvent*) {
                                            QPoint(slot.left, slot.top)}));
         }
     }
+    // The first empty slot while an X-ray acquisition waits for an exposure.
+    if (const auto& blink = m_controller->Blink(); blink && blink->slot < cells.SlotCount())
+        painter.fillRect(ToQRect(cells.CellRect(blink->slot)), QColor(QRgb(blink->rgb)));
 }
 
 void CDiComView::RepaintAll() {
@@ -222,6 +223,14 @@ void CDiComView::RepaintAll() {
 void CDiComView::RepaintCellFrame(Rect slot) {
     // The 3-pixel pen stands across the outline: one pixel outside, one on it, one inside.
     update(ToQRect(slot).adjusted(-kFrameWidth, -kFrameWidth, kFrameWidth + 1, kFrameWidth + 1));
+}
+
+void CDiComView::OnTimer() {
+    m_controller->OnTimer(*this);
+}
+
+void CDiComView::RepaintSlot(Rect slot) {
+    update(ToQRect(slot));
 }
 
 // --- Mouse ---

@@ -52,6 +52,10 @@ public:
     void OnSourceScanner();
     void CheckSourceMenu();
 
+    // Timer 6, every 600 ms while an X-ray acquisition runs (tests call it in place of the timer).
+    void OnTimer();
+    bool AcquisitionTimerActive() const { return m_acquisitionTimer.isActive(); }
+
     // The context menu (m_contextMenu) and the view's logic, for the frame and tests.
     QMenu* ContextMenu() const { return m_contextMenu; }
     const PictureViewController& Controller() const { return *m_controller; }
@@ -70,6 +74,7 @@ private:
     Rect ClientRect() const override;
     void RepaintAll() override;
     void RepaintCellFrame(Rect slot) override;
+    void RepaintSlot(Rect slot) override;
     bool AskYesNo(const std::string& text) override;
     void ShowMessage(const std::string& text) override;
     void StartAcquisitionTimer() override;

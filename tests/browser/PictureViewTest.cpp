@@ -10,6 +10,7 @@
 #include "services/CommandIds.h"
 #include "services/ImageSource.h"
 
+#include <algorithm>
 #include <bit>
 #include <filesystem>
 #include <memory>
@@ -333,18 +334,12 @@ TEST_F(PictureViewTest, SourceCommandsWriteTheSettingCheckTheirItemAndSayWhatIsR
             EXPECT_TRUE(frame_.statusTexts.empty());
     }
 
-    // X-ray with the sensor open: with a patient the longer text; without one the shorter.
-    actions_.xray.sensorOpen = true;
-    View().OnSourceXray();
-    EXPECT_EQ(frame_.statusTexts.back(), " X-ray initialized. Please double click to acquire pictures.");
-    g_curPatient.Clear();
+    // X-ray: the acquisition stops, or opens the sensor, and names the status text; none leaves
+    // the status bar as it is.
+    EXPECT_EQ(std::count(actions_.xray.calls.begin(), actions_.xray.calls.end(), "source"), 1);
+    actions_.xray.sourceText = " X-ray initialized.";
     View().OnSourceXray();
     EXPECT_EQ(frame_.statusTexts.back(), " X-ray initialized.");
-    // X-ray while an acquisition runs stops it and says so.
-    actions_.xray.acquiring = true;
-    View().OnSourceXray();
-    EXPECT_FALSE(actions_.xray.acquiring);
-    EXPECT_EQ(frame_.statusTexts.back(), " Stop grabbing pictures.");
 }
 
 TEST_F(PictureViewTest, TheSourceComesFromTheSettingAndTheContextMenuFollowsThePatient) {
@@ -366,19 +361,32 @@ TEST_F(PictureViewTest, TheSourceComesFromTheSettingAndTheContextMenuFollowsTheP
     EXPECT_TRUE(View().SourceItemsEnabled());
 }
 
-TEST_F(PictureViewTest, TheTimerPollsWhileTheXrayAcquisitionRunsAndEndsOtherwise) {
+TEST_F(PictureViewTest, TheTimerTicksTheAcquisitionAndRepaintsTheBlinkingSlot) {
     Put("orvex.ini", "[Setting]\r\nDefaDevice=1\r\n");
+    Open(MakeStudy(LAYOUT_2X2, 1));
     surface_.timerRunning = true;
-    actions_.xray.acquiring = true;
-    View().OnTimer();
-    EXPECT_EQ(actions_.xray.calls, (std::vector<std::string>{"poll"}));
+    actions_.xray.tick = XrayTick{true, XrayBlink{1, 0x004000}};
+    View().OnTimer(frame_.view);
+    EXPECT_EQ(actions_.xray.calls, (std::vector<std::string>{"tick 1"}));
+    EXPECT_EQ(actions_.xray.ticked, &frame_.view);
     EXPECT_TRUE(surface_.timerRunning);
+    ASSERT_TRUE(View().Blink());
+    EXPECT_EQ(*View().Blink(), (XrayBlink{1, 0x004000}));
+    EXPECT_EQ(surface_.slotRepaints, std::vector<Rect>{View().Cells().CellRect(1)});
 
-    // Another source chosen: the acquisition ended there; the next tick ends the timer.
+    // A reload repaints every slot: the blink is gone until the next tick.
+    View().LoadSeries(&g_curPatient);
+    EXPECT_FALSE(View().Blink());
+
+    // The tick that ends the timer; a slot beyond the layout is not painted.
     View().OnSourceCamera();
-    View().OnTimer();
+    actions_.xray.calls.clear();
+    actions_.xray.tick = XrayTick{false, XrayBlink{4, 0xC0C0C0}};
+    View().OnTimer(frame_.view);
+    EXPECT_EQ(actions_.xray.calls, (std::vector<std::string>{"tick 2"}));
     EXPECT_FALSE(surface_.timerRunning);
-    EXPECT_FALSE(actions_.xray.acquiring);
+    EXPECT_FALSE(View().Blink());
+    EXPECT_EQ(surface_.slotRepaints.size(), 1u);
 
     // The view's end stops an acquisition and closes the sensor.
     actions_.xray.acquiring = true;

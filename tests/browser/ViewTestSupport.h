@@ -49,11 +49,22 @@ public:
         return was;
     }
     bool IsAcquiring() const override { return acquiring; }
-    void PollXrayAcquisition() override { calls.push_back("poll"); }
+    XrayTick Tick(PictureViewService& view, std::uint32_t imageSource) override {
+        calls.push_back("tick " + std::to_string(imageSource));
+        ticked = &view;
+        return tick;
+    }
+    std::string OnSourceXray() override {
+        calls.push_back("source");
+        return sourceText;
+    }
 
     std::vector<std::string> calls;
     bool sensorOpen = false;
     bool acquiring = false;
+    XrayTick tick;                        // what the next tick asks of the view
+    PictureViewService* ticked = nullptr; // the view of the last tick
+    std::string sourceText;               // the X-ray source command's status text
 };
 
 class FakeActions final : public PictureActions {
@@ -87,6 +98,7 @@ public:
     Rect ClientRect() const override { return client; }
     void RepaintAll() override { ++fullRepaints; }
     void RepaintCellFrame(Rect slot) override { frameRepaints.push_back(slot); }
+    void RepaintSlot(Rect slot) override { slotRepaints.push_back(slot); }
     bool AskYesNo(const std::string& text) override {
         questions.push_back(text);
         return answerYes;
@@ -98,6 +110,7 @@ public:
     Rect client{0, 0, 1000, 700};
     int fullRepaints = 0;
     std::vector<Rect> frameRepaints;
+    std::vector<Rect> slotRepaints;
     std::vector<std::string> questions;
     std::vector<std::string> messages;
     bool answerYes = true;
