@@ -87,6 +87,8 @@ bool StoreXraySettings(const XraySettingsValues& values) {
     auto on = [](int value) { return static_cast<std::uint32_t>(value != 0 ? 1 : 0); };
     return WriteIniInt("XrayThreslvl", static_cast<std::uint32_t>(StoredThreshold(values.threshold))) &&
            WriteIniInt("XrayTimeout", static_cast<std::uint32_t>(StoredTimeout(values.timeout))) &&
-           WriteIniInt("XrayOffsetCr", on(values.offsetCorr)) && WriteIniInt("XrayGainCorr", on(values.gainCorr)) &&
-           WriteIniInt("XrayPixelCorr", on(values.pixelCorr)) && WriteIniInt("XrayAutoDark", on(values.autoDark));
+           WriteIniInt("XrayOffsetCr", on(values.offsetCorr)) &&
+           WriteIniInt("XrayGainCorr", on(values.gainCorr)) &&
+           WriteIniInt("XrayPixelCorr", on(values.pixelCorr)) &&
+           WriteIniInt("XrayAutoDark", on(values.autoDark));
 }

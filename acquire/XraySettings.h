@@ -9,7 +9,7 @@
 #include <string_view>
 
 struct XraySettingsValues {
-    int autoDark = 0; // XrayAutoDark, 0 or 1
+    int autoDark = 0;     // XrayAutoDark, 0 or 1
     std::string sensorId; // XraySensorID
     int threshold = 1000; // XrayThreslvl
     int timeout = 20;     // XrayTimeout, seconds

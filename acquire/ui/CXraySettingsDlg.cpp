@@ -86,10 +86,10 @@ void CXraySettingsDlg::LoadTexts() {
     const std::string language = ReadIniString("Language");
     setWindowTitle(Text(LoadUiText(language, "XRAY_DIALOG")));
     const std::pair<int, const char*> keys[] = {
-        {kIdSensorIdLabel, "XRAY_SENSORID"},  {kIdThresholdLabel, "XRAY_THRESLEVEL"},
-        {kIdTimeoutLabel, "XRAY_TIMEOUT"},    {kIdOffsetCorr, "XRAY_OFFSET_CORR"},
-        {kIdGainCorr, "XRAY_GAIN_CORR"},      {kIdPixelCorr, "XRAY_PIXEL_CORR"},
-        {kIdAutoDark, "XRAY_AUTO_DARK"},      {kIdOk, "XRAY_OKAY"},
+        {kIdSensorIdLabel, "XRAY_SENSORID"}, {kIdThresholdLabel, "XRAY_THRESLEVEL"},
+        {kIdTimeoutLabel, "XRAY_TIMEOUT"},   {kIdOffsetCorr, "XRAY_OFFSET_CORR"},
+        {kIdGainCorr, "XRAY_GAIN_CORR"},     {kIdPixelCorr, "XRAY_PIXEL_CORR"},
+        {kIdAutoDark, "XRAY_AUTO_DARK"},     {kIdOk, "XRAY_OKAY"},
         {kIdCancel, "XRAY_CANCEL"},
     };
     for (const auto& [id, key] : keys) {

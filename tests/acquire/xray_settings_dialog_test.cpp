@@ -143,7 +143,8 @@ TEST_F(XraySettingsDialogTest, EntriesAreCheckedAndBoundedOnOk) {
 }
 
 TEST_F(XraySettingsDialogTest, CancelLeavesTheSettingsFileByteIdentical) {
-    const std::string before = "; the user's own\r\n[Setting]\r\nXrayThreslvl=5000\r\nXrayTimeout=60\r\nXrayGainCorr=7\r\n";
+    const std::string before =
+        "; the user's own\r\n[Setting]\r\nXrayThreslvl=5000\r\nXrayTimeout=60\r\nXrayGainCorr=7\r\n";
     Put("orvex.ini", before);
     Dlg dlg;
     dlg.show();
@@ -193,9 +194,9 @@ TEST_F(XraySettingsDialogTest, TextsComeFromTheInterfaceTextsAndAMissingKeyLeave
 
 TEST(XraySettingsNumbers, EditTextsReadAsTheDataExchangeReadsThem) {
     const std::pair<const char*, std::optional<int>> cases[] = {
-        {"12", 12},      {" 12\t", 12}, {"+5", 5},  {"-12", -12},        {"0", 0},  {"00", 0},
-        {"-0", {}},      {"+", {}},     {"", {}},   {"  ", {}},          {"12a", {}}, {"1 2", {}},
-        {"- 1", {}},     {"0x10", {}},  {"99999999999", 2147483647},
+        {"12", 12},  {" 12\t", 12}, {"+5", 5},   {"-12", -12}, {"0", 0},
+        {"00", 0},   {"-0", {}},    {"+", {}},   {"", {}},     {"  ", {}},
+        {"12a", {}}, {"1 2", {}},   {"- 1", {}}, {"0x10", {}}, {"99999999999", 2147483647},
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(ParseDialogInteger(text), value) << '"' << text << '"';
