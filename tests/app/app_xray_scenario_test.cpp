@@ -4,11 +4,11 @@
 // the blinking slot seen through grab(), and the X-ray Settings dialog showing the sensor id and
 // keeping a changed time-out.
 #include "acquire/ui/CXraySettingsDlg.h"
-#include "app/AppEnvironment.h"
 #include "app/CDiComApp.h"
 #include "app/CMainFrame.h"
 #include "browser/ui/CDiComView.h"
 #include "imagestore/StoreOutput.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DatabaseFile.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/ScriptedMessageBoxService.h"
@@ -16,11 +16,11 @@
 #include "records/FieldText.h"
 #include "records/PatientContext.h"
 #include "records/PatientDb.h"
-#include "platform/db/Connection.h"
 #include "records/SearchResultList.h"
 #include "services/CommandIds.h"
 #include "settings/Settings.h"
 
+#include "DatabaseEnvironment.h"
 #include "app_test_support.h"
 #include "tests/imagestore/StoreTestSupport.h"
 
@@ -39,29 +39,6 @@
 
 namespace {
 
-// A start-up on a real database in the scratch folder; the message loop runs the test's body.
-class DatabaseEnvironment : public AppEnvironment {
-public:
-    void ShowSplash() override {}
-    bool AnotherInstanceRuns() override { return false; }
-    bool RegisterInstance(std::function<void()>) override { return false; }
-    void UnregisterInstance() override {}
-    bool ChangeToProgramFolder() override { return true; }
-    bool ConnectDatabase() override { return g_patientDb.Connect(); }
-    void CloseDatabase() override { g_patientDb.Close(); }
-    void SkinExit() override {}
-    int RunMessageLoop() override {
-        if (duringLoop)
-            duringLoop();
-        if (CMainFrame* frame = CMainFrame::GetMainFrame())
-            frame->close();
-        return 0;
-    }
-    void EndProcess(int) override {}
-
-    std::function<void()> duringLoop;
-};
-
 QPoint Centre(const Rect& r) {
     return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
@@ -70,8 +47,8 @@ QPoint Centre(const Rect& r) {
 void DoubleClick(QWidget* widget, QPoint at) {
     QTest::mousePress(widget, Qt::LeftButton, {}, at);
     QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
-    QMouseEvent twice(QEvent::MouseButtonDblClick, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, widget->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &twice);
     QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
 }
@@ -187,7 +164,8 @@ TEST_F(XrayScenarioTest, FourExposuresFillANewTwoByTwoStudy) {
         // X-ray Settings shows the sensor's id; a changed time-out is saved and shown again.
         std::string shownId;
         WhenSettingsOpen([&](CXraySettingsDlg& dialog) {
-            shownId = ui::FindControl<QLineEdit>(&dialog, CXraySettingsDlg::kIdSensorId)->text().toStdString();
+            shownId =
+                ui::FindControl<QLineEdit>(&dialog, CXraySettingsDlg::kIdSensorId)->text().toStdString();
             ui::FindControl<QLineEdit>(&dialog, CXraySettingsDlg::kIdTimeout)->setText("9");
             ui::FindControl<QPushButton>(&dialog, CXraySettingsDlg::kIdOk)->click();
         });
@@ -196,7 +174,8 @@ TEST_F(XrayScenarioTest, FourExposuresFillANewTwoByTwoStudy) {
         EXPECT_EQ(ReadIniInt("XrayTimeout"), 9);
         std::string shownTimeout;
         WhenSettingsOpen([&](CXraySettingsDlg& dialog) {
-            shownTimeout = ui::FindControl<QLineEdit>(&dialog, CXraySettingsDlg::kIdTimeout)->text().toStdString();
+            shownTimeout =
+                ui::FindControl<QLineEdit>(&dialog, CXraySettingsDlg::kIdTimeout)->text().toStdString();
             ui::FindControl<QPushButton>(&dialog, CXraySettingsDlg::kIdCancel)->click();
         });
         frame->OnCommand(cmd::kXraySettings);
@@ -211,10 +190,11 @@ TEST_F(XrayScenarioTest, FourExposuresFillANewTwoByTwoStudy) {
     ASSERT_TRUE(g_patientDb.Connect());
     db::Connection look;
     look.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=orvex.mdb");
-    EXPECT_EQ(db::AsInteger(look.Query("SELECT count(*) FROM Image WHERE AcquireMode = 1 AND ImageType = 'X-ray' "
-                                       "AND IDeleted = 0")
-                                .Field(0)),
-              4);
+    EXPECT_EQ(
+        db::AsInteger(look.Query("SELECT count(*) FROM Image WHERE AcquireMode = 1 AND ImageType = 'X-ray' "
+                                 "AND IDeleted = 0")
+                          .Field(0)),
+        4);
     ASSERT_EQ(files.size(), 4u);
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
