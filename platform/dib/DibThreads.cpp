@@ -127,25 +127,41 @@ void SetMinBandBytes(std::size_t bytes) {
     g_minBandBytes = std::max<std::size_t>(bytes, 1);
 }
 
-void ForEachBand(std::int32_t rows, std::size_t bytesPerRow,
-                 const std::function<void(std::int32_t first, std::int32_t last)>& work) {
+int BandCount(std::int32_t rows, std::size_t bytesPerRow) {
     if (rows <= 0)
-        return;
+        return 0;
     const std::size_t total = static_cast<std::size_t>(rows) * std::max<std::size_t>(bytesPerRow, 1);
     const auto worth = static_cast<std::int64_t>(total / g_minBandBytes);
     const auto bands = static_cast<int>(std::min<std::int64_t>({ThreadLimit(), worth, rows}));
+    return std::max(bands, 1);
+}
+
+std::int32_t BandStart(std::int32_t rows, int bands, int i) {
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(rows) * i / bands);
+}
+
+void RunBands(std::int32_t rows, int bands,
+              const std::function<void(std::int32_t first, std::int32_t last)>& work) {
+    if (rows <= 0 || bands <= 0)
+        return;
+    const std::function<void(int)> band = [&](int i) {
+        work(BandStart(rows, bands, i), BandStart(rows, bands, i + 1));
+    };
+    if (bands >= 2 && !t_inBand && ThePool().Run(bands, bands, band))
+        return;
+    for (int i = 0; i < bands; ++i)
+        band(i);
+}
+
+void ForEachBand(std::int32_t rows, std::size_t bytesPerRow,
+                 const std::function<void(std::int32_t first, std::int32_t last)>& work) {
+    const int bands = BandCount(rows, bytesPerRow);
     if (bands < 2 || t_inBand) {
-        work(0, rows);
+        if (rows > 0)
+            work(0, rows);
         return;
     }
-    // Equal bands; the first ones take one row more when the rows do not divide evenly.
-    const std::function<void(int)> band = [&](int i) {
-        const std::int64_t first = static_cast<std::int64_t>(rows) * i / bands;
-        const std::int64_t last = static_cast<std::int64_t>(rows) * (i + 1) / bands;
-        work(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
-    };
-    if (!ThePool().Run(bands, bands, band))
-        work(0, rows);
+    RunBands(rows, bands, work);
 }
 
 } // namespace dib

@@ -19,6 +19,16 @@ int ThreadLimit(); // the effective limit, 1..16
 inline constexpr std::size_t kDefaultMinBandBytes = std::size_t{1} << 20;
 void SetMinBandBytes(std::size_t bytes);
 
+// The number of bands ForEachBand makes of these rows, and where band i of them starts (band i covers
+// [BandStart(rows, bands, i), BandStart(rows, bands, i + 1))).
+int BandCount(std::int32_t rows, std::size_t bytesPerRow);
+std::int32_t BandStart(std::int32_t rows, int bands, int i);
+
+// Calls work(first, last) for exactly `bands` bands of rows, as ForEachBand does; when the pool is not
+// free the bands run one after the other on the calling thread, first band first.
+void RunBands(std::int32_t rows, int bands,
+              const std::function<void(std::int32_t first, std::int32_t last)>& work);
+
 // Calls work(first, last) for consecutive bands of rows that together cover [0, rows), and returns
 // when every band is done. `bytesPerRow` is the work per row, which decides how many bands are worth
 // making. Bands run on the pool and on the calling thread; a call made from inside a band, or while
