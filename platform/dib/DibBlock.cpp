@@ -9,11 +9,12 @@ namespace dib {
 
 namespace {
 
-constexpr std::size_t kSpareMin = std::size_t{1} << 20;   // below this, the allocator's own reuse serves
+constexpr std::size_t kSpareMin = std::size_t{256} << 10; // below this, the allocator's own reuse serves
 constexpr std::size_t kSpareMax = kMaxPixelBytes / 2;     // above this, memory is given back at once
 constexpr std::size_t kSpareSlack = std::size_t{4} << 20; // a spare this much above twice the size is kept
 
-thread_local Block t_spare;
+// The two blocks given back last on this thread, the newer first.
+thread_local Block t_spares[2];
 
 std::optional<Block> MakeHeaderedBlock(std::int32_t width, std::int32_t height, int bitCount,
                                        bool clearPixels) {
@@ -57,17 +58,21 @@ std::optional<Block> MakeBlockToFill(std::int32_t width, std::int32_t height, in
 void GiveBackBlock(Block&& block) {
     Block given = std::move(block);
     block.clear();
-    if (given.capacity() >= kSpareMin && given.capacity() <= kSpareMax)
-        t_spare = std::move(given); // the spare it replaces is freed
+    if (given.capacity() < kSpareMin || given.capacity() > kSpareMax)
+        return;
+    t_spares[1] = std::move(t_spares[0]); // the older spare is freed
+    t_spares[0] = std::move(given);
 }
 
 Block TakeBlock(std::size_t size) {
-    const std::size_t capacity = t_spare.capacity();
-    if (size >= kSpareMin && capacity >= size && capacity <= 2 * size + kSpareSlack) {
-        Block block = std::move(t_spare);
-        t_spare = Block();
-        block.resize(size); // clears only what lies beyond the spare's old size
-        return block;
+    for (Block& spare : t_spares) {
+        const std::size_t capacity = spare.capacity();
+        if (size >= kSpareMin && capacity >= size && capacity <= 2 * size + kSpareSlack) {
+            Block block = std::move(spare);
+            spare = Block();
+            block.resize(size); // clears only what lies beyond the spare's old size
+            return block;
+        }
     }
     return Block(size);
 }

@@ -42,6 +42,7 @@ struct TapTable {
     std::int32_t width = 0; // taps per output, rounded up for the dot-product kernels
     std::vector<std::int32_t> start;
     std::vector<std::int16_t> weight; // width per output
+    std::vector<std::int32_t> taps;   // per output: from start to its last tap, at most width
     std::vector<std::uint8_t> halving;
     // Consecutive outputs of one kind, in order: [first, last) halving or not.
     struct Segment {
@@ -49,6 +50,7 @@ struct TapTable {
         bool halving;
     };
     std::vector<Segment> segments;
+    bool halves = false; // some outputs are halving ones
 };
 
 // Exact floor, ceiling and rounding half away from zero of doubles well inside the 64-bit range, as
@@ -117,11 +119,13 @@ TapTable MakeTaps(std::int32_t srcSize, std::int32_t dstSize) {
     table.start.resize(static_cast<std::size_t>(dstSize));
     table.weight.assign(static_cast<std::size_t>(dstSize) * static_cast<std::size_t>(table.width), 0);
     table.halving.assign(static_cast<std::size_t>(dstSize), 0);
+    table.taps.resize(static_cast<std::size_t>(dstSize));
     for (std::int32_t i = 0; i < dstSize; ++i) {
         const Tap* t = &taps[first[static_cast<std::size_t>(i)]];
         const std::size_t count = first[static_cast<std::size_t>(i) + 1] - first[static_cast<std::size_t>(i)];
         const std::int32_t from = t[0].index;
         table.start[static_cast<std::size_t>(i)] = from;
+        table.taps[static_cast<std::size_t>(i)] = t[count - 1].index - from + 1;
         std::int16_t* weights =
             &table.weight[static_cast<std::size_t>(i) * static_cast<std::size_t>(table.width)];
         for (std::size_t k = 0; k < count; ++k)
@@ -130,6 +134,7 @@ TapTable MakeTaps(std::int32_t srcSize, std::int32_t dstSize) {
                              t[0].weight == 2048 && t[1].weight == 6144 && t[2].weight == 6144 &&
                              t[3].weight == 2048;
         table.halving[static_cast<std::size_t>(i)] = halving ? 1 : 0;
+        table.halves = table.halves || halving;
         if (table.segments.empty() || table.segments.back().halving != halving)
             table.segments.push_back({i, i + 1, halving});
         else
@@ -189,6 +194,32 @@ DIB_VECTORISED void HalveDown(const std::uint8_t* a, const std::uint8_t* b, cons
         out[i] = static_cast<std::uint8_t>((a[i] + 3 * (b[i] + c[i]) + d[i] + 4) >> 3);
 }
 
+// Outputs [x0, x1) of interleaved 3-byte pixels, one tap at a time, reading only the row's own samples.
+void DotAcross3(const std::uint8_t* row, std::int32_t srcWidth, const TapTable& t, std::int32_t x0,
+                std::int32_t x1, std::uint8_t* out) {
+    const auto width = static_cast<std::size_t>(t.width);
+    for (std::int32_t x = x0; x < x1; ++x) {
+        const std::int32_t start = t.start[static_cast<std::size_t>(x)];
+        const std::int16_t* w = &t.weight[static_cast<std::size_t>(x) * width];
+        const auto taps = static_cast<std::size_t>(std::min<std::int32_t>(t.width, srcWidth - start));
+        std::int32_t acc[3] = {kHalf, kHalf, kHalf};
+        for (std::size_t k = 0; k < taps; ++k)
+            for (int c = 0; c < 3; ++c)
+                acc[c] += w[k] * row[3 * (static_cast<std::size_t>(start) + k) + static_cast<std::size_t>(c)];
+        for (int c = 0; c < 3; ++c)
+            out[3 * x + c] = static_cast<std::uint8_t>(std::clamp(acc[c] >> kWeightBits, 0, 255));
+    }
+}
+
+// The halving taps on interleaved 3-byte pixels; q is the first output's first tap.
+void HalveAcross3(const std::uint8_t* q, std::uint8_t* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t c = 0; c < 3; ++c) {
+            const std::uint8_t* p = q + 6 * i + c;
+            out[3 * i + c] = static_cast<std::uint8_t>((p[0] + 3 * (p[3] + p[6]) + p[9] + 4) >> 3);
+        }
+}
+
 // The dot-product kernels read each output's taps at plane + start - base.
 void DotAcrossPlain(const std::uint8_t* plane, std::int32_t base, const TapTable& t, std::int32_t x0,
                     std::int32_t x1, std::uint8_t* out) {
@@ -196,8 +227,9 @@ void DotAcrossPlain(const std::uint8_t* plane, std::int32_t base, const TapTable
     for (std::int32_t x = x0; x < x1; ++x) {
         const std::uint8_t* q = plane + (t.start[static_cast<std::size_t>(x)] - base);
         const std::int16_t* w = &t.weight[static_cast<std::size_t>(x) * width];
+        const std::int32_t taps = t.taps[static_cast<std::size_t>(x)];
         std::int32_t acc = kHalf;
-        for (std::size_t k = 0; k < width; ++k)
+        for (std::int32_t k = 0; k < taps; ++k)
             acc += w[k] * q[k];
         out[x] = static_cast<std::uint8_t>(std::clamp(acc >> kWeightBits, 0, 255));
     }
@@ -275,9 +307,15 @@ void DotAcross16(const std::uint8_t* plane, std::int32_t base, const TapTable& t
 void HalveAcrossAvx2(const std::uint8_t* q, std::uint8_t* out, std::size_t n) {
     const __m256i k13 = _mm256_set1_epi16(0x0301), k31 = _mm256_set1_epi16(0x0103);
     const __m256i eighth = _mm256_set1_epi16(4096);
-    std::size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
+    if (n < 32) {
+        HalveAcross(q, out, n);
+        return;
+    }
+    // The last block overlaps the one before it: outputs depend only on the source, so it is written
+    // twice with the same bytes.
+    for (std::size_t i = 0;; i = std::min(i + 32, n - 32)) {
         const std::uint8_t* p = q + 2 * i;
+        _mm_prefetch(reinterpret_cast<const char*>(p + 1024), _MM_HINT_T0);
         auto sixteen = [&](const std::uint8_t* at) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
@@ -286,8 +324,9 @@ void HalveAcrossAvx2(const std::uint8_t* q, std::uint8_t* out, std::size_t n) {
         };
         const __m256i packed = _mm256_packus_epi16(sixteen(p), sixteen(p + 32));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute4x64_epi64(packed, 0xD8));
+        if (i == n - 32)
+            break;
     }
-    HalveAcross(q + 2 * i, out + i, n - i);
 }
 
 // (a + 3 (b + c) + d + 4) >> 3 over rows, with the rows' bytes interleaved in pairs for byte multiplies.
@@ -295,8 +334,11 @@ void HalveDownAvx2(const std::uint8_t* a, const std::uint8_t* b, const std::uint
                    std::uint8_t* out, std::size_t n) {
     const __m256i k13 = _mm256_set1_epi16(0x0301), k31 = _mm256_set1_epi16(0x0103);
     const __m256i eighth = _mm256_set1_epi16(4096);
-    std::size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
+    if (n < 32) {
+        HalveDown(a, b, c, d, out, n);
+        return;
+    }
+    for (std::size_t i = 0;; i = std::min(i + 32, n - 32)) {
         auto load = [&](const std::uint8_t* r) {
             return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i));
         };
@@ -309,19 +351,73 @@ void HalveDownAvx2(const std::uint8_t* a, const std::uint8_t* b, const std::uint
         const __m256i packed =
             _mm256_packus_epi16(_mm256_mulhrs_epi16(lo, eighth), _mm256_mulhrs_epi16(hi, eighth));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+        if (i == n - 32)
+            break;
     }
-    HalveDown(a + i, b + i, c + i, d + i, out + i, n - i);
+}
+
+// Halving 3-byte pixels as they are stored: for outputs j and j + 1 in one 128-bit lane, the pixel pairs
+// (2j, 2j + 1) and (2j + 2, 2j + 3) interleaved channel by channel go through one byte multiply with
+// 1, 3 and the pairs (2j + 2, 2j + 3) and (2j + 4, 2j + 5) through one with 3, 1. `q` is pixel 2j - 1 of
+// the first output, with `avail` bytes readable from it; returns how many outputs were made.
+// Bytes [0, 16) from p in the low lane and [12, 28) in the high lane.
+inline __m256i LoadLanes(const std::uint8_t* p) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6));
+}
+
+std::size_t HalveAcross3Avx2(const std::uint8_t* q, std::size_t avail, std::uint8_t* out, std::size_t n) {
+    const __m256i pairs = _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1, 0, 3, 1, 4,
+                                           2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
+    const __m256i k13 = _mm256_set1_epi16(0x0301), k31 = _mm256_set1_epi16(0x0103);
+    const __m256i eighth = _mm256_set1_epi16(4096);
+    // After the pack each lane holds two groups of two outputs, six bytes and two zero bytes each.
+    const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1, 0, 1, 2,
+                                             3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
+    auto four = [&](const std::uint8_t* p) { // outputs of the pixel pairs from p on: 2 per lane
+        const __m256i a = _mm256_shuffle_epi8(LoadLanes(p), pairs);
+        const __m256i b = _mm256_shuffle_epi8(LoadLanes(p + 6), pairs);
+        const __m256i sum = _mm256_add_epi16(_mm256_maddubs_epi16(a, k13), _mm256_maddubs_epi16(b, k31));
+        return _mm256_mulhrs_epi16(sum, eighth);
+    };
+    std::size_t j = 0;
+    // The last load of eight outputs starts 30 bytes after their first pixel and reads 32.
+    for (; j + 8 <= n && 6 * j + 30 + 32 <= avail; j += 8) {
+        const std::uint8_t* p = q + 6 * j;
+        _mm_prefetch(reinterpret_cast<const char*>(p + 1024), _MM_HINT_T0); // the hardware's own comes late
+        const __m256i v0 = four(p), v1 = four(p + 24); // lanes: outputs 0-1 | 2-3 and 4-5 | 6-7
+        const __m256i low = _mm256_permute2x128_si256(v0, v1, 0x20),
+                      high = _mm256_permute2x128_si256(v0, v1, 0x31);
+        // Lane 0: outputs 0-3, lane 1: outputs 4-7, 12 bytes each, then the 24 bytes together.
+        const __m256i bytes = _mm256_shuffle_epi8(_mm256_packus_epi16(low, high), squeeze);
+        const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+        std::uint8_t* o = out + 3 * j;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(ordered));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 16), _mm256_extracti128_si256(ordered, 1));
+    }
+    return j;
 }
 
 #pragma GCC pop_options
 #endif
+
+// True when outputs [x0, x1) go to a vector kernel, which reads `width` samples from each start.
+bool VectorDot(std::int32_t x0, std::int32_t x1) {
+#ifdef DIB_HAVE_AVX2_KERNELS
+    return x1 - x0 >= 8 && UseAvx2Kernels();
+#else
+    (void)x0;
+    (void)x1;
+    return false;
+#endif
+}
 
 void DotAcross(const std::uint8_t* plane, std::int32_t base, const TapTable& t, std::int32_t x0,
                std::int32_t x1, std::uint8_t* out) {
     if (x0 >= x1)
         return;
 #ifdef DIB_HAVE_AVX2_KERNELS
-    if (UseAvx2Kernels()) {
+    if (VectorDot(x0, x1)) {
         if (t.width == 8)
             DotAcross8(plane, base, t, x0, x1, out);
         else
@@ -375,14 +471,41 @@ struct AcrossWork {
         const std::size_t planeSize = static_cast<std::size_t>(srcWidth) + kPlanePad;
         const auto sw = static_cast<std::size_t>(srcWidth), dw = static_cast<std::size_t>(dstWidth);
         if (channels == 1) {
-            PlaneAcross(row, 0, t, 0, inRow, out);
-            if (inRow < dstWidth) {
-                const std::int32_t from = t.start[static_cast<std::size_t>(inRow)];
-                std::memcpy(tail.data(), row + from, sw - static_cast<std::size_t>(from));
-                PlaneAcross(tail.data(), from, t, inRow, dstWidth, out);
+            for (const TapTable::Segment& s : t.segments) {
+                if (s.halving) {
+                    Halve(row + t.start[static_cast<std::size_t>(s.first)], out + s.first,
+                          static_cast<std::size_t>(s.last - s.first));
+                } else if (!VectorDot(s.first, s.last)) {
+                    DotAcrossPlain(row, 0, t, s.first, s.last, out); // reads its own taps only
+                } else {
+                    const std::int32_t split = std::clamp(inRow, s.first, s.last);
+                    DotAcross(row, 0, t, s.first, split, out);
+                    if (split < s.last) {
+                        const std::int32_t from = t.start[static_cast<std::size_t>(split)];
+                        std::memcpy(tail.data(), row + from, sw - static_cast<std::size_t>(from));
+                        DotAcross(tail.data(), from, t, split, s.last, out);
+                    }
+                }
             }
             return;
         }
+#ifdef DIB_HAVE_AVX2_KERNELS
+        if (t.halves && UseAvx2Kernels()) {
+            // A halving: the pixels as they are stored, the edge outputs tap by tap.
+            for (const TapTable::Segment& s : t.segments) {
+                if (!s.halving) {
+                    DotAcross3(row, srcWidth, t, s.first, s.last, out);
+                    continue;
+                }
+                const auto from = static_cast<std::size_t>(t.start[static_cast<std::size_t>(s.first)]) * 3;
+                const auto count = static_cast<std::size_t>(s.last - s.first);
+                std::uint8_t* o = out + 3 * static_cast<std::size_t>(s.first);
+                const std::size_t done = HalveAcross3Avx2(row + from, 3 * sw - from, o, count);
+                HalveAcross3(row + from + 6 * done, o + 3 * done, count - done);
+            }
+            return;
+        }
+#endif
         std::uint8_t* b = planes.data();
         SplitPlanes(row, b, b + planeSize, b + 2 * planeSize, sw);
         std::uint8_t* o = outPlanes.data();
@@ -452,7 +575,8 @@ void ResampleBand(const ConstDibView& src, const DibView& dst, const TapTable& a
             if (r > made) {
                 // Rows are needed in increasing order; a row that no tap needs is never made.
                 if (r + 1 < src.height)
-                    PrefetchBytes(src.Row(static_cast<std::int32_t>(r + 1)), src.RowBytes());
+                    PrefetchBytes(src.Row(static_cast<std::int32_t>(r + 1)),
+                                  std::min<std::size_t>(src.RowBytes(), 2048));
                 work.Row(src.Row(static_cast<std::int32_t>(r)), across, &ring[slot * n]);
                 made = r;
             }
