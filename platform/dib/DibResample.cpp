@@ -51,6 +51,13 @@ struct TapTable {
     };
     std::vector<Segment> segments;
     bool halves = false; // some outputs are halving ones
+    // Enlargements: every output has at most two taps and the taps of each group of 16 outputs lie
+    // within 16 samples from groupBase, so one byte shuffle gathers them (pairMask, 32 bytes a group)
+    // and one multiply applies pairWeight (the two weights of an output as 16-bit halves).
+    bool pairs = false;
+    std::vector<std::int32_t> groupBase;
+    std::vector<std::uint8_t> pairMask;
+    std::vector<std::int32_t> pairWeight;
 };
 
 // Exact floor, ceiling and rounding half away from zero of doubles well inside the 64-bit range, as
@@ -66,6 +73,38 @@ std::int64_t CeilOf(double x) {
 std::int64_t RoundOf(double x) { // x >= 0; x - trunc(x) is exact
     const auto r = static_cast<std::int64_t>(x);
     return x - static_cast<double>(r) >= 0.5 ? r + 1 : r;
+}
+
+void AddPairs(TapTable& t, std::int32_t dstSize) {
+    if (t.halves || dstSize < 16)
+        return;
+    for (std::int32_t i = 0; i < dstSize; ++i)
+        if (t.taps[static_cast<std::size_t>(i)] > 2)
+            return;
+    const std::int32_t groups = dstSize / 16;
+    for (std::int32_t g = 0; g < groups; ++g)
+        if (t.start[static_cast<std::size_t>(16 * g + 15)] + 1 - t.start[static_cast<std::size_t>(16 * g)] >
+            15)
+            return;
+    t.pairs = true;
+    t.groupBase.resize(static_cast<std::size_t>(groups));
+    t.pairMask.resize(static_cast<std::size_t>(groups) * 32);
+    t.pairWeight.resize(static_cast<std::size_t>(dstSize));
+    for (std::int32_t i = 0; i < dstSize; ++i) {
+        const std::int16_t* w = &t.weight[static_cast<std::size_t>(i) * static_cast<std::size_t>(t.width)];
+        t.pairWeight[static_cast<std::size_t>(i)] =
+            static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(w[1])) << 16) |
+                                      static_cast<std::uint16_t>(w[0]));
+    }
+    for (std::int32_t g = 0; g < groups; ++g) {
+        const std::int32_t base = t.start[static_cast<std::size_t>(16 * g)];
+        t.groupBase[static_cast<std::size_t>(g)] = base;
+        for (std::int32_t j = 0; j < 16; ++j) {
+            const std::int32_t at = t.start[static_cast<std::size_t>(16 * g + j)] - base;
+            t.pairMask[static_cast<std::size_t>(32 * g + 2 * j)] = static_cast<std::uint8_t>(at);
+            t.pairMask[static_cast<std::size_t>(32 * g + 2 * j + 1)] = static_cast<std::uint8_t>(at + 1);
+        }
+    }
 }
 
 // Tent-filter taps, weights in 1/16384 summing to exactly 16384 (the definition of the operation).
@@ -140,6 +179,7 @@ TapTable MakeTaps(std::int32_t srcSize, std::int32_t dstSize) {
         else
             table.segments.back().last = i + 1;
     }
+    AddPairs(table, dstSize);
     return table;
 }
 
@@ -218,6 +258,13 @@ void HalveAcross3(const std::uint8_t* q, std::uint8_t* out, std::size_t n) {
             const std::uint8_t* p = q + 6 * i + c;
             out[3 * i + c] = static_cast<std::uint8_t>((p[0] + 3 * (p[3] + p[6]) + p[9] + 4) >> 3);
         }
+}
+
+DIB_VECTORISED void TwoDown(const std::uint8_t* a, const std::uint8_t* b, std::int32_t wa, std::int32_t wb,
+                            std::uint8_t* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] =
+            static_cast<std::uint8_t>(std::clamp((kHalf + wa * a[i] + wb * b[i]) >> kWeightBits, 0, 255));
 }
 
 // The dot-product kernels read each output's taps at plane + start - base.
@@ -356,6 +403,57 @@ void HalveDownAvx2(const std::uint8_t* a, const std::uint8_t* b, const std::uint
     }
 }
 
+// clamp((8192 + wa a + wb b) >> 14) over two rows: the rows' bytes interleaved in pairs, widened to 16 bits
+// and multiplied by the weight pair in one step.
+void TwoDownAvx2(const std::uint8_t* a, const std::uint8_t* b, std::int32_t wa, std::int32_t wb,
+                 std::uint8_t* out, std::size_t n) {
+    const __m256i w = _mm256_set1_epi32((wb << 16) | (wa & 0xFFFF));
+    const __m256i half = _mm256_set1_epi32(kHalf);
+    const __m256i zero = _mm256_setzero_si256();
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        const __m256i lo = _mm256_unpacklo_epi8(va, vb), hi = _mm256_unpackhi_epi8(va, vb); // a b a b ...
+        auto sums = [&](__m256i pairs, bool high) {
+            const __m256i words =
+                high ? _mm256_unpackhi_epi8(pairs, zero) : _mm256_unpacklo_epi8(pairs, zero);
+            return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(words, w), half), kWeightBits);
+        };
+        // Within each lane: bytes 0-3, 4-7 of lo, then 8-11, 12-15 of hi, in order after the packs.
+        const __m256i low16 = _mm256_packs_epi32(sums(lo, false), sums(lo, true));
+        const __m256i high16 = _mm256_packs_epi32(sums(hi, false), sums(hi, true));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(low16, high16));
+    }
+    TwoDown(a + i, b + i, wa, wb, out + i, n - i);
+}
+
+// Outputs of whole groups of 16 from a plane with at least 16 readable samples after each group's base;
+// the rest of the outputs are left to the caller. Returns the outputs made.
+std::int32_t PairsAcrossAvx2(const std::uint8_t* plane, const TapTable& t, std::uint8_t* out) {
+    const __m256i half = _mm256_set1_epi32(kHalf);
+    const auto groups = static_cast<std::int32_t>(t.groupBase.size());
+    for (std::int32_t g = 0; g < groups; ++g) {
+        const __m128i src = _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(plane + t.groupBase[static_cast<std::size_t>(g)]));
+        const std::uint8_t* mask = &t.pairMask[static_cast<std::size_t>(g) * 32];
+        const __m128i ma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask));
+        const __m128i mb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + 16));
+        const std::int32_t* w = &t.pairWeight[static_cast<std::size_t>(g) * 16];
+        const __m256i wa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
+        const __m256i wb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 8));
+        auto eight = [&](__m128i m, __m256i weights) {
+            const __m256i taps = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(src, m));
+            return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(taps, weights), half), kWeightBits);
+        };
+        const __m256i words =
+            _mm256_permute4x64_epi64(_mm256_packs_epi32(eight(ma, wa), eight(mb, wb)), 0xD8);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * g), _mm256_castsi256_si128(bytes));
+    }
+    return 16 * groups;
+}
+
 // Halving 3-byte pixels as they are stored: for outputs j and j + 1 in one 128-bit lane, the pixel pairs
 // (2j, 2j + 1) and (2j + 2, 2j + 3) interleaved channel by channel go through one byte multiply with
 // 1, 3 and the pairs (2j + 2, 2j + 3) and (2j + 4, 2j + 5) through one with 3, 1. `q` is pixel 2j - 1 of
@@ -440,6 +538,13 @@ void Halve(const std::uint8_t* q, std::uint8_t* out, std::size_t n) {
 // everything else by dot products.
 void PlaneAcross(const std::uint8_t* plane, std::int32_t base, const TapTable& t, std::int32_t x0,
                  std::int32_t x1, std::uint8_t* out) {
+#ifdef DIB_HAVE_AVX2_KERNELS
+    if (t.pairs && base == 0 && x0 == 0 && UseAvx2Kernels()) {
+        x0 = PairsAcrossAvx2(plane, t, out);
+        DotAcrossPlain(plane, base, t, x0, x1, out);
+        return;
+    }
+#endif
     for (const TapTable::Segment& s : t.segments) {
         const std::int32_t first = std::max(s.first, x0), last = std::min(s.last, x1);
         if (first >= last)
@@ -470,6 +575,12 @@ struct AcrossWork {
     void Row(const std::uint8_t* row, const TapTable& t, std::uint8_t* out) {
         const std::size_t planeSize = static_cast<std::size_t>(srcWidth) + kPlanePad;
         const auto sw = static_cast<std::size_t>(srcWidth), dw = static_cast<std::size_t>(dstWidth);
+        if (channels == 1 && t.pairs && UseAvx2Kernels()) {
+            // The shuffles read 16 samples from each group's start: from the padded plane.
+            std::memcpy(planes.data(), row, sw);
+            PlaneAcross(planes.data(), 0, t, 0, dstWidth, out);
+            return;
+        }
         if (channels == 1) {
             for (const TapTable::Segment& s : t.segments) {
                 if (s.halving) {
@@ -532,13 +643,6 @@ DIB_VECTORISED void FourDown(const std::uint8_t* const* r, const std::int16_t* w
             std::clamp((kHalf + w0 * a[i] + w1 * b[i] + w2 * c[i] + w3 * d[i]) >> kWeightBits, 0, 255));
 }
 
-DIB_VECTORISED void TwoDown(const std::uint8_t* a, const std::uint8_t* b, std::int32_t wa, std::int32_t wb,
-                            std::uint8_t* out, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] =
-            static_cast<std::uint8_t>(std::clamp((kHalf + wa * a[i] + wb * b[i]) >> kWeightBits, 0, 255));
-}
-
 DIB_VECTORISED void AddDown(std::int32_t* acc, const std::uint8_t* a, const std::uint8_t* b, std::int32_t wa,
                             std::int32_t wb, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
@@ -594,8 +698,14 @@ void ResampleBand(const ConstDibView& src, const DibView& dst, const TapTable& a
         } else if (rows.size() == 1 && weights[0] == kOne) {
             std::memcpy(out, rows[0], n);
         } else if (rows.size() <= 2) {
-            TwoDown(rows[0], rows.size() == 2 ? rows[1] : rows[0], weights[0],
-                    rows.size() == 2 ? weights[1] : 0, out, n);
+#ifdef DIB_HAVE_AVX2_KERNELS
+            if (UseAvx2Kernels())
+                TwoDownAvx2(rows[0], rows.size() == 2 ? rows[1] : rows[0], weights[0],
+                            rows.size() == 2 ? weights[1] : 0, out, n);
+            else
+#endif
+                TwoDown(rows[0], rows.size() == 2 ? rows[1] : rows[0], weights[0],
+                        rows.size() == 2 ? weights[1] : 0, out, n);
         } else if (rows.size() <= 4) {
             while (rows.size() < 4) {
                 rows.push_back(rows[0]);
