@@ -26,3 +26,9 @@ function(orvex_library name)
     target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_LIBS})
   endif()
 endfunction()
+
+# The program build (RelWithDebInfo) keeps its debug information but is optimised as the benchmark
+# build (Release) is, so what the benchmarks measure is what runs.
+foreach(lang C CXX)
+  string(REPLACE "-O2" "-O3" CMAKE_${lang}_FLAGS_RELWITHDEBINFO "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+endforeach()
