@@ -35,30 +35,30 @@ CNewStudyDlg::CNewStudyDlg(FrameServices& frame, QWidget* parent) : QDialog(pare
     dlgplace::Placer place(this, 298, 236);
 
     // The group boxes first, so the controls inside them lie above them.
-    place.Place(new QGroupBox(this), 1145, 7, 5, 205, 72);
-    place.Place(new QGroupBox(this), 1177, 220, 5, 71, 72);
-    place.Place(new QGroupBox(this), 1146, 7, 80, 284, 80);
+    place.Place(new QGroupBox(this), 1145, 7, 5, 205, 74);
+    place.Place(new QGroupBox(this), 1177, 220, 5, 71, 74);
+    place.Place(new QGroupBox(this), 1146, 7, 82, 284, 78);
     place.Place(new QGroupBox(this), 1147, 7, 164, 284, 66);
 
-    m_newPatient = place.Place(new QCheckBox(this), kNewPatient, 15, 16, 150, 10);
-    place.Place(new QLabel(this), 1136, 15, 32, 55, 8);
-    place.Place(new QLineEdit(this), kLastName, 72, 30, 132, 12);
-    place.Place(new QLabel(this), 1137, 15, 46, 55, 8);
-    place.Place(new QLineEdit(this), kFirstName, 72, 44, 132, 12);
-    place.Place(new QLabel(this), 1144, 15, 60, 55, 8);
-    place.Place(new QLineEdit(this), kPatientNo, 72, 58, 132, 12);
+    m_newPatient = place.Place(new QCheckBox(this), kNewPatient, 15, 19, 150, 10);
+    place.Place(new QLabel(this), 1136, 15, 35, 55, 8);
+    place.Place(new QLineEdit(this), kLastName, 72, 33, 132, 12);
+    place.Place(new QLabel(this), 1137, 15, 49, 55, 8);
+    place.Place(new QLineEdit(this), kFirstName, 72, 47, 132, 12);
+    place.Place(new QLabel(this), 1144, 15, 63, 55, 8);
+    place.Place(new QLineEdit(this), kPatientNo, 72, 61, 132, 12);
 
-    auto* ok = place.Place(new QPushButton(this), kOk, 230, 16, 50, 14);
-    auto* keyboard = place.Place(new QPushButton(this), kKeyboard, 230, 36, 50, 14);
-    auto* cancel = place.Place(new QPushButton(this), kCancel, 230, 56, 50, 14);
+    auto* ok = place.Place(new QPushButton(this), kOk, 230, 19, 50, 14);
+    auto* keyboard = place.Place(new QPushButton(this), kKeyboard, 230, 38, 50, 14);
+    auto* cancel = place.Place(new QPushButton(this), kCancel, 230, 57, 50, 14);
     ok->setDefault(true);
 
-    m_tree = place.Place(new QTreeWidget(this), kLayoutTree, 15, 92, 90, 62);
+    m_tree = place.Place(new QTreeWidget(this), kLayoutTree, 15, 95, 90, 59);
     m_tree->setHeaderHidden(true);
     m_tree->setRootIsDecorated(true);
     m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tree->setIconSize(QSize(16, 16));
-    m_preview = place.Place(new LayoutPreview(this), kPreview, 112, 92, 171, 62);
+    m_preview = place.Place(new LayoutPreview(this), kPreview, 112, 95, 171, 59);
 
     place.Place(new QLabel(this), 1141, 15, 178, 50, 8);
     place.Place(new QLineEdit(this), kStudyNo, 68, 176, 78, 12);
@@ -68,7 +68,8 @@ CNewStudyDlg::CNewStudyDlg(FrameServices& frame, QWidget* parent) : QDialog(pare
     place.Place(new QLineEdit(this), kComments, 68, 194, 215, 12);
 
     connect(m_newPatient, &QCheckBox::clicked, this, ui::Guarded([this] { OnNewPatient(); }, "New patient"));
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, ui::Guarded([this] { OnSelchangedTree(); }));
+    // The selection, not the current item: a click makes the item current before it selects it.
+    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, ui::Guarded([this] { OnSelchangedTree(); }));
     connect(ok, &QPushButton::clicked, this, ui::Guarded([this] { OnOK(); }, "New study"));
     connect(keyboard, &QPushButton::clicked, this, ui::Guarded([] { OpenOnScreenKeyboard(); }));
     connect(cancel, &QPushButton::clicked, this, ui::Guarded([this] { OnCancel(); }));
@@ -136,8 +137,8 @@ void CNewStudyDlg::OnNewPatient() {
 }
 
 std::int32_t CNewStudyDlg::SelectedLayout() const {
-    const QTreeWidgetItem* item = m_tree->currentItem();
-    return item && item->isSelected() ? item->data(0, Qt::UserRole).toInt() : 0;
+    const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
+    return selected.isEmpty() ? 0 : selected.front()->data(0, Qt::UserRole).toInt();
 }
 
 void CNewStudyDlg::OnSelchangedTree() {

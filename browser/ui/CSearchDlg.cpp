@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 using namespace searchdlg;
 
 namespace {
@@ -44,22 +46,22 @@ CSearchDlg::CSearchDlg(FrameServices& frame, QWidget* parent) : QDialog(parent),
     place.Place(new QGroupBox(this), 1176, 7, 54, 340, 84);
     place.Place(new QGroupBox(this), 1178, 354, 5, 70, 133);
 
-    place.Place(new QLabel(this), 1136, 15, 17, 55, 8);
-    place.Place(new QLineEdit(this), kLastName, 72, 15, 100, 12);
-    place.Place(new QLabel(this), 1144, 15, 33, 55, 8);
-    place.Place(new QLineEdit(this), kPatientNo, 72, 31, 100, 12);
+    place.Place(new QLabel(this), 1136, 15, 17, 63, 8);
+    place.Place(new QLineEdit(this), kLastName, 80, 15, 92, 12);
+    place.Place(new QLabel(this), 1144, 15, 33, 63, 8);
+    place.Place(new QLineEdit(this), kPatientNo, 80, 31, 92, 12);
     place.Place(new QLabel(this), 1137, 180, 17, 55, 8);
     place.Place(new QLineEdit(this), kFirstName, 237, 15, 100, 12);
 
     m_studyLevel = place.Place(new QCheckBox(this), kStudyLevel, 15, 64, 200, 10);
-    place.Place(new QLabel(this), 1138, 15, 80, 55, 8);
-    m_from = place.Place(MakeDatePicker(this), kDateFrom, 72, 78, 100, 13);
+    place.Place(new QLabel(this), 1138, 15, 80, 63, 8);
+    m_from = place.Place(MakeDatePicker(this), kDateFrom, 80, 78, 92, 13);
     place.Place(new QLabel(this), 1139, 180, 80, 55, 8);
     m_to = place.Place(MakeDatePicker(this), kDateTo, 237, 78, 100, 13);
-    place.Place(new QLabel(this), 1141, 15, 99, 55, 8);
-    place.Place(new QLineEdit(this), kStudyNo, 72, 97, 100, 12);
-    place.Place(new QLabel(this), 1142, 15, 117, 55, 8);
-    place.Place(new QLineEdit(this), kAccessionNo, 72, 115, 100, 12);
+    place.Place(new QLabel(this), 1141, 15, 99, 63, 8);
+    place.Place(new QLineEdit(this), kStudyNo, 80, 97, 92, 12);
+    place.Place(new QLabel(this), 1142, 15, 117, 63, 8);
+    place.Place(new QLineEdit(this), kAccessionNo, 80, 115, 92, 12);
     place.Place(new QLabel(this), 1140, 180, 99, 55, 8);
     place.Place(new QLineEdit(this), kComments, 237, 97, 100, 12);
     place.Place(new QLabel(this), 1143, 180, 117, 55, 8);
@@ -156,6 +158,11 @@ void CSearchDlg::FillResultList() {
         items.push_back(new QTreeWidgetItem(texts));
     }
     m_list->addTopLevelItems(items);
+    // The columns keep their widths, but widen where the dialog font cuts a text short.
+    for (int i = 0; i < static_cast<int>(std::size(kResultColumns)); ++i) {
+        m_list->resizeColumnToContents(i);
+        m_list->setColumnWidth(i, std::max(kResultColumns[i].width, m_list->columnWidth(i)));
+    }
     m_list->setUpdatesEnabled(true);
 }
 

@@ -92,7 +92,10 @@ TEST_F(DialogsTest, ThePreviewPaintsTheGreySlotsOfTheSelectedLayout) {
     dialog.show();
     QTreeWidget* tree = dialog.Tree();
     for (const auto& [item, slotCount] : {std::pair{3, 18}, {4, 5}, {0, 20}, {2, 2}}) {
-        tree->setCurrentItem(tree->topLevelItem(item));
+        // Clicked as the user does: the item becomes current first and selected after.
+        const QRect itemRect = tree->visualItemRect(tree->topLevelItem(item));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, itemRect.center());
+        ASSERT_EQ(dialog.SelectedLayout(), item + 1);
         const std::vector<Rect> cells = dialog.Preview()->SlotRects();
         ASSERT_EQ(static_cast<int>(cells.size()), slotCount);
         const QImage picture = dialog.Preview()->grab().toImage();
