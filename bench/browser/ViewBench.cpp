@@ -103,7 +103,8 @@ public:
         void StartAcquisition() override {}
         bool StopAcquisition() override { return false; }
         bool IsAcquiring() const override { return false; }
-        void PollXrayAcquisition() override {}
+        XrayTick Tick(PictureViewService&, std::uint32_t) override { return {false, {}}; }
+        std::string OnSourceXray() override { return {}; }
     } xray;
 };
 
