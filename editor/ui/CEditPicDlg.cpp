@@ -162,7 +162,6 @@ int CEditPicDlg::CreateEditToolBar() {
     m_toolBar->setFloatable(false);
     m_toolBar->setIconSize(QSize(kToolbarImageSize, kToolbarImageSize));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_toolBar->setGeometry(0, 0, m_client->width(), kToolbarHeight);
 
     std::vector<QToolButton*> buttons;
     QSize size;
@@ -185,6 +184,9 @@ int CEditPicDlg::CreateEditToolBar() {
     size.setWidth(std::clamp(size.width(), kToolbarButtonMinWidth, kToolbarButtonMaxWidth));
     for (QToolButton* button : buttons)
         button->setFixedSize(size);
+    // 50 pixels high, or as high as the buttons with their texts under the images need.
+    m_toolBarHeight = std::max(kToolbarHeight, m_toolBar->sizeHint().height());
+    m_toolBar->setGeometry(0, 0, m_client->width(), m_toolBarHeight);
     m_toolBar->show();
     return 1;
 }

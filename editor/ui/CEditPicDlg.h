@@ -26,6 +26,7 @@ class QPainter;
 class QPushButton;
 class QToolBar;
 class QWidget;
+class QEvent;
 
 // The texts of the messages the dialog shows itself.
 inline constexpr const char* kSaveFailedText =
@@ -74,6 +75,10 @@ public:
 
     void reject() override;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
+public:
     int m_initIndex = 0;
 
     // For the openers and the tests.
@@ -96,12 +101,14 @@ private:
     void ResetModes();
     void PaintPictureArea(QPainter& painter);
     void Repaint();
+    bool FillsTheWorkArea() const;
 
     EditSession m_session;
     std::string m_language;
     QMenuBar* m_menuBar = nullptr;
     QWidget* m_client = nullptr;
     QToolBar* m_toolBar = nullptr;
+    int m_toolBarHeight = 0;
     QFrame* m_pictureStatic = nullptr; // control 1128
     QMenu* m_fileMenu = nullptr;       // popup 0
     QMenu* m_othersMenu = nullptr;     // popup 4: the modes of the picture area

@@ -5,6 +5,7 @@
 #include "editor/EditPicLayout.h"
 #include "platform/ui/PrintService.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -54,10 +55,11 @@ void CEditPicDlg::OnPaint(QPainter& painter) {
             [this] {
                 // Where no window manager carries out the maximised state the normal size fills
                 // the work area as well.
+                showMaximized();
                 if (const QScreen* screen =
                         this->screen() ? this->screen() : QGuiApplication::primaryScreen())
                     setGeometry(screen->availableGeometry());
-                showMaximized();
+                OnSize(); // the size may have stayed while the state changed
             },
             Qt::QueuedConnection);
     }
@@ -110,13 +112,30 @@ void CEditPicDlg::PaintPreview() {
         m_client->repaint(ToQRect(m_picRect));
 }
 
+bool CEditPicDlg::FillsTheWorkArea() const {
+    if (isMaximized())
+        return true;
+    // Without a window manager the maximised state is never carried out; the dialog then counts as
+    // maximised while it covers the work area, as the first paint made it.
+    const QScreen* shown = screen();
+    return shown != nullptr && frameGeometry().contains(shown->availableGeometry());
+}
+
+void CEditPicDlg::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // Leaving or entering the maximised state moves the picture area's edges even where the window
+    // keeps its size (no window manager).
+    if (event->type() == QEvent::WindowStateChange)
+        OnSize();
+}
+
 void CEditPicDlg::OnSize() {
     if (m_toolBar)
-        m_toolBar->setGeometry(0, 0, m_client->width(), kToolbarHeight);
+        m_toolBar->setGeometry(0, 0, m_client->width(), m_toolBarHeight);
     if (m_homeRect == Rect{})
         return;
     m_session.InvalidateDisplay();
-    m_picRect = PictureAreaFor(m_homeRect, m_client->width(), m_client->height(), isMaximized());
+    m_picRect = PictureAreaFor(m_homeRect, m_client->width(), m_client->height(), FillsTheWorkArea());
     m_pictureStatic->setGeometry(ToQRect(m_picRect));
     m_client->update();
 }

@@ -107,7 +107,11 @@ TEST_F(EditPicDlgTest, MenuAndToolbarCarryTheirCommandsAndInterfaceTexts) {
 
     QToolBar* toolBar = dialog->ToolBar();
     ASSERT_NE(toolBar, nullptr);
-    EXPECT_EQ(toolBar->geometry(), QRect(0, 0, dialog->ClientArea()->width(), kToolbarHeight));
+    EXPECT_EQ(toolBar->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(toolBar->width(), dialog->ClientArea()->width());
+    EXPECT_GE(toolBar->height(), kToolbarHeight);
+    // Every button shows its text whole under its image.
+    EXPECT_GE(toolBar->height(), toolBar->widgetForAction(toolBar->actions()[0])->height());
     const QList<QAction*> buttons = toolBar->actions();
     ASSERT_EQ(buttons.size(), 10);
     const auto layout = EditToolbarLayout();
@@ -194,11 +198,14 @@ TEST_F(EditPicDlgTest, APortraitPictureIsCentredWithGreyBandsInsideTheMaximisedI
     EXPECT_EQ(dialog->Session().DisplayCopy().GetHeight(), area.Height());
 }
 
-TEST_F(EditPicDlgTest, LeavingTheMaximisedStateReturnsThePictureAreaHome) {
+TEST_F(EditPicDlgTest, LeavingTheMaximisedStateReturnsThePictureAreaHomeAndCoveringTheScreenInsetsItAgain) {
     ASSERT_NO_FATAL_FAILURE(Open(1, 0));
     CEditPicDlg* dialog = dialog_.get();
     dialog->showNormal();
     QTRY_COMPARE_WITH_TIMEOUT(dialog->PicRect(), dialog->HomeRect(), 5000);
+    // Where no window manager carries out the maximised state, covering the work area counts.
+    dialog->setGeometry(dialog->screen()->availableGeometry());
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->PicRect().right, dialog->ClientArea()->width() - kMaximisedInset, 5000);
 }
 
 TEST_F(EditPicDlgTest, EditCommandsSetTheMenuStatesAndRepaintTheEditedPicture) {
