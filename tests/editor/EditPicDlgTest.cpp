@@ -345,4 +345,22 @@ TEST_F(EditPicDlgTest, PrintPictureGivesOnePdfPageWithThePictureOnIt) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "none.pdf"));
 }
 
+TEST_F(EditPicDlgTest, AnEditRefusedAtTheActionLimitSaysWhyAndChangesNothing) {
+    WriteStudy(1, g_curPatient);
+    CEditPicDlg dialog;
+    ASSERT_TRUE(dialog.OnInitDialog());
+    for (std::uint32_t k = 0; k < kMaxActions; ++k)
+        dialog.OnCommand(editcmd::kMirrorHorz);
+    ASSERT_TRUE(messages_->shown.empty());
+    dialog.OnCommand(editcmd::kRotate90);
+    ASSERT_EQ(messages_->shown.size(), 1u);
+    EXPECT_EQ(messages_->shown[0].text, kActionLimitText);
+    EXPECT_EQ(dialog.Session().History().saves[0].actionNum, kMaxActions);
+    // Saving makes room again.
+    dialog.OnCommand(editcmd::kSave);
+    dialog.OnCommand(editcmd::kRotate90);
+    EXPECT_EQ(messages_->shown.size(), 1u);
+    EXPECT_EQ(dialog.Session().History().saves[1].actionNum, 1u);
+}
+
 } // namespace
