@@ -80,7 +80,6 @@ public:
     std::optional<XrayBlink> BlinkNextCell(const PictureViewService& view);
 
     bool IsArmed() const { return m_armed; }
-    bool BlinkPhase() const { return m_blinkPhase; }
     // The id of the sensor opened last, as written to XraySensorID; its calibration files are used.
     const std::string& OpenedSensorId() const { return m_sensorId; }
 

@@ -7,30 +7,21 @@
 #include "app/CDiComApp.h"
 #include "app/CMainFrame.h"
 #include "browser/ui/CDiComView.h"
-#include "imagestore/StoreOutput.h"
 #include "platform/db/Connection.h"
-#include "platform/db/DatabaseFile.h"
 #include "platform/ui/ControlId.h"
-#include "platform/ui/ScriptedMessageBoxService.h"
 #include "records/DoDbRequest.h"
 #include "records/FieldText.h"
 #include "records/PatientContext.h"
-#include "records/PatientDb.h"
-#include "records/SearchResultList.h"
 #include "services/CommandIds.h"
 #include "settings/Settings.h"
 
-#include "DatabaseEnvironment.h"
-#include "app_test_support.h"
+#include "ScenarioSupport.h"
 #include "tests/imagestore/StoreTestSupport.h"
 
 #include <QAction>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTest>
-#include <QTimer>
 #include <QTreeView>
 
 #include <filesystem>
@@ -43,39 +34,18 @@ QPoint Centre(const Rect& r) {
     return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
-// A double click as the window system delivers it: press, release, double click, release.
-void DoubleClick(QWidget* widget, QPoint at) {
-    QTest::mousePress(widget, Qt::LeftButton, {}, at);
-    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
-    QMouseEvent twice(QEvent::MouseButtonDblClick, at, widget->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &twice);
-    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
-}
-
 // Runs `inDialog` on the X-ray Settings dialog once the command has opened it.
 void WhenSettingsOpen(std::function<void(CXraySettingsDlg&)> inDialog) {
-    QTimer::singleShot(0, [inDialog = std::move(inDialog)] {
-        if (auto* dialog = qobject_cast<CXraySettingsDlg*>(QApplication::activeModalWidget()))
+    WhenModalOpens([inDialog = std::move(inDialog)](QWidget* modal) {
+        if (auto* dialog = qobject_cast<CXraySettingsDlg*>(modal))
             inDialog(*dialog);
     });
 }
 
-class XrayScenarioTest : public AppScratch {
+class XrayScenarioTest : public ProgramFolderTest {
 protected:
     void SetUp() override {
-        AppScratch::SetUp();
-        messages_ = ui::ScriptedMessageBoxService::Install(messageScope_);
-        SetStoreSink([](StoreStream, std::string_view) {});
-        std::filesystem::copy_file(std::string(ORVEX_SOURCE_DIR) + "/res/WinText.ini", "WinText.ini");
-        Put("orvex.ini", "[Setting]\r\nLanguage=English\r\nDefaDevice=2\r\nXrayTimeout=20\r\n"
-                         "[Devices]\r\nSimulatedSensor=1\r\n");
-        db::CreateDatabaseFile("orvex.mdb",
-                               testsupport::ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/schema.sql"));
-        g_curPatient.Clear();
-        g_searchResults.Clear();
-        g_patientDb.SetClock([] { return *MakeDateTime(CivilDateTime{2024, 3, 5, 10, 0, 0}); });
-
+        ProgramFolderTest::SetUp();
         // Today's patient with a new 2 x 2 study.
         ASSERT_TRUE(g_patientDb.Connect());
         DbRequest r{};
@@ -88,18 +58,7 @@ protected:
         g_patientDb.Close();
         g_curPatient.Clear();
     }
-    void TearDown() override {
-        g_patientDb.Close();
-        g_patientDb.SetClock({});
-        g_curPatient.Clear();
-        g_searchResults.Clear();
-        SetStoreSink({});
-        AppScratch::TearDown();
-    }
 
-    std::unique_ptr<ui::ScopedMessageBoxService> messageScope_;
-    std::shared_ptr<ui::ScriptedMessageBoxService::Log> messages_;
-    DatabaseEnvironment env_;
     std::int32_t patientId_ = 0;
 };
 
@@ -130,7 +89,7 @@ TEST_F(XrayScenarioTest, FourExposuresFillANewTwoByTwoStudy) {
 
         // A double click on slot 1 starts the acquisition and its timer.
         view->EnsureLayout();
-        DoubleClick(view, Centre(view->Controller().Cells().CellRect(0)));
+        DoubleClickAt(view, Centre(view->Controller().Cells().CellRect(0)));
         EXPECT_TRUE(view->IsAcquiring());
         EXPECT_TRUE(view->AcquisitionTimerActive());
         EXPECT_EQ(frame->statusBar()->currentMessage(), "");
