@@ -83,11 +83,13 @@ void ScanController::FinishScan() {
         return; // cancelled or failed: nothing else happens
     if (m_scanned.Load(m_scanFile) && m_scanned.GetDib() != nullptr && !m_scanned.GetDib()->IsEmpty()) {
         m_pending = true;
+        ++m_scanSerial;
         return;
     }
     // Nothing that cannot be saved is kept or shown.
     m_scanned.m_pDib.reset();
     m_pending = false;
+    ++m_scanSerial;
 }
 
 void ScanController::Scan(bool withSetup) {

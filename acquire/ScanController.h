@@ -74,6 +74,8 @@ public:
     bool SelectScannerEnabled() const { return !m_scanning; }
     // The picture of the last scan that loaded, shown in the preview; null when there is none.
     const CDib* ScannedPicture() const;
+    // Counts the scans that loaded, so a view knows when the picture was replaced.
+    std::uint64_t ScanSerial() const { return m_scanSerial; }
     std::int32_t PictureLimit() const { return m_pictureLimit; }
 
 private:
@@ -89,4 +91,5 @@ private:
     CTif m_scanned;
     bool m_pending = false;
     bool m_scanning = false;
+    std::uint64_t m_scanSerial = 0;
 };

@@ -83,6 +83,10 @@ std::vector<std::string> VideoCaptureController::EnumerateDevices() {
     m_devices = m_backend.EnumerateDevices();
     if (m_devices.size() > VideoBackend::kMaxDevices)
         m_devices.resize(VideoBackend::kMaxDevices);
+    return DeviceNames();
+}
+
+std::vector<std::string> VideoCaptureController::DeviceNames() const {
     std::vector<std::string> names;
     for (const VideoDeviceInfo& device : m_devices)
         names.push_back(device.name);
@@ -121,6 +125,7 @@ bool VideoCaptureController::ConnectGrabber(const std::optional<VideoFormat>& fo
         StopGraph();
     if (format)
         m_source->SetFormat(*format); // a format the device refuses leaves the one in use
+    m_streamWanted = true;
     StartStream();
     return m_graphRunning;
 }
@@ -129,6 +134,7 @@ void VideoCaptureController::StopGraph() {
     if (m_source)
         m_source->Stop(); // joins the streaming thread: no frame is written after this
     m_graphRunning = false;
+    m_streamWanted = false;
     m_preview->Clear();
     if (State() == CAPTURE_WRITTEN)
         StoreCapturedFrame();
@@ -159,10 +165,10 @@ void VideoCaptureController::OnTimer() {
     if (m_messageOpen || m_closed)
         return;
     // A stream whose start failed, or that ended by itself (the device went away), is joined and
-    // run again.
-    if (m_source && !m_source->IsRunning()) {
+    // run again; not one stopped on purpose (while its format is chosen).
+    if (m_source && m_streamWanted && !m_source->IsRunning()) {
         StopGraph();
-        StartStream();
+        ConnectGrabber(std::nullopt);
     }
     // Both ways of the button are read, and the register cleared for every press it shows, so a
     // refused press is not taken again at the next tick.

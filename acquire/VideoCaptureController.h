@@ -80,7 +80,7 @@ public:
     // the button watcher. Any previous graph is released first.
     void BuildGraph(int index);
     // Starts the stream with `format` when given (else as the device stands); false when it did
-    // not start (the timer tries again).
+    // not start (the timer tries again until the graph is stopped).
     bool ConnectGrabber(const std::optional<VideoFormat>& format);
     // Stops the stream and joins its thread. Then a frame already written is stored, and a request
     // whose frame never came goes back to idle, so no capture is lost or left hanging.
@@ -93,8 +93,8 @@ public:
     // The Capture button (and a press of the camera's button): a capture is requested while none
     // is in flight, the stream runs and the study is below its limit; at the limit MSG_MAX_PICNUM.
     void OnCapture();
-    // Timer 1: runs a stream whose start failed, then takes a press of the camera's button (the
-    // watcher's flag or the chip's register; the register is cleared for every press taken,
+    // Timer 1: runs a stream whose start failed (or that ended by itself), then takes a press of the camera's
+    // button (the watcher's flag or the chip's register; the register is cleared for every press taken,
     // refused ones included). It does nothing while one of its own message boxes is open, so a
     // box is never opened inside another.
     void OnTimer();
@@ -114,6 +114,8 @@ public:
     CSampleGrabberCB& Grabber() { return *m_grabber; }
     CaptureState State() const { return m_grabber->State(); }
     int DeviceCount() const { return static_cast<int>(m_devices.size()); }
+    // The names of the devices listed, in list order.
+    std::vector<std::string> DeviceNames() const;
     // The list entry whose graph was built last, or -1.
     int CurrentDevice() const { return m_currentDevice; }
     std::int32_t PictureLimit() const { return m_pictureLimit; }
@@ -144,6 +146,7 @@ private:
     int m_currentDevice = -1;
     std::unique_ptr<VideoSource> m_source;
     bool m_graphRunning = false;
+    bool m_streamWanted = false; // connected and not stopped on purpose: the timer keeps it running
     bool m_registerOpen = false; // etLib2_Init was called
     bool m_messageOpen = false;
     bool m_closed = false;

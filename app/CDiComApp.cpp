@@ -12,6 +12,8 @@
 #include "browser/ui/CDiComView.h"
 #include "browser/ui/CShowInfo.h"
 #include "browser/ui/CTeethLocationDlg.h"
+#include "platform/cambutton/SimCamButton.h"
+#include "platform/devices/DeviceConfig.h"
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/MessageBoxService.h"
 #include "records/DoDbRequest.h"
@@ -20,6 +22,7 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <filesystem>
 #include <system_error>
 
@@ -83,6 +86,9 @@ CDiComApp::StartResult CDiComApp::InitInstance() {
             m_frame->BringToFront();
     });
     m_env.ChangeToProgramFolder(); // a failure is not reported; the start-up goes on
+    // A simulated camera button takes its presses from outside the program: kill -USR1 <pid>.
+    if (DeviceConfig::Read().simulatedCamButton)
+        SimCamButton::InstallPressSignal(SIGUSR1);
     if (!m_env.ConnectDatabase()) {
         ui::ShowMessageBox(kDatabaseFailureMessage, ui::MsgButtons::Ok);
         return StartResult::DatabaseFailed;

@@ -10,9 +10,10 @@ endif()
 if(EXISTS "${SOURCE_DIR}/res/orvex.ini" AND NOT EXISTS "${PROGRAM_DIR}/orvex.ini")
   file(COPY_FILE "${SOURCE_DIR}/res/orvex.ini" "${PROGRAM_DIR}/orvex.ini")
   # The staged folder is for trying the workstation: the simulated sensor (its generated frame),
-  # camera and scanner stand beside the real devices. A plain install has no [Devices] section.
+  # camera with its simulated button (kill -USR1 presses it) and scanner stand beside the real
+  # devices. A plain install has no [Devices] section.
   file(APPEND "${PROGRAM_DIR}/orvex.ini"
-       "\n[Devices]\nSimulatedSensor=1\nSensorFrames=\nSimulatedCamera=1\nSimulatedScanner=1\n")
+       "\n[Devices]\nSimulatedSensor=1\nSensorFrames=\nSimulatedCamera=1\nSimulatedScanner=1\nSimulatedCamButton=1\n")
 endif()
 
 # An empty database from the schema, only when none stands in the folder (never overwritten).

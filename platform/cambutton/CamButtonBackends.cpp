@@ -7,7 +7,8 @@
 
 std::shared_ptr<CamButtonSource> CreateCamButtonSource(const DeviceConfig& config) {
     if (config.simulatedCamButton)
-        return std::make_shared<SimCamButton>();
+        return SimCamButton::Shared(); // the one a signal presses
+
     return std::make_shared<EvdevCamButtonSource>(EvdevCamButtonSource::kInputFolder, config.camButtonDevice);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The camera-button backends the [Devices] settings select: with SimulatedCamButton=1 a
-// simulated button and chip register, otherwise the machine's input devices (only the one that
-// CamButtonDevice names, when it names one) and no register.
+// simulated button (the process's shared one) and chip register, otherwise the machine's input devices (only
+// the one that CamButtonDevice names, when it names one) and no register.
 
 #include "platform/cambutton/CamButtonSource.h"
 #include "platform/cambutton/CamChipRegister.h"

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -47,6 +48,19 @@ private:
     std::shared_ptr<SimCamButton::State> m_state;
 };
 
+// The shared button's press descriptor for the signal handler, which may touch nothing else.
+std::atomic<int> g_sharedPressFd{-1};
+
+void PressFromSignal(int) {
+    const int fd = g_sharedPressFd.load();
+    if (fd < 0)
+        return;
+    const int saved = errno;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(fd, &one, sizeof one);
+    errno = saved;
+}
+
 } // namespace
 
 SimCamButton::State::~State() {
@@ -83,4 +97,19 @@ std::unique_ptr<CamButtonDevice> SimCamButton::Open(const CamButtonInterface& de
     if (!m_state->present || m_state->pressFd < 0 || device.path != kPath)
         return nullptr;
     return std::make_unique<SimCamButtonDevice>(m_state);
+}
+
+std::shared_ptr<SimCamButton> SimCamButton::Shared() {
+    // Never destroyed: a signal may come at any time until the process has ended.
+    static auto* const shared = new std::shared_ptr<SimCamButton>(std::make_shared<SimCamButton>());
+    return *shared;
+}
+
+bool SimCamButton::InstallPressSignal(int signalNumber) {
+    g_sharedPressFd = Shared()->m_state->pressFd;
+    struct sigaction action {};
+    action.sa_handler = PressFromSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(signalNumber, &action, nullptr) == 0;
 }

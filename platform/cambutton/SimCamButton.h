@@ -2,6 +2,10 @@
 // A simulated camera button: one present device that reports the camera key, pressed by
 // Press(). Its devices can be made to refuse registration, and the button can be taken away.
 // Counters tell tests how a worker used it. Thread-safe.
+//
+// The workstation's simulated button (SimulatedCamButton=1) is the one Shared() instance, so that
+// the running program can be given a press from outside: after InstallPressSignal, the signal
+// (SIGUSR1: `kill -USR1 <pid>`) presses it, as a press of the handpiece's button would.
 
 #include "platform/cambutton/CamButtonSource.h"
 
@@ -19,7 +23,14 @@ public:
     SimCamButton& operator=(const SimCamButton&) = delete;
 
     // One press of the button; a press while no device is open is kept for the next wait.
+    // Async-signal-safe.
     void Press();
+
+    // The process's simulated button; it lives until the process ends.
+    static std::shared_ptr<SimCamButton> Shared();
+    // From now on `signalNumber` presses the shared button instead of its default action.
+    // False when the handler cannot be installed.
+    static bool InstallPressSignal(int signalNumber);
     // Whether the button is listed (present).
     void SetPresent(bool present);
     // Whether the device refuses every registration.

@@ -433,6 +433,8 @@ TEST_F(CaptureControllerTest, TheFormatIsChosenOnlyWhileTheStreamRuns) {
     ASSERT_TRUE(wide);
     ASSERT_TRUE(capture.BeginFormatSetting());
     EXPECT_FALSE(capture.Source()->IsRunning());
+    capture.OnTimer(); // the timer leaves a stream stopped for its format alone
+    EXPECT_FALSE(capture.Source()->IsRunning());
     capture.EndFormatSetting(wide);
     EXPECT_TRUE(capture.IsGraphRunning());
     capture.OnCapture();

@@ -2,6 +2,7 @@
 // each scan button, the pending scan and the Save buttons, the study's limit, and scans that leave
 // no file, a file that does not load, or an old file that cannot be removed.
 #include "acquire/ScanController.h"
+#include "acquire/ScanOptionFields.h"
 #include "platform/scan/CImgScan.h"
 #include "platform/scan/SimScanBackend.h"
 
@@ -203,6 +204,60 @@ TEST_F(ScanControllerTest, AnOldScanFileThatCannotBeRemovedMeansNoScan) {
     EXPECT_EQ(calls.back(), "CloseScanSession");
     EXPECT_FALSE(dialog.IsPending());
     EXPECT_TRUE(dialog.SelectScannerEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ScanOptionFieldsTest, EachDescriptorGetsItsField) {
+    const auto option = [](ScanOptionType type, ScanConstraint constraint, int count = 1) {
+        ScanOption o;
+        o.type = type;
+        o.constraint = constraint;
+        o.count = count;
+        return o;
+    };
+    struct Case {
+        ScanOption option;
+        ScanField field;
+    };
+    const Case cases[] = {
+        {option(ScanOptionType::Group, ScanConstraint::None), ScanField::Section},
+        {option(ScanOptionType::Bool, ScanConstraint::None), ScanField::Check},
+        {option(ScanOptionType::Int, ScanConstraint::Range), ScanField::IntegerBox},
+        {option(ScanOptionType::Int, ScanConstraint::None), ScanField::IntegerBox},
+        {option(ScanOptionType::Fixed, ScanConstraint::Range), ScanField::DecimalBox},
+        {option(ScanOptionType::Int, ScanConstraint::NumberList), ScanField::NumberChoice},
+        {option(ScanOptionType::Fixed, ScanConstraint::NumberList), ScanField::NumberChoice},
+        {option(ScanOptionType::String, ScanConstraint::StringList), ScanField::TextChoice},
+        {option(ScanOptionType::String, ScanConstraint::None), ScanField::TextBox},
+        {option(ScanOptionType::Button, ScanConstraint::None), ScanField::Action},
+        {option(ScanOptionType::Int, ScanConstraint::Range, 256), ScanField::Summary}, // a gamma table
+        {option(ScanOptionType::Bool, ScanConstraint::None, 2), ScanField::Summary},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScanFieldFor(c.option), c.field) << static_cast<int>(c.option.type);
+
+    ScanOption resolution = option(ScanOptionType::Int, ScanConstraint::Range);
+    EXPECT_TRUE(ScanFieldEditable(resolution));
+    resolution.active = false;
+    EXPECT_FALSE(ScanFieldEditable(resolution));
+    resolution.active = true;
+    resolution.settable = false;
+    EXPECT_FALSE(ScanFieldEditable(resolution));
+    EXPECT_FALSE(ScanFieldEditable(option(ScanOptionType::Int, ScanConstraint::Range, 3)));
+    EXPECT_FALSE(ScanFieldEditable(option(ScanOptionType::Group, ScanConstraint::None)));
+
+    EXPECT_EQ(ScanNumberText(150.5, ScanOptionType::Fixed), "150.5");
+    EXPECT_EQ(ScanNumberText(75.0, ScanOptionType::Fixed), "75");
+    EXPECT_EQ(ScanNumberText(-0.00001, ScanOptionType::Fixed), "0");
+    EXPECT_EQ(ScanNumberText(215.9, ScanOptionType::Int), "215");
+    EXPECT_EQ(ScanUnitText(ScanOptionUnit::Dpi), "dpi");
+    EXPECT_EQ(ScanUnitText(ScanOptionUnit::None), "");
+    ScanOption table = option(ScanOptionType::Int, ScanConstraint::Range, 10);
+    table.values = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    EXPECT_EQ(ScanSummaryText(table, 3), "0 1 2 ...");
 }
 
 } // namespace

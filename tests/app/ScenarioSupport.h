@@ -35,7 +35,8 @@ inline void StageProgramFolder() {
     fs::copy_file(source / "res/WinText.ini", "WinText.ini");
     fs::copy_file(source / "res/orvex.ini", "orvex.ini");
     std::ofstream("orvex.ini", std::ios::app)
-        << "\n[Devices]\nSimulatedSensor=1\nSensorFrames=\nSimulatedCamera=1\nSimulatedScanner=1\n";
+        << "\n[Devices]\nSimulatedSensor=1\nSensorFrames=\nSimulatedCamera=1\nSimulatedScanner="
+           "1\nSimulatedCamButton=1\n";
     db::CreateDatabaseFile("orvex.mdb", testsupport::ReadFile((source / "res/schema.sql").string()));
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 TEST(CamButtonStopEventTest, StaysSignalledOnceSignalled) {
@@ -35,6 +37,25 @@ TEST(CamButtonBackendsTest, SettingsChooseTheSimulatedButton) {
     testing::internal::CaptureStderr();
     EXPECT_TRUE(CreateCamButtonSource(config)->EnumerateInterfaces().empty());
     EXPECT_NE(testing::internal::GetCapturedStderr().find(config.camButtonDevice), std::string::npos);
+}
+
+TEST(CamButtonBackendsTest, TheSignalPressesTheSharedSimulatedButton) {
+    DeviceConfig config;
+    config.simulatedCamButton = true;
+    const auto source = CreateCamButtonSource(config);
+    EXPECT_EQ(source, SimCamButton::Shared()); // the one the signal reaches
+    ASSERT_TRUE(SimCamButton::InstallPressSignal(SIGUSR1));
+    const int seen = SimCamButton::Shared()->PressesSeen();
+    ASSERT_EQ(std::raise(SIGUSR1), 0); // the process goes on: the signal is a press
+    auto device = source->Open(source->EnumerateInterfaces().at(0));
+    ASSERT_NE(device, nullptr);
+    auto stop = CamButtonStopEvent::Create();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(device->Wait(*stop), CamButtonWait::Press);
+    EXPECT_EQ(SimCamButton::Shared()->PressesSeen(), seen + 1);
+    stop->Signal();
+    EXPECT_EQ(device->Wait(*stop), CamButtonWait::Stopped);
+    std::signal(SIGUSR1, SIG_DFL);
 }
 
 } // namespace

@@ -1,0 +1,270 @@
+// The Scan For Images dialog: its template, the end without a scanner, the scan on a thread of its
+// own with the dialog's buttons and close blocked, the scanner's selection and setup dialogs built
+// from the option descriptors (of the simulated scanner and of SANE's test backend), and Save &
+// Exit.
+#include "acquire/ScanOptionFields.h"
+#include "acquire/ui/CScanDlg.h"
+#include "acquire/ui/ScannerDialogs.h"
+#include "platform/scan/CImgScan.h"
+#include "platform/scan/SaneBackend.h"
+#include "platform/scan/SimScanBackend.h"
+#include "platform/ui/ControlId.h"
+#include "services/PictureActions.h"
+
+#include "capture_fixture.h"
+#include "dialog_support.h"
+#include "tests/platform/scan/SaneTestBackend.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// The simulated scanner, whose scan waits until the test lets it go.
+struct ScanGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool scanning = false;
+    bool open = false;
+
+    void Open() {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+class GatedSession final : public ScanSession {
+public:
+    GatedSession(std::unique_ptr<ScanSession> inner, std::shared_ptr<ScanGate> gate)
+        : m_inner(std::move(inner)), m_gate(std::move(gate)) {}
+    const ScanDeviceInfo& Device() const override { return m_inner->Device(); }
+    std::vector<ScanOption> GetOptions() override { return m_inner->GetOptions(); }
+    ScanOptionResult SetOption(int index, const ScanOptionValue& value) override {
+        return m_inner->SetOption(index, value);
+    }
+    ScanOptionResult SetOptionAuto(int index) override { return m_inner->SetOptionAuto(index); }
+    ScanStatus ScanToFile(const std::string& path) override {
+        std::unique_lock lock(m_gate->mutex);
+        m_gate->scanning = true;
+        m_gate->changed.notify_all();
+        m_gate->changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_gate->open; });
+        lock.unlock();
+        return m_inner->ScanToFile(path);
+    }
+
+private:
+    std::unique_ptr<ScanSession> m_inner;
+    std::shared_ptr<ScanGate> m_gate;
+};
+
+class GatedScanner final : public ScanBackend {
+public:
+    explicit GatedScanner(std::shared_ptr<ScanGate> gate) : m_gate(std::move(gate)) {}
+    std::vector<ScanDeviceInfo> ListScanners() override { return m_sim.ListScanners(); }
+    std::unique_ptr<ScanSession> OpenSession(const std::string& name) override {
+        auto inner = m_sim.OpenSession(name);
+        return inner ? std::make_unique<GatedSession>(std::move(inner), m_gate) : nullptr;
+    }
+
+private:
+    SimScanBackend m_sim{SimScanOutcome::CopyFixture};
+    std::shared_ptr<ScanGate> m_gate;
+};
+
+class ScanDialogTest : public CaptureDb, public ScriptedBoxes {
+protected:
+    static void SetUpTestSuite() { SaneTestConfig::SetUpSuite(); }
+    static void TearDownTestSuite() { SaneTestConfig::TearDownSuite(); }
+    void TearDown() override {
+        dialog.reset();
+        scan.reset();
+        CaptureDb::TearDown();
+    }
+    CScanDlg& Make(std::unique_ptr<ScanBackend> backend) {
+        dialog.reset();
+        scan = std::make_unique<CImgScan>(std::move(backend));
+        dialog = std::make_unique<CScanDlg>(nullptr, *scan, g_curPatient);
+        return *dialog;
+    }
+    QPushButton* Button(int id) { return ui::FindControl<QPushButton>(dialog.get(), id); }
+
+    std::unique_ptr<CImgScan> scan;
+    std::unique_ptr<CScanDlg> dialog;
+};
+
+TEST_F(ScanDialogTest, TheTemplateHasItsControlsTextsAndStates) {
+    PatientWithStudy(1);
+    CScanDlg& scanner = Make(std::make_unique<SimScanBackend>(SimScanOutcome::CopyFixture));
+    ASSERT_TRUE(scanner.OnInitDialog());
+    EXPECT_EQ(scanner.windowTitle(), "Scannen");
+    struct Expected {
+        int id;
+        const char* text;
+        bool enabled;
+    };
+    const Expected buttons[] = {{1005, "Scanner waehlen", true},
+                                {1007, "Parameter", false},
+                                {1002, "Scan", true},
+                                {1006, "Einrichten && Scan", true},
+                                {1003, "Sichern && weiter", false},
+                                {1004, "Sichern && Ende", false}};
+    for (const Expected& e : buttons) {
+        QPushButton* b = Button(e.id);
+        ASSERT_NE(b, nullptr) << e.id;
+        EXPECT_EQ(b->text(), e.text) << e.id;
+        EXPECT_EQ(b->isEnabled(), e.enabled) << e.id;
+    }
+    ASSERT_NE(ui::FindControl<QWidget>(&scanner, 1000), nullptr);
+    EXPECT_TRUE(ui::FindControl<QWidget>(&scanner, 1000)->isHidden());
+    QWidget* preview = ui::FindControl<QWidget>(&scanner, -1);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_GT(preview->width(), preview->height()); // 328 x 238 units
+
+    // A scan enables both Save buttons and shows the chart in the preview area; Parameters stays off.
+    scanner.OnScan();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scanner.IsScanning(); }, 30000));
+    EXPECT_TRUE(Button(1003)->isEnabled());
+    EXPECT_TRUE(Button(1004)->isEnabled());
+    EXPECT_FALSE(Button(1007)->isEnabled());
+    const QImage shot = preview->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(0, 0), QColor(Qt::black));
+    EXPECT_NE(shot.pixelColor(3, shot.height() / 2), shot.pixelColor(shot.width() - 4, shot.height() / 2));
+}
+
+TEST_F(ScanDialogTest, WithoutAScannerTheDialogEndsWithCodeThreeUnseen) {
+    PatientWithStudy(1);
+    CScanDlg& scanner = Make(std::make_unique<SimScanBackend>(SimScanOutcome::NoScanner));
+    EXPECT_EQ(scanner.exec(), kNoDeviceResult);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].text, "Kein Scanner");
+    EXPECT_FALSE(scanner.isVisible());
+}
+
+TEST_F(ScanDialogTest, TheScanRunsOffTheInterfaceThreadWithTheDialogBlocked) {
+    PatientWithStudy(1);
+    auto gate = std::make_shared<ScanGate>();
+    CScanDlg& scanner = Make(std::make_unique<GatedScanner>(gate));
+    bool sawBlocked = false;
+    WhenModal<CScanDlg>([&](CScanDlg* open) {
+        ASSERT_EQ(open, &scanner);
+        QTest::mouseClick(Button(1002), Qt::LeftButton);
+        {
+            std::unique_lock lock(gate->mutex);
+            ASSERT_TRUE(
+                gate->changed.wait_for(lock, std::chrono::seconds(30), [&] { return gate->scanning; }));
+        }
+        // The interface thread goes on: the dialog answers, and says it is busy.
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(scanner.IsScanning());
+        for (int id : {1002, 1003, 1004, 1005, 1006, 1007})
+            EXPECT_FALSE(Button(id)->isEnabled()) << id;
+        EXPECT_EQ(scanner.cursor().shape(), Qt::BusyCursor);
+        scanner.close();
+        QTest::keyClick(&scanner, Qt::Key_Escape);
+        scanner.reject();
+        QCoreApplication::processEvents();
+        sawBlocked = scanner.isVisible();
+        gate->Open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !scanner.IsScanning(); }, 30000));
+        EXPECT_EQ(scanner.cursor().shape(), Qt::ArrowCursor);
+        EXPECT_TRUE(Button(1004)->isEnabled());
+        boxes->answers.push_back(ui::MsgResult::Yes);
+        QTest::mouseClick(Button(1004), Qt::LeftButton); // Save & Exit
+    });
+    EXPECT_EQ(scanner.exec(), QDialog::Rejected);
+    EXPECT_TRUE(sawBlocked);
+    EXPECT_EQ(Pictures("Scanner", 4), 1);
+    EXPECT_EQ(PictureFiles(), 1);
+}
+
+TEST_F(ScanDialogTest, SelectScannerAndTheSetupAreBuiltFromWhatTheScannerReports) {
+    PatientWithStudy(1);
+    CScanDlg& scanner = Make(std::make_unique<SimScanBackend>(SimScanOutcome::CopyFixture));
+    ASSERT_TRUE(scanner.OnInitDialog());
+
+    WhenModal<ScannerSelectDlg>([&](ScannerSelectDlg* chooser) {
+        ASSERT_NE(chooser, nullptr);
+        ASSERT_EQ(chooser->List()->count(), 1);
+        EXPECT_EQ(chooser->List()->item(0)->text(), "Orvex Simulated Scanner (sim:scanner)");
+        EXPECT_EQ(chooser->List()->currentRow(), 0);
+        chooser->accept();
+    });
+    QTest::mouseClick(Button(1005), Qt::LeftButton);
+    EXPECT_EQ(scan->SelectedScanner(), "sim:scanner");
+
+    // Set up & Scan: the scan thread asks for the setup, which runs here; colour at 100 dpi.
+    WhenModal<ScannerSetupDlg>([&](ScannerSetupDlg* setup) {
+        ASSERT_NE(setup, nullptr);
+        auto* mode = qobject_cast<QComboBox*>(setup->Field("mode"));
+        auto* resolution = qobject_cast<QSpinBox*>(setup->Field("resolution"));
+        ASSERT_NE(mode, nullptr);
+        ASSERT_NE(resolution, nullptr);
+        EXPECT_EQ(mode->count(), 2);
+        EXPECT_EQ(resolution->minimum(), 75);
+        EXPECT_EQ(resolution->maximum(), 600);
+        EXPECT_EQ(resolution->suffix(), " dpi");
+        mode->setCurrentIndex(1);
+        emit mode->activated(1);
+        resolution->setValue(100);
+        emit resolution->editingFinished();
+        setup->accept();
+    });
+    QTest::mouseClick(Button(1006), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scanner.IsScanning(); }, 30000));
+    const CDib* picture = scanner.Controller().ScannedPicture();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetBitCount(), 24);
+    EXPECT_EQ(picture->GetWidth(), 200);
+
+    // A cancelled setup scans nothing; the scan before stays pending.
+    WhenModal<ScannerSetupDlg>([](ScannerSetupDlg* setup) {
+        ASSERT_NE(setup, nullptr);
+        setup->reject();
+    });
+    boxes->answers.push_back(ui::MsgResult::No);
+    QTest::mouseClick(Button(1006), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scanner.IsScanning(); }, 30000));
+    EXPECT_FALSE(scanner.Controller().IsPending()); // declined before the scan
+    EXPECT_FALSE(Button(1003)->isEnabled());
+}
+
+TEST_F(ScanDialogTest, TheSetupOfSanesTestScannerHasAFieldForEachKindOfOption) {
+    if (!SaneTestConfig::Available())
+        GTEST_SKIP() << "SANE's test backend (package libsane1) is not installed";
+    SaneTestConfig::WriteConfig("test");
+    SaneBackend sane;
+    std::unique_ptr<ScanSession> session = sane.OpenSession("");
+    ASSERT_NE(session, nullptr);
+    ScannerSetupDlg setup(nullptr, *session);
+    EXPECT_NE(qobject_cast<QComboBox*>(setup.Field("mode")), nullptr);         // texts from a list
+    EXPECT_NE(qobject_cast<QComboBox*>(setup.Field("depth")), nullptr);        // numbers from a list
+    EXPECT_NE(qobject_cast<QCheckBox*>(setup.Field("hand-scanner")), nullptr); // a switch
+    EXPECT_NE(qobject_cast<QPushButton*>(setup.Field("button")), nullptr);     // an action
+    for (const ScanOption& option : setup.Options()) {
+        if (option.name.empty() || option.type == ScanOptionType::Group)
+            continue;
+        QWidget* field = setup.Field(option.name);
+        ASSERT_NE(field, nullptr) << option.name;
+        EXPECT_EQ(field->isEnabled(), ScanFieldEditable(option)) << option.name;
+    }
+    // The mode changes other options: the form is read again from the scanner.
+    auto* mode = qobject_cast<QComboBox*>(setup.Field("mode"));
+    const int colour = mode->findText("Color");
+    ASSERT_GE(colour, 0);
+    mode->setCurrentIndex(colour);
+    emit mode->activated(colour);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return setup.Field("mode") != mode; }, 30000));
+    EXPECT_EQ(qobject_cast<QComboBox*>(setup.Field("mode"))->currentText(), "Color");
+    EXPECT_EQ(FindScanOption(session->GetOptions(), "mode")->text, "Color");
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+// Video capture and scanning on the program's own main window, with the staged folder's simulated
+// camera, camera button and scanner: the camera source chosen, a double click on an empty slot
+// opens the Video Capture dialog with the live picture, Capture and a press of the camera's button
+// store two pictures that the view shows once the dialog has closed; then the scanner source scans
+// the simulated chart and Save & Exit stores it.
+#include "acquire/ui/CScanDlg.h"
+#include "acquire/ui/CVideoCaptureDlg.h"
+#include "acquire/ui/VideoCaptureViews.h"
+#include "app/CDiComApp.h"
+#include "browser/ui/CDiComView.h"
+#include "browser/ui/CShowInfo.h"
+#include "browser/ui/PatientTreeItemModel.h"
+#include "imagestore/ImagePath.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/ControlId.h"
+#include "records/DoDbRequest.h"
+#include "records/FieldText.h"
+#include "services/CommandIds.h"
+
+#include "ScenarioSupport.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTreeView>
+
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const QColor kEmptySlot(192, 192, 192);
+
+class CaptureScenarioTest : public ProgramFolderTest {
+protected:
+    // SANE finds no scanner of the machine: its configuration names no backend. It reads the
+    // folder once per process, so it is set for the whole suite.
+    static void SetUpTestSuite() {
+        s_saneConfig.emplace();
+        testsupport::WriteFile(s_saneConfig->Path() / "dll.conf", "\n");
+        ::setenv("SANE_CONFIG_DIR", s_saneConfig->Path().c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        ::unsetenv("SANE_CONFIG_DIR");
+        s_saneConfig.reset();
+    }
+    static inline std::optional<testsupport::ScratchDir> s_saneConfig;
+
+    // Today's patient with an empty 2 * 2 study.
+    void MakePatient() {
+        ASSERT_TRUE(g_patientDb.Connect());
+        DbRequest patient{};
+        patient.type = DBREQ_NEW_PATIENT;
+        CopyToField(patient.patient.FirstName, "Dora");
+        CopyToField(patient.patient.LastName, "Engel");
+        patient.study.SAlignment = 2;
+        ASSERT_TRUE(DoDbRequest(patient));
+        patientId_ = patient.patient.PatientID;
+        studyId_ = patient.study.StudyID;
+        g_patientDb.Close();
+    }
+    std::int64_t Count(const std::string& sql) {
+        db::Connection look;
+        look.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=orvex.mdb");
+        return db::AsInteger(look.Query(sql).Field(0));
+    }
+    std::int64_t Pictures(const char* type, int mode) {
+        return Count("SELECT count(*) FROM Image WHERE IDeleted = 0 AND ImageType = '" + std::string(type) +
+                     "' AND AcquireMode = " + std::to_string(mode));
+    }
+    static QPoint SlotCentre(CDiComView* view, int slot) {
+        const Rect r = view->Controller().Cells().CellRect(slot);
+        return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    static bool SlotShowsAPicture(CDiComView* view, int slot) {
+        const QPoint at = SlotCentre(view, slot);
+        return view->grab().toImage().pixelColor(at) != kEmptySlot;
+    }
+
+    std::int32_t patientId_ = 0;
+    std::int32_t studyId_ = 0;
+};
+
+TEST_F(CaptureScenarioTest, CaptureTwoPicturesAndScanOneOnTheMainWindow) {
+    MakePatient();
+    env_.duringLoop = [&] {
+        CMainFrame* frame = CMainFrame::GetMainFrame();
+        auto* pane = qobject_cast<CShowInfo*>(frame->m_patientPane);
+        auto* view = qobject_cast<CDiComView*>(frame->m_view);
+        ASSERT_NE(pane, nullptr);
+        ASSERT_NE(view, nullptr);
+        frame->resize(1245, 800);
+        QApplication::processEvents();
+        PatientTreeItemModel& nodes = *pane->TreeItems();
+        const QModelIndex study = nodes.StudyIndex(0, 0);
+        pane->Tree()->expand(nodes.PatientIndex(0));
+        pane->Tree()->scrollTo(study);
+        DoubleClickAt(pane->Tree()->viewport(), pane->Tree()->visualRect(study).center());
+        ASSERT_EQ(view->SlotCount(), 4);
+        ASSERT_EQ(view->LoadedCount(), 0);
+
+        // Image Source, IntraCamera.
+        frame->OnCommand(cmd::kSourceCamera);
+        EXPECT_TRUE(frame->MenuAction(cmd::kSourceCamera)->isChecked());
+        EXPECT_EQ(frame->statusBar()->currentMessage(), " Ready to grab pictures from intraoral camera.");
+
+        // The dialog shows the simulated camera live; Capture stores one picture, and a press of
+        // the camera's button (the signal the simulated button answers) another.
+        bool captured = false;
+        WhenModalOpens([&](QWidget* modal) {
+            auto* capture = qobject_cast<CVideoCaptureDlg*>(modal);
+            ASSERT_NE(capture, nullptr);
+            EXPECT_EQ(capture->windowTitle(), "Video Capture");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return capture->Video()->FramesShown() >= 2; }, 30000));
+            const QImage live = capture->Video()->grab().toImage();
+            EXPECT_NE(live.pixelColor(live.width() / 8, live.height() / 2),
+                      live.pixelColor(live.width() * 7 / 8, live.height() / 2));
+            QTest::mouseClick(ui::FindControl<QPushButton>(capture, CVideoCaptureDlg::kIdCapture),
+                              Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return g_curPatient.GetImageCount() == 1; }, 30000));
+            ASSERT_EQ(std::raise(SIGUSR1), 0);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return g_curPatient.GetImageCount() == 2; }, 30000));
+            const QImage preview = capture->Preview()->grab().toImage();
+            EXPECT_NE(preview.pixelColor(preview.width() / 2, preview.height() / 2), kEmptySlot);
+            captured = true;
+            QTest::mouseClick(ui::FindControl<QPushButton>(capture, CVideoCaptureDlg::kIdCloseDialog),
+                              Qt::LeftButton);
+        });
+        DoubleClickAt(view, SlotCentre(view, 0));
+        ASSERT_TRUE(captured);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        // Shown once the dialog has closed: the view reloaded the patient.
+        EXPECT_EQ(view->LoadedCount(), 2);
+        EXPECT_TRUE(SlotShowsAPicture(view, 0));
+        EXPECT_TRUE(SlotShowsAPicture(view, 1));
+        EXPECT_FALSE(SlotShowsAPicture(view, 2));
+
+        // Image Source, Scanner: Scan for Image, then Save & Exit with Yes.
+        frame->OnCommand(cmd::kSourceScanner);
+        EXPECT_TRUE(frame->MenuAction(cmd::kSourceScanner)->isChecked());
+        bool scanned = false;
+        WhenModalOpens([&](QWidget* modal) {
+            auto* scan = qobject_cast<CScanDlg*>(modal);
+            ASSERT_NE(scan, nullptr);
+            QTest::mouseClick(ui::FindControl<QPushButton>(scan, CScanDlg::kIdScanForImage), Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return scan->Controller().IsPending(); }, 30000));
+            messages_->answers.push_back(ui::MsgResult::Yes);
+            QTest::mouseClick(ui::FindControl<QPushButton>(scan, CScanDlg::kIdSaveExit), Qt::LeftButton);
+            scanned = !scan->isVisible();
+        });
+        DoubleClickAt(view, SlotCentre(view, 2));
+        EXPECT_TRUE(scanned);
+        EXPECT_EQ(view->LoadedCount(), 3);
+        EXPECT_TRUE(SlotShowsAPicture(view, 2));
+        ASSERT_EQ(messages_->shown.size(), 1u);
+        EXPECT_EQ(messages_->shown[0].text, "Do you want to save the picture?");
+    };
+    CDiComApp app(env_, {});
+    EXPECT_EQ(app.Run(), 0);
+
+    EXPECT_EQ(Pictures("IntraCamera", 2), 2);
+    EXPECT_EQ(Pictures("Scanner", 4), 1);
+    const std::int64_t first = Count("SELECT min(ImageID) FROM Image");
+    for (std::int64_t id = first; id < first + 3; ++id)
+        EXPECT_TRUE(fs::exists(
+            GetImageFilePath(std::uint32_t(patientId_), std::uint32_t(studyId_), std::uint32_t(id))))
+            << id;
+    // The camera and the scanner are written as the default source in turn.
+    EXPECT_NE(testsupport::ReadFile("orvex.ini").find("DefaDevice=4"), std::string::npos);
+}
+
+} // namespace
