@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+
 namespace {
 
 constexpr std::uint32_t kRawBytes = 3'840'000;
@@ -73,6 +77,15 @@ struct Fixture {
             put16(static_cast<unsigned>(row(random)));
         }
         std::ofstream("B1_Pixel Map", std::ios::binary) << map;
+        // Calibration files are made long before frames arrive: dated an hour back, as the program
+        // sees them, their samples are kept between frames.
+        for (const char* name : {"B1_Offset Image", "B1_Gain Image", "B1_Pixel Map"}) {
+            timespec times[2]{};
+            ::clock_gettime(CLOCK_REALTIME, &times[0]);
+            times[0].tv_sec -= 3600;
+            times[1] = times[0];
+            ::utimensat(AT_FDCWD, name, times, 0);
+        }
     }
     testsupport::ScratchDir dir{testsupport::ScratchDir::kEnter, "orvex-xraybench"};
     Samples frame;
@@ -113,6 +126,27 @@ void BM_CorrectFullFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CorrectFullFrame)->Unit(benchmark::kMillisecond);
+
+// What the acquisition does with a frame before the bitmap file: calibration, then the window and
+// the mapping of every sample through it (a table of every 16-bit value, as the bitmap writer keeps).
+void BM_CorrectAndWindowFullFrame(benchmark::State& state) {
+    Fixture& f = TheFixture();
+    Samples frame(f.frame.size());
+    std::vector<std::uint8_t> pixels(kCount), table(65536);
+    for (auto _ : state) {
+        state.PauseTiming();
+        frame = f.frame;
+        state.ResumeTiming();
+        CorrectXrayImage(frame, kRawBytes, kSwitches);
+        const WindowLevels levels = FindWindowLevels(frame, kWidth, kHeight, kWidth);
+        for (std::size_t v = 0; v < table.size(); ++v)
+            table[v] = MapToWindow(static_cast<std::uint16_t>(v), levels);
+        for (std::size_t i = 0; i < kCount; ++i)
+            pixels[i] = table[frame[i]];
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+BENCHMARK(BM_CorrectAndWindowFullFrame)->Unit(benchmark::kMillisecond);
 
 void BM_FindWindowLevelsFullFrame(benchmark::State& state) {
     const Fixture& f = TheFixture();

@@ -15,6 +15,15 @@ public:
                           std::int32_t height, std::int32_t mode) override {
         ::ScGainCorrection(image, gain, width, height, mode);
     }
+    void ScGainCorrectionPrepared(std::uint16_t* image, const std::uint16_t* gain, std::int32_t width,
+                                  std::int32_t height, std::int32_t mode,
+                                  const ScGainFactors& factors) override {
+        if (factors.count == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) &&
+            width > 0 && height > 0)
+            ::ScApplyGain(image, factors);
+        else
+            ::ScGainCorrection(image, gain, width, height, mode);
+    }
     std::int16_t ScReadPixMap(const char* path, std::uint16_t* map, std::int32_t* count) override {
         return ::ScReadPixMap(path, map, count);
     }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct ScGainFactors;
+
 class CorrectionLibrary {
 public:
     virtual ~CorrectionLibrary() = default;
@@ -12,6 +14,15 @@ public:
                                     std::int32_t height) = 0;
     virtual void ScGainCorrection(std::uint16_t* image, const std::uint16_t* gain, std::int32_t width,
                                   std::int32_t height, std::int32_t mode) = 0;
+    // The gain correction with `factors` made beforehand by ScPrepareGain from the same `gain` samples,
+    // so that a frame need not repeat the work that depends on the gain image alone. A library that
+    // has no use for them corrects from `gain` as ScGainCorrection does.
+    virtual void ScGainCorrectionPrepared(std::uint16_t* image, const std::uint16_t* gain, std::int32_t width,
+                                          std::int32_t height, std::int32_t mode,
+                                          const ScGainFactors& factors) {
+        (void)factors;
+        ScGainCorrection(image, gain, width, height, mode);
+    }
     // 0 when the map was read.
     virtual std::int16_t ScReadPixMap(const char* path, std::uint16_t* map, std::int32_t* count) = 0;
     virtual void ScPixelCorrection(std::uint16_t* image, std::int32_t width, std::int32_t height,

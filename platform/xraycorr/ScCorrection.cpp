@@ -3,6 +3,7 @@
 #include "platform/fileio/InputFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
@@ -46,24 +47,100 @@ void ScOffsetCorrection(std::uint16_t* image, const std::uint16_t* offset, std::
     }
 }
 
-void ScGainCorrection(std::uint16_t* image, const std::uint16_t* gain, std::int32_t width,
-                      std::int32_t height, std::int32_t /*mode*/) {
-    if (!ValidFrame(image, width, height) || gain == nullptr)
-        return;
+namespace {
+
+// The double computation that defines the correction, for one sample of nonzero gain.
+std::uint16_t GainSample(std::uint16_t sample, std::uint16_t gain, double mean) {
+    const double v = static_cast<double>(sample) * mean / gain + 0.5;
+    return v >= 65535.0 ? std::uint16_t{65535} : static_cast<std::uint16_t>(v);
+}
+
+constexpr int kFactorBits = 30;
+constexpr std::uint64_t kFactorOne = std::uint64_t{1} << kFactorBits;
+// A sample below 2^16 times a factor off by at most half a unit (plus the double rounding of the
+// factor and of the reference, far below a unit) is within this many units of the exact product.
+constexpr std::uint64_t kMargin = 32768 + 1024;
+constexpr std::size_t kBlock = 64;
+
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define XRAY_VECTORISED __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef XRAY_VECTORISED
+#define XRAY_VECTORISED
+#endif
+
+// out[j] for one block: the fixed-point products; true when a sample of the block needs the double
+// computation (a factor of 0, or a product within kMargin of a rounding boundary).
+XRAY_VECTORISED bool GainBlock(const std::uint16_t* in, const std::uint32_t* factor, std::uint16_t* out,
+                               std::size_t n) {
+    std::uint32_t doubtful = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::uint64_t a = static_cast<std::uint64_t>(in[j]) * factor[j] + kFactorOne / 2;
+        const std::uint64_t rest = a & (kFactorOne - 1);
+        doubtful |= static_cast<std::uint32_t>(factor[j] == 0) | static_cast<std::uint32_t>(rest < kMargin) |
+                    static_cast<std::uint32_t>(rest > kFactorOne - kMargin);
+        out[j] = static_cast<std::uint16_t>(std::min<std::uint64_t>(a >> kFactorBits, 65535));
+    }
+    return doubtful != 0;
+}
+
+} // namespace
+
+std::shared_ptr<const ScGainFactors> ScPrepareGain(const std::uint16_t* gain, std::int32_t width,
+                                                   std::int32_t height) {
+    auto f = std::make_shared<ScGainFactors>();
+    if (!ValidFrame(gain, width, height))
+        return f;
     const std::size_t n = SampleCount(width, height);
+    f->count = n;
     std::uint64_t sum = 0;
     for (std::size_t i = 0; i < n; ++i)
         sum += gain[i];
     if (sum == 0)
-        return;
-    const double mean = static_cast<double>(sum) / static_cast<double>(n);
+        return f;
+    f->unchanged = false;
+    f->mean = static_cast<double>(sum) / static_cast<double>(n);
+    f->gain.assign(gain, gain + n);
+    f->factor.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint16_t g = gain[i];
-        if (g == 0)
-            continue;
-        const double v = static_cast<double>(image[i]) * mean / g + 0.5;
-        image[i] = v >= 65535.0 ? std::uint16_t{65535} : static_cast<std::uint16_t>(v);
+        const double q = g == 0 ? 0.0 : f->mean / g;
+        f->factor[i] =
+            q > 0.0 && q < 3.5 ? static_cast<std::uint32_t>(std::llround(std::ldexp(q, kFactorBits))) : 0;
     }
+    return f;
+}
+
+void ScApplyGain(std::uint16_t* image, const ScGainFactors& f) {
+    if (f.unchanged || image == nullptr)
+        return;
+    std::uint16_t out[kBlock];
+    for (std::size_t i = 0; i < f.count; i += kBlock) {
+        const std::size_t n = std::min(kBlock, f.count - i);
+        // The loop waits on memory otherwise: ask for the samples and factors 2048 samples on.
+        if (i + 2048 + kBlock <= f.count) {
+            for (std::size_t k = 0; k < kBlock; k += 32)
+                __builtin_prefetch(image + i + 2048 + k, 1);
+            for (std::size_t k = 0; k < kBlock; k += 16)
+                __builtin_prefetch(&f.factor[i + 2048 + k]);
+        }
+        if (GainBlock(image + i, &f.factor[i], out, n)) {
+            for (std::size_t j = 0; j < n; ++j) {
+                const std::uint16_t g = f.gain[i + j];
+                out[j] = g == 0 ? image[i + j] : GainSample(image[i + j], g, f.mean);
+            }
+        }
+        std::copy(out, out + n, image + i);
+    }
+}
+
+void ScGainCorrection(std::uint16_t* image, const std::uint16_t* gain, std::int32_t width,
+                      std::int32_t height, std::int32_t /*mode*/) {
+    if (!ValidFrame(image, width, height) || gain == nullptr)
+        return;
+    ScApplyGain(image, *ScPrepareGain(gain, width, height));
 }
 
 std::int16_t ScReadPixMap(const char* path, std::uint16_t* map, std::int32_t* count) {
@@ -112,8 +189,13 @@ void ScPixelCorrection(std::uint16_t* image, std::int32_t width, std::int32_t he
     const std::size_t entries = std::min(static_cast<std::size_t>(count), n / 2);
     const std::int32_t r = std::clamp(radius, 0, std::max(width, height));
 
-    // 1 marks a defective pixel; the replacements read good pixels only, which never change.
-    std::vector<std::uint8_t> defective(n, 0);
+    // 1 marks a defective pixel; the replacements read good pixels only, which never change. The marks
+    // are kept between frames in a zeroed buffer and taken off again at the end, so a frame costs its
+    // defects, not its size.
+    thread_local std::vector<std::uint8_t> marks;
+    if (marks.size() < n)
+        marks.assign(n, 0);
+    std::uint8_t* defective = marks.data();
     for (std::size_t e = 0; e < entries; ++e) {
         const std::int32_t x = map[e * 2];
         const std::int32_t y = map[e * 2 + 1];
@@ -141,5 +223,11 @@ void ScPixelCorrection(std::uint16_t* image, std::int32_t width, std::int32_t he
         if (good != 0)
             image[static_cast<std::size_t>(y) * width + x] =
                 static_cast<std::uint16_t>((sum + good / 2) / good);
+    }
+    for (std::size_t e = 0; e < entries; ++e) {
+        const std::int32_t x = map[e * 2];
+        const std::int32_t y = map[e * 2 + 1];
+        if (x < width && y < height)
+            defective[static_cast<std::size_t>(y) * width + x] = 0;
     }
 }

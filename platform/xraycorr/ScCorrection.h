@@ -24,7 +24,10 @@
 // In memory, ScReadPixMap leaves the map as N pairs of 16-bit values (column, row), in the
 // file's order, and N in the count.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 // Statuses of ScReadPixMap.
 enum ScPixMapStatus : std::int16_t {
@@ -45,6 +48,26 @@ void ScOffsetCorrection(std::uint16_t* image, const std::uint16_t* offset, std::
 // Flat-field correction by the gain image. `mode` is reserved: callers pass 0.
 void ScGainCorrection(std::uint16_t* image, const std::uint16_t* gain, std::int32_t width,
                       std::int32_t height, std::int32_t mode);
+
+// The gain correction in two steps: what depends on the gain image alone, made once per calibration
+// file, and its application to each frame. ScApplyGain(image, *ScPrepareGain(gain, w, h)) gives
+// exactly the samples that ScGainCorrection(image, gain, w, h, 0) gives.
+//
+// Each sample's factor mean / gain is kept in fixed point (2^-30); a sample times its factor then
+// rounds as the double computation does, except within the factor's rounding error of a half, where
+// the sample is computed in double precision as ScGainCorrection computes it (as are samples whose
+// factor is 3.5 or more).
+struct ScGainFactors {
+    std::size_t count = 0;
+    bool unchanged = true; // no frame, or a gain image of zeros only
+    double mean = 0;
+    std::vector<std::uint32_t> factor; // 0: gain 0 (sample kept) or computed in double precision
+    std::vector<std::uint16_t> gain;
+};
+std::shared_ptr<const ScGainFactors> ScPrepareGain(const std::uint16_t* gain, std::int32_t width,
+                                                   std::int32_t height);
+// `image` holds factors.count samples.
+void ScApplyGain(std::uint16_t* image, const ScGainFactors& factors);
 
 // Reads the pixel-map file at `path` into `map`. On entry `*count` is the size of `map` in 16-bit
 // values and must equal the frame's width * height; on success it holds the number of defective

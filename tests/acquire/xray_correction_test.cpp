@@ -12,7 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -389,3 +395,67 @@ TEST_F(XrayCorrectionTest, NamedPipesInPlaceOfCalibrationFilesAreSkipped) {
 }
 
 } // namespace
+
+namespace {
+
+// Sets the file's modification time `secondsAgo` before now.
+void SetModifiedAgo(const std::string& path, int secondsAgo) {
+    timespec times[2]{};
+    ::clock_gettime(CLOCK_REALTIME, &times[1]);
+    times[1].tv_sec -= secondsAgo;
+    times[0] = times[1];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+} // namespace
+
+TEST_F(XrayCorrectionTest, CalibrationFileChangedBetweenFramesIsReadAgain) {
+    // Rewritten with other samples, then one byte short, then removed: each frame sees the file as it
+    // is at that frame.
+    const XrayCorrectionSwitches offsetOnly{"S1", true, false, false};
+    Samples other = OffsetSamples();
+    for (std::uint16_t& s : other)
+        s = static_cast<std::uint16_t>(s ^ 0x0F0F);
+    Put("S1_Offset Image", BigEndian(OffsetSamples()));
+    Samples frame = Frame();
+    CorrectXrayImage(frame, kRawBytes, offsetOnly, library);
+    Put("S1_Offset Image", BigEndian(other));
+    CorrectXrayImage(frame, kRawBytes, offsetOnly, library);
+    Put("S1_Offset Image", BigEndian(other).substr(1));
+    CorrectXrayImage(frame, kRawBytes, offsetOnly, library);
+    std::filesystem::remove("S1_Offset Image");
+    CorrectXrayImage(frame, kRawBytes, offsetOnly, library);
+    ASSERT_EQ(library.Names(), (std::vector<std::string>{"offset", "offset"}));
+    EXPECT_EQ(library.calls[0].contents, OffsetSamples());
+    EXPECT_EQ(library.calls[1].contents, other);
+}
+
+TEST_F(XrayCorrectionTest, UnchangedCalibrationFileIsTakenFromTheFirstRead) {
+    // The same device, inode, size and modification time mean the same file: bytes overwritten in place
+    // with the old time put back are not read again, until the time changes. A file modified just now
+    // would be read again at every frame, since file times advance in coarse steps.
+    const XrayCorrectionSwitches gainOnly{"S1", false, true, false};
+    Put("S1_Gain Image", BigEndian(GainSamples()));
+    SetModifiedAgo("S1_Gain Image", 60);
+    Samples frame = Frame();
+    CorrectXrayImage(frame, kRawBytes, gainOnly, library);
+
+    struct stat before {};
+    ASSERT_EQ(::stat("S1_Gain Image", &before), 0);
+    Samples other = GainSamples();
+    other[0] = 0x1234;
+    {
+        std::fstream file("S1_Gain Image", std::ios::in | std::ios::out | std::ios::binary);
+        file << BigEndian(other);
+    }
+    timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, "S1_Gain Image", times, 0), 0);
+    CorrectXrayImage(frame, kRawBytes, gainOnly, library);
+
+    SetModifiedAgo("S1_Gain Image", 30);
+    CorrectXrayImage(frame, kRawBytes, gainOnly, library);
+    ASSERT_EQ(library.Names(), (std::vector<std::string>{"gain", "gain", "gain"}));
+    EXPECT_EQ(library.calls[0].contents, GainSamples());
+    EXPECT_EQ(library.calls[1].contents, GainSamples());
+    EXPECT_EQ(library.calls[2].contents, other);
+}

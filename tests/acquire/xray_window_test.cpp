@@ -129,3 +129,35 @@ TEST(MapToWindow, FlatWindowGivesZeroEverywhere) {
 }
 
 } // namespace
+
+TEST(MapToWindow, EverySampleAsTheDivisionGivesIt) {
+    // Samples outside the window are answered without dividing; every sample must still map as
+    // (high - s) / ((high - low) / 256), truncated and clamped, maps it.
+    for (const WindowLevels levels : {WindowLevels{3000, 1000}, WindowLevels{4095, 0}, WindowLevels{1, 0},
+                                      WindowLevels{2049, 2047}, WindowLevels{100, 3000}}) {
+        const double scale = (levels.high - levels.low) / 256.0;
+        for (int s = 0; s < 65536; ++s) {
+            const double v = (levels.high - static_cast<double>(s)) / scale;
+            const int expected = v >= 255.0 ? 255 : v <= 0.0 ? 0 : static_cast<int>(v);
+            ASSERT_EQ(MapToWindow(static_cast<std::uint16_t>(s), levels), expected)
+                << s << " in " << levels.low << ".." << levels.high;
+        }
+    }
+}
+
+TEST(WindowLevels, RowsOfAnyLengthCountEverySample) {
+    // The histogram is kept in four parts by position; rows whose length is no multiple of four, and
+    // a stride beyond the columns, still count each sample once.
+    Samples frame(7 * 5, 4095);
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c)
+            frame[static_cast<std::size_t>(r * 7 + c)] =
+                static_cast<std::uint16_t>(r * 5 + c < 12 ? 100 : 200);
+    // 25 samples: threshold 0, so the cut points are the extremes.
+    EXPECT_EQ(FindWindowLevels(frame, 7, 5, 5), (WindowLevels{4095, 0}));
+    Samples tall;
+    for (int k = 0; k < 20; ++k)
+        tall.insert(tall.end(), frame.begin(), frame.end());
+    // 100 rows of 5 = 500 samples, threshold 5: 12 of every 25 are 100, the rest 200.
+    EXPECT_EQ(FindWindowLevels(tall, 7, 100, 5), (WindowLevels{200, 100}));
+}

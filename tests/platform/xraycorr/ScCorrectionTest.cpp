@@ -59,6 +59,80 @@ TEST(ScGainCorrection, AllZeroGainLeavesImage) {
     EXPECT_EQ(image, (Samples{1, 2, 3}));
 }
 
+// The definition: sample * mean / gain + 0.5 in double precision, truncated, capped at 65535; gain 0
+// keeps the sample.
+Samples ReferenceGain(const Samples& image, const Samples& gain) {
+    std::uint64_t sum = 0;
+    for (std::uint16_t g : gain)
+        sum += g;
+    if (sum == 0)
+        return image;
+    const double mean = static_cast<double>(sum) / static_cast<double>(gain.size());
+    Samples out = image;
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        if (gain[i] == 0)
+            continue;
+        const double v = static_cast<double>(image[i]) * mean / gain[i] + 0.5;
+        out[i] = v >= 65535.0 ? std::uint16_t{65535} : static_cast<std::uint16_t>(v);
+    }
+    return out;
+}
+
+TEST(ScGainCorrection, FixedPointFactorsGiveTheDoubleResultForEverySampleValue) {
+    // Every sample value against ordinary, small, zero and huge gains; then a gain image whose mean is
+    // exactly 3, so that odd samples of gain 2 land exactly on a half.
+    const std::uint16_t gains[] = {1000, 999, 1001, 1023, 987, 0, 1, 2, 3, 7, 300, 2999, 65535, 4096};
+    const std::int32_t width = 512, height = 1792;
+    Samples gain(std::size_t(width) * height), image(gain.size());
+    std::uint32_t seed = 1;
+    for (std::size_t i = 0; i < gain.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        gain[i] =
+            i % 5 == 0 ? gains[(i / 5) % std::size(gains)] : static_cast<std::uint16_t>(900 + (seed >> 24));
+        image[i] = static_cast<std::uint16_t>((i * 7919) % 65536);
+    }
+    Samples corrected = image;
+    ScGainCorrection(corrected.data(), gain.data(), width, height, 0);
+    EXPECT_EQ(corrected, ReferenceGain(image, gain));
+
+    Samples halves(std::size_t(width) * 256), ties(halves.size());
+    for (std::size_t i = 0; i < halves.size(); ++i) {
+        halves[i] = i % 2 == 0 ? 2 : 4; // mean 3
+        ties[i] = static_cast<std::uint16_t>(i % 65536);
+    }
+    corrected = ties;
+    ScGainCorrection(corrected.data(), halves.data(), width, 256, 0);
+    EXPECT_EQ(corrected, ReferenceGain(ties, halves));
+
+    // Mean exactly 1024 with gain 48351 at 256 pixels: 1024 / 48351 in 2^-30 is almost exactly half a
+    // unit off, and sample 53663 times it lies 1 / 96702 above a half, far closer than that error
+    // times the sample, so only the double computation decides it.
+    const std::size_t n = 65536, pinned = 256;
+    Samples near(n), nearImage(n);
+    const std::uint64_t rest = 1024 * n - pinned * 48351;
+    for (std::size_t i = 0, other = 0; i < n; ++i) {
+        if (i % 256 == 0) {
+            near[i] = 48351;
+            nearImage[i] = static_cast<std::uint16_t>(53662 + (i / 256) % 3);
+        } else {
+            near[i] =
+                static_cast<std::uint16_t>(rest / (n - pinned) + (other++ < rest % (n - pinned) ? 1 : 0));
+            nearImage[i] = static_cast<std::uint16_t>(i);
+        }
+    }
+    corrected = nearImage;
+    ScGainCorrection(corrected.data(), near.data(), 256, 256, 0);
+    EXPECT_EQ(corrected, ReferenceGain(nearImage, near));
+
+    // Factors made once serve any number of frames.
+    const auto factors = ScPrepareGain(gain.data(), width, height);
+    for (int frame = 0; frame < 2; ++frame) {
+        Samples again = image;
+        ScApplyGain(again.data(), *factors);
+        EXPECT_EQ(again, ReferenceGain(image, gain));
+    }
+}
+
 // A 5 x 5 frame whose sample at (x, y) is 10 * y + x.
 Samples Ramp5x5() {
     Samples image(25);
