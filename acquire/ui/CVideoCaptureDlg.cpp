@@ -13,9 +13,11 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QScreen>
 
 namespace {
 
@@ -106,8 +108,15 @@ int CVideoCaptureDlg::exec() {
 bool CVideoCaptureDlg::OnInitDialog() {
     m_controller.SetLanguage(ReadIniString("Language"));
     LoadTexts();
-    if (ReadIniInt("VideoMaximized") != 0)
+    if (ReadIniInt("VideoMaximized") != 0) {
+        // The work area as the normal geometry: the dialog fills the screen even where no window
+        // manager carries out the maximised state.
+        const QScreen* shown =
+            parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+        if (shown != nullptr)
+            setGeometry(shown->availableGeometry());
         setWindowState(windowState() | Qt::WindowMaximized);
+    }
     if (!m_controller.OnInitDialog())
         return false;
     m_deviceList->clear();
