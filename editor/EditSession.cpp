@@ -64,6 +64,7 @@ void EditSession::LoadCurrentPicture() {
     if (!m_working.IsEmpty())
         m_converter.ImplementAction(&m_working, &m_history);
     m_display.Destroy();
+    ++m_workingChanges;
     const bool editable = !m_stored.IsEmpty();
     m_menu = EditMenuStates{};
     m_menu.edit = editable;
@@ -88,6 +89,7 @@ ActionResult EditSession::DoAction(const PicAction& action) {
     m_menu.undo = true;
     m_menu.redo = false;
     m_display.Destroy();
+    ++m_workingChanges;
     return ActionResult::Recorded;
 }
 
@@ -101,6 +103,7 @@ bool EditSession::OnUndo() {
         return false;
     m_working = std::move(*rebuilt);
     m_display.Destroy();
+    ++m_workingChanges;
     m_modified = true;
     m_menu.save = true;
     m_menu.redo = !NothingToRedo();
@@ -114,6 +117,7 @@ bool EditSession::OnRedo() {
         return false;
     const bool redone = m_converter.redoPicAction(&m_working, &m_history) == STORE_OK;
     m_display.Destroy();
+    ++m_workingChanges;
     m_menu.undo = true;
     if (NothingToRedo())
         m_menu.redo = false;

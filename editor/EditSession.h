@@ -109,6 +109,9 @@ public:
     const CDib& DisplayCopy() const { return m_display; }
     // Counts the builds of the display copy, so that a painter knows when it holds a new picture.
     std::uint64_t DisplayBuilds() const { return m_displayBuilds; }
+    // Counts the changes of the working picture (loads, edits, undos, redos), so that a view that
+    // keeps a copy of it knows when the copy is stale.
+    std::uint64_t WorkingChanges() const { return m_workingChanges; }
 
     int PicCount() const { return m_picCount; }
     int FirstThumb() const { return m_firstThumb; }
@@ -138,6 +141,7 @@ private:
     CDib m_working; // m_stored with the history's current actions applied
     CDib m_display; // m_working fitted to the picture area; empty when it must be rebuilt
     std::uint64_t m_displayBuilds = 0;
+    std::uint64_t m_workingChanges = 0;
     bool m_modified = false;
     PicActions m_history{};
     EditMenuStates m_menu;
