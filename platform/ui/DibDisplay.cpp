@@ -9,27 +9,7 @@
 namespace {
 
 QImage Convert(const CDib& picture) {
-    const int width = picture.GetWidth();
-    const int height = picture.GetHeight();
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull())
-        return image;
-    const std::uint8_t* bottom = picture.GetBits();
-    const std::size_t stride = picture.GetStride();
-    const bool grey = picture.GetBitCount() == 8;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* s =
-            bottom + static_cast<std::size_t>(height - 1 - y) * stride; // rows run bottom up
-        auto* d = reinterpret_cast<QRgb*>(image.scanLine(y));
-        if (grey) {
-            for (int x = 0; x < width; ++x)
-                d[x] = qRgb(s[x], s[x], s[x]);
-        } else {
-            for (int x = 0; x < width; ++x, s += 3)
-                d[x] = qRgb(s[2], s[1], s[0]);
-        }
-    }
-    return image;
+    return DibPartToImage(picture, DisplayRect{0, 0, picture.GetWidth(), picture.GetHeight()});
 }
 
 } // namespace
@@ -37,6 +17,40 @@ QImage Convert(const CDib& picture) {
 void DibDisplay::SetPicture(const CDib* picture) {
     m_picture = picture;
     Invalidate();
+}
+
+QImage DibPartToImage(const CDib& picture, const DisplayRect& part) {
+    if (picture.IsEmpty() || (picture.GetBitCount() != 8 && picture.GetBitCount() != 24))
+        return QImage();
+    const int left = std::max(part.left, 0);
+    const int top = std::max(part.top, 0);
+    const int right = std::min(part.right, picture.GetWidth());
+    const int bottom = std::min(part.bottom, picture.GetHeight());
+    if (right <= left || bottom <= top)
+        return QImage();
+    const int width = right - left;
+    QImage image(width, bottom - top, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    const int height = picture.GetHeight();
+    const std::uint8_t* stored = picture.GetBits();
+    const std::size_t stride = picture.GetStride();
+    const bool grey = picture.GetBitCount() == 8;
+    for (int y = top; y < bottom; ++y) {
+        const std::uint8_t* s =
+            stored + static_cast<std::size_t>(height - 1 - y) * stride; // rows run bottom up
+        auto* d = reinterpret_cast<QRgb*>(image.scanLine(y - top));
+        if (grey) {
+            s += left;
+            for (int x = 0; x < width; ++x)
+                d[x] = qRgb(s[x], s[x], s[x]);
+        } else {
+            s += static_cast<std::size_t>(left) * 3;
+            for (int x = 0; x < width; ++x, s += 3)
+                d[x] = qRgb(s[2], s[1], s[0]);
+        }
+    }
+    return image;
 }
 
 const QImage& DibDisplay::Image() {

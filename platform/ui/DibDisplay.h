@@ -23,6 +23,11 @@ struct DisplayRect {
     int Height() const { return bottom - top; }
 };
 
+// The part `part` of the picture (in its pixels, top-left origin, as it is seen), clipped to the
+// picture, converted on its own: a view that shows a small part of a large picture converts only that.
+// A null image when nothing of the part lies within the picture.
+QImage DibPartToImage(const CDib& picture, const DisplayRect& part);
+
 class DibDisplay {
 public:
     DibDisplay() = default;

@@ -177,4 +177,22 @@ TEST(DibDisplay, EmptyOrMissingPicturePaintsNothing) {
     EXPECT_EQ(Differences(canvas, [](int, int) { return kBackground & 0xFFFFFFu; }), "");
 }
 
+TEST(DibDisplay, APartIsConvertedOnItsOwnClippedToThePicture) {
+    for (int bits : {8, 24}) {
+        // Grey levels follow both the column and the row.
+        auto level = [](int x, int y) { return static_cast<std::uint32_t>(10 * x + 40 * y + 1); };
+        const CDib picture = bits == 8 ? Picture(8, 6, 5, level) : Picture(24, 6, 5, Colour);
+        auto expected = [&](int x, int y) { return bits == 8 ? level(x, y) * 0x010101u : Colour(x, y); };
+        const QImage part = DibPartToImage(picture, DisplayRect{2, 1, 5, 3});
+        ASSERT_EQ(part.size(), QSize(3, 2)) << bits;
+        EXPECT_EQ(Differences(part, [&](int x, int y) { return expected(x + 2, y + 1); }), "") << bits;
+        // Beyond the picture only what lies within it.
+        const QImage clipped = DibPartToImage(picture, DisplayRect{-4, 3, 2, 40});
+        ASSERT_EQ(clipped.size(), QSize(2, 2)) << bits;
+        EXPECT_EQ(Differences(clipped, [&](int x, int y) { return expected(x, y + 3); }), "") << bits;
+        EXPECT_TRUE(DibPartToImage(picture, DisplayRect{6, 0, 9, 5}).isNull());
+    }
+    EXPECT_TRUE(DibPartToImage(CDib(), DisplayRect{0, 0, 1, 1}).isNull());
+}
+
 } // namespace
