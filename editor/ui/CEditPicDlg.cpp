@@ -53,6 +53,20 @@ protected:
         ui::RunGuarded("Double click", [&] { m_dialog->OnLButtonDblClk(at.x(), at.y()); });
         QWidget::mouseDoubleClickEvent(event);
     }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        const QPoint at = event->position().toPoint();
+        const bool onlyLeft = event->buttons() == Qt::LeftButton &&
+                              !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+        ui::RunGuarded("Mouse", [&] { m_dialog->OnMouseMove(at.x(), at.y(), onlyLeft); });
+        QWidget::mouseMoveEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            const QPoint at = event->position().toPoint();
+            ui::RunGuarded("Mouse", [&] { m_dialog->OnLButtonUp(at.x(), at.y()); });
+        }
+        QWidget::mouseReleaseEvent(event);
+    }
 
 private:
     CEditPicDlg* m_dialog;
@@ -219,6 +233,7 @@ bool CEditPicDlg::OnInitDialog() {
         return false;
     LoadThumbnails();
     LoadCurrentPicture();
+    CreateZoomView();
     m_opened = true;
     return true;
 }
@@ -273,6 +288,8 @@ void CEditPicDlg::ResetModes() {
         if (QAction* item = MenuAction(mode))
             item->setChecked(false);
     }
+    ResetOverlay(m_points);
+    UpdatePictureAreaWidgets();
 }
 
 QAction* CEditPicDlg::MenuAction(int command) const {
@@ -298,6 +315,21 @@ void CEditPicDlg::OnCommand(int id) {
         case editcmd::kClose:
         case editcmd::kAppExit:
             OnClose();
+            return;
+        case editcmd::kZoom:
+            OnZoom();
+            return;
+        case editcmd::kDrawing:
+            OnDrawing();
+            return;
+        case editcmd::kMeasure:
+            OnMeasure();
+            return;
+        case editcmd::kColors:
+            OnColors();
+            return;
+        case editcmd::kBrightContrast:
+            OnBrightContrast();
             return;
         default:
             break;
@@ -398,5 +430,6 @@ void CEditPicDlg::OnLButtonDblClk(int x, int y) {
 }
 
 void CEditPicDlg::Repaint() {
+    SyncZoomView(); // the zoom view follows the working picture
     m_client->update();
 }

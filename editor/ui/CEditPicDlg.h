@@ -10,6 +10,7 @@
 
 #include "browser/Rect.h"
 #include "editor/EditSession.h"
+#include "editor/PictureOverlay.h"
 #include "platform/ui/DibDisplay.h"
 
 #include <QDialog>
@@ -18,6 +19,8 @@
 #include <map>
 #include <string>
 
+class AdjustDialog;
+class CPicSView;
 class QAction;
 class QFrame;
 class QMenu;
@@ -73,6 +76,18 @@ public:
     void SetPreview(const CDib* preview) { m_preview = preview; }
     void PaintPreview();
 
+    // The modes of the picture area: Zoom, Drawing and Measure each toggle their own.
+    void OnZoom();
+    void OnDrawing();
+    void OnMeasure();
+    // The mouse over the client area at `x`, `y` in drawing and measuring modes; `onlyLeftButton`
+    // when exactly the left button is held, with neither Shift nor Control.
+    void OnMouseMove(int x, int y, bool onlyLeftButton);
+    void OnLButtonUp(int x, int y);
+    // The two adjustment dialogs; their confirmed values are recorded as actions.
+    void OnColors();
+    void OnBrightContrast();
+
     void reject() override;
 
 protected:
@@ -89,6 +104,11 @@ public:
     QAction* MenuAction(int command) const;
     Rect PicRect() const { return m_picRect; }
     Rect HomeRect() const { return m_homeRect; }
+    CPicSView* ZoomView() const { return m_zoomView; }
+    const CDib* Preview() const { return m_preview; }
+
+    // The mode of the picture area and the strokes and measurements drawn over the picture.
+    CDrawPointList m_points;
 
 private:
     void BuildMenu();
@@ -102,6 +122,18 @@ private:
     void PaintPictureArea(QPainter& painter);
     void Repaint();
     bool FillsTheWorkArea() const;
+    // Modes, overlay and zoom view (CEditPicDlgModes.cpp).
+    void SetModeCommand(std::int32_t mode);
+    void CreateZoomView();
+    void LayoutZoomView();
+    void SyncZoomView();
+    void UpdatePictureAreaWidgets();
+    bool ZoomViewShown() const;
+    void PaintOverlay(QPainter& painter);
+    void UpdateOverlay(const OverlaySegment& segment, bool measured);
+    // Runs an adjustment dialog with its preview in the picture area; the dialog's result.
+    int RunAdjustDialog(AdjustDialog& dialog);
+    void RecordActions(std::span<const PicAction> actions);
 
     EditSession m_session;
     std::string m_language;
@@ -122,5 +154,7 @@ private:
     DibDisplay m_pictureDisplay;
     std::uint64_t m_shownBuild = 0; // the display copy's build that m_pictureDisplay converted
     DibDisplay m_previewDisplay;
+    CPicSView* m_zoomView = nullptr;      // a child over the picture area, shown in zoom mode only
+    std::uint64_t m_lastZoomedChange = 0; // the working picture's change the zoom view shows
     bool m_opened = false;
 };

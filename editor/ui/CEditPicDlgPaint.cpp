@@ -82,11 +82,14 @@ void CEditPicDlg::OnPaint(QPainter& painter) {
         Outline(painter, slot, ColorOf(index == m_session.CurPic() ? kCurrentFrame : kOtherFrame));
     }
     PaintPictureArea(painter);
+    PaintOverlay(painter);
 }
 
 void CEditPicDlg::PaintPictureArea(QPainter& painter) {
     // The zoom view, when its mode is on, paints the picture area itself; in every other mode the
     // dialog paints the picture (and the drawing and measuring overlay over it).
+    if (ZoomViewShown())
+        return;
     m_pictureStatic->show();
     painter.fillRect(ToQRect(m_picRect), ColorOf(kBackground));
     if (m_preview && !m_preview->IsEmpty()) {
@@ -108,6 +111,7 @@ void CEditPicDlg::PaintPictureArea(QPainter& painter) {
 void CEditPicDlg::PaintPreview() {
     // The adjustment dialog changed its preview in place.
     m_previewDisplay.Invalidate();
+    UpdatePictureAreaWidgets(); // a preview shows over the zoom view too
     if (m_preview && !m_preview->IsEmpty())
         m_client->repaint(ToQRect(m_picRect));
 }
@@ -137,6 +141,7 @@ void CEditPicDlg::OnSize() {
     m_session.InvalidateDisplay();
     m_picRect = PictureAreaFor(m_homeRect, m_client->width(), m_client->height(), FillsTheWorkArea());
     m_pictureStatic->setGeometry(ToQRect(m_picRect));
+    LayoutZoomView();
     m_client->update();
 }
 
