@@ -28,6 +28,8 @@ DbDateTime ReadAccessTime(std::int32_t patientId) {
 
 void WriteAccessTime(std::int32_t patientId, const DbDateTime& time) {
     if (const auto text = FormatDateTime(time)) {
-        profile::WriteString(kSettingsFile, kSection, Key(patientId), *text);
+        // A time lost in a power cut is harmless: this write does not wait for the disk.
+        profile::WriteString(kSettingsFile, kSection, Key(patientId), *text,
+                             profile::Durability::kNotFlushed);
     }
 }

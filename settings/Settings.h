@@ -1,7 +1,8 @@
 #pragma once
 // Settings under [Setting] of the settings file and interface texts of the text file
 // (profile::kSettingsFile and profile::kTextFile, both relative to the working directory, the
-// program's folder). Every call reads or writes the file afresh. Plain C++, below every subsystem.
+// program's folder). Every call sees the file as it is at that moment (the profile layer keeps a
+// parsed copy only while the file is unchanged). Plain C++, below every subsystem.
 
 #include <cstdint>
 #include <string>

@@ -62,7 +62,28 @@ void BM_SearchStudiesByDateRange(benchmark::State& state) {
     Run(state, r, ListCount);
 }
 
+// The settings file of the program folder: the shipped [Setting] section, then `entries` access times
+// of patients 1 to `entries` (each load records one; a practice that has loaded each of its patients
+// once holds one line a patient).
+void WriteSettingsFile(int entries) {
+    std::string text = ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/orvex.ini");
+    if (entries > 0) {
+        text += "[AccessTime]\r\n";
+        char line[64];
+        for (int id = 1; id <= entries; ++id) {
+            std::snprintf(line, sizeof line, "%d=20%02d-%02d-%02d %02d:%02d:%02d\r\n", id, 15 + id % 10,
+                          1 + id % 12, 1 + id % 28, id % 24, id % 60, (id * 7) % 60);
+            text += line;
+        }
+    }
+    std::ofstream("orvex.ini", std::ios::binary | std::ios::trunc) << text;
+}
+
+// A patient load (request 9) with `range(0)` access-time entries in the settings file: the load reads
+// the patient's access time and records the new one.
 void BM_LoadPatient(benchmark::State& state) {
+    Database();
+    WriteSettingsFile(static_cast<int>(state.range(0)));
     CPatientContext context;
     DbRequest r{};
     r.type = DBREQ_LOAD_PATIENT;
@@ -77,4 +98,9 @@ void BM_LoadPatient(benchmark::State& state) {
 BENCHMARK(BM_TodayList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchPatientsByLastName)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchStudiesByDateRange)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadPatient)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPatient)
+    ->ArgName("access_times")
+    ->Arg(0)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);

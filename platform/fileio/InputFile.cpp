@@ -63,6 +63,7 @@ InputFile::InputFile(const std::string& path) {
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     m_fd = fd;
     m_size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    m_stamp = StampOf(st);
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     struct stat same {};
     m_openedPath = ::stat(self.c_str(), &same) == 0 && same.st_ino == st.st_ino && same.st_dev == st.st_dev
@@ -73,6 +74,13 @@ InputFile::InputFile(const std::string& path) {
 InputFile::~InputFile() {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+std::optional<FileStamp> InputFile::CurrentStamp() const {
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return std::nullopt;
+    return StampOf(st);
 }
 
 long long InputFile::Read(void* buffer, std::size_t size) {

@@ -4,6 +4,8 @@
 // pipe or a device named in its place never holds the caller, and refused unless fstat shows a
 // regular file; a path that stat already shows as something else is not opened at all.
 
+#include "platform/fileio/FileStamp.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +30,9 @@ public:
 
     int Descriptor() const { return m_fd; }
     std::uint64_t Size() const { return m_size; }
+    // The open file's stamp when it was opened, and as it is now (nothing when it cannot be looked at).
+    const FileStamp& Stamp() const { return m_stamp; }
+    std::optional<FileStamp> CurrentStamp() const;
     // A name of this very file for libraries that open by name (its descriptor's entry under
     // /proc/self/fd), so what they read is the file checked here; the path given when there is none.
     const std::string& OpenedPath() const { return m_openedPath; }
@@ -44,6 +49,7 @@ public:
 private:
     int m_fd = -1;
     std::uint64_t m_size = 0;
+    FileStamp m_stamp;
     bool m_missing = false;
     std::string m_error;
     std::string m_openedPath;

@@ -1,29 +1,25 @@
 #include "platform/profile/PrivateProfile.h"
 
 #include "platform/fileio/AtomicFile.h"
+#include "platform/fileio/FileStamp.h"
 #include "platform/fileio/InputFile.h"
+#include "platform/profile/ProfileDocument.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace profile {
 namespace {
-
-// One physical line of the file: its text without the line ending, and the ending itself ("\r\n",
-// "\n" or "" for a last line without one), so an untouched line is written back byte for byte.
-constexpr std::string_view kCrLf = "\r\n";
-constexpr std::string_view kLf = "\n";
-
-struct Line {
-    std::string text;
-    std::string_view ending; // always one of the literals kCrLf, kLf or ""
-};
 
 // Joins pieces into one string (in place of operator+ chains, which g++ 12 warns about wrongly).
 std::string Concat(std::initializer_list<std::string_view> parts) {
@@ -41,153 +37,31 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (IsBlank(s.front()) || s.front() == '\r' || s.front() == '\n'))
-        s.remove_prefix(1);
-    while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
-}
-
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
-}
-
-// The section name of a header line, or nothing when the line is not a header.
-std::optional<std::string_view> HeaderName(std::string_view line) {
-    std::size_t i = 0;
-    while (i < line.size() && IsBlank(line[i]))
-        ++i;
-    if (i >= line.size() || line[i] != '[')
-        return std::nullopt;
-    std::string_view rest = line.substr(i + 1);
-    const std::size_t close = rest.find(']');
-    if (close != std::string_view::npos)
-        rest = rest.substr(0, close);
-    return Trim(rest);
-}
-
-bool IsComment(std::string_view line) {
-    const std::string_view t = Trim(line);
-    return !t.empty() && (t.front() == ';' || t.front() == '#');
-}
-
-// The trimmed key of a key line, or nothing for a line that holds no key.
-std::optional<std::string_view> KeyName(std::string_view line) {
-    if (IsComment(line))
-        return std::nullopt;
-    const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos)
-        return std::nullopt;
-    return Trim(line.substr(0, eq));
-}
-
-std::string_view ValueOf(std::string_view line) {
-    std::string_view v = Trim(line.substr(line.find('=') + 1));
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        v = v.substr(1, v.size() - 2);
-    return v;
-}
-
-std::vector<Line> SplitLines(const std::string& content) {
-    std::vector<Line> lines;
-    std::size_t pos = 0;
-    while (pos < content.size()) {
-        const std::size_t nl = content.find('\n', pos);
-        if (nl == std::string::npos) {
-            lines.push_back({content.substr(pos), ""});
-            break;
-        }
-        std::size_t end = nl;
-        std::string_view ending = kLf;
-        if (end > pos && content[end - 1] == '\r') {
-            --end;
-            ending = kCrLf;
-        }
-        lines.push_back({content.substr(pos, end - pos), ending});
-        pos = nl + 1;
-    }
-    return lines;
-}
-
-// A byte-order mark that an editor put before the first line; kept on writes, skipped on reads.
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-std::string_view StripBom(std::string_view content) {
-    if (content.substr(0, kUtf8Bom.size()) == kUtf8Bom)
-        content.remove_prefix(kUtf8Bom.size());
-    return content;
-}
-
-enum class ReadResult { Ok, Missing, Failed };
-
 // A settings file larger than this is not a settings file: it is read as missing values, and
 // not written.
 constexpr std::size_t kMaxProfileBytes = 16u << 20;
 
-ReadResult ReadWholeFile(const std::string& path, std::string& out) {
-    out.clear();
-    fileio::InputFile file(path);
-    if (file.Missing())
-        return ReadResult::Missing;
-    const auto bytes = file.ReadAll(kMaxProfileBytes);
-    if (!bytes)
-        return ReadResult::Failed;
-    out.assign(bytes->begin(), bytes->end());
-    return ReadResult::Ok;
-}
+// The cache and the writers within the process: one thread at a time looks at or writes a file.
+std::mutex g_mutex;
 
-// Index range [begin, end) of the lines of the first section called `section`, header excluded;
-// begin is 0 when there is none (the header itself is at begin - 1 otherwise).
-struct SectionRange {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    bool found = false;
-};
-
-SectionRange FindSection(const std::vector<Line>& lines, std::string_view section) {
-    SectionRange r;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const auto name = HeaderName(lines[i].text);
-        if (!name)
-            continue;
-        if (r.found) {
-            r.end = i;
-            return r;
-        }
-        if (EqualNoCase(*name, section)) {
-            r.found = true;
-            r.begin = i + 1;
-        }
-    }
-    if (r.found)
-        r.end = lines.size();
-    return r;
-}
-
-// Writes serialise within the process, so two writers never lose each other's line.
-std::mutex g_writeMutex;
-
-// Writes serialise across processes too: an advisory lock on the file "<path>.lock" beside the
-// settings file, held from the read through the rename, so that another program's write cannot slip
-// between the two and be lost. The lock file stays; removing it would let two writers lock two files.
+// Readers and writers across processes: an advisory lock on the file "<path>.lock" beside the
+// settings file. A writer holds it exclusively from its read through its rename, so that another
+// program's write cannot slip between the two and be lost; a reader holds it shared while it checks
+// its cached copy against the file. The lock file stays; removing it would let two writers lock two
+// files. A reader does not create it: without it no writer of ours has written, and every write is a
+// rename, so the file a reader opens is always whole.
 class CrossProcessLock {
 public:
-    explicit CrossProcessLock(const std::string& path)
-        : m_fd(::open(Concat({path, ".lock"}).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666)) {
+    enum Mode { kShared, kExclusive };
+    CrossProcessLock(const std::string& path, Mode mode)
+        : m_fd(::open(Concat({path, ".lock"}).c_str(),
+                      mode == kExclusive ? (O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY)
+                                         : (O_RDONLY | O_CLOEXEC | O_NOCTTY),
+                      0666)) {
         if (m_fd < 0)
             return;
         int locked = -1;
-        while ((locked = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
+        while ((locked = ::flock(m_fd, mode == kExclusive ? LOCK_EX : LOCK_SH)) != 0 && errno == EINTR) {
         }
         if (locked != 0) {
             ::close(m_fd);
@@ -205,6 +79,127 @@ public:
 private:
     int m_fd;
 };
+
+std::int64_t (*g_clock)() = nullptr;
+
+std::int64_t RealNowNs() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+std::int64_t NowNs() {
+    return g_clock != nullptr ? g_clock() : RealNowNs();
+}
+
+// The parsed copy of a file, and the stamp of the file it was read from. A settled copy is taken as
+// the file's contents as long as the file's stamp stays the same; an unsettled one (the file had
+// changed just before it was read, so a change in the same clock tick might not show in the stamp) is
+// compared with the file's bytes before it is used.
+struct CachedFile {
+    std::string path;
+    fileio::FileStamp stamp;
+    bool settled = false;
+    ProfileDocument document;
+    std::uint64_t lastUse = 0;
+};
+
+constexpr std::size_t kCachedFiles = 8;
+std::vector<std::unique_ptr<CachedFile>> g_cache;
+std::uint64_t g_uses = 0;
+
+CachedFile* Cached(const std::string& path) {
+    for (const auto& file : g_cache)
+        if (file->path == path) {
+            file->lastUse = ++g_uses;
+            return file.get();
+        }
+    return nullptr;
+}
+
+void Forget(const std::string& path) {
+    std::erase_if(g_cache, [&](const auto& file) { return file->path == path; });
+}
+
+CachedFile& Remember(const std::string& path) {
+    if (CachedFile* file = Cached(path))
+        return *file;
+    if (g_cache.size() >= kCachedFiles)
+        g_cache.erase(std::min_element(g_cache.begin(), g_cache.end(),
+                                       [](const auto& a, const auto& b) { return a->lastUse < b->lastUse; }));
+    g_cache.push_back(std::make_unique<CachedFile>());
+    g_cache.back()->path = path;
+    g_cache.back()->lastUse = ++g_uses;
+    return *g_cache.back();
+}
+
+enum class LoadResult { Ok, Missing, Failed };
+
+// The contents of `path` as the file holds them now, parsed once per change of the file. Runs under
+// g_mutex and the file's cross-process lock.
+LoadResult Load(const std::string& path, CachedFile*& out) {
+    out = nullptr;
+    const std::int64_t now = NowNs(); // before the file is looked at
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const bool missing = errno == ENOENT;
+        Forget(path);
+        return missing ? LoadResult::Missing : LoadResult::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        Forget(path);
+        return LoadResult::Failed;
+    }
+    CachedFile* cached = Cached(path);
+    if (cached != nullptr && cached->settled && cached->stamp == fileio::StampOf(st)) {
+        out = cached;
+        return LoadResult::Ok;
+    }
+    fileio::InputFile input(path);
+    if (input.Missing()) {
+        Forget(path);
+        return LoadResult::Missing;
+    }
+    const auto bytes = input.ReadAll(kMaxProfileBytes);
+    if (!bytes) {
+        Forget(path);
+        return LoadResult::Failed;
+    }
+    const std::string_view read(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    CachedFile& file = cached != nullptr ? *cached : Remember(path);
+    if (cached == nullptr || file.document.Bytes() != read)
+        file.document = ProfileDocument(std::string(read));
+    // A file that changed while it was read is compared again at the next look.
+    const std::optional<fileio::FileStamp> after = input.CurrentStamp();
+    file.stamp = input.Stamp();
+    file.settled = after && *after == file.stamp && fileio::IsSettled(file.stamp, now);
+    out = &file;
+    return LoadResult::Ok;
+}
+
+// A file this process writes is given a modification time this far before the write: the kernel
+// stamps every later change of its contents with the time of that change, which always comes later,
+// so the copy of a file found with exactly the time given is the file's contents, with no comparison,
+// from the moment it is written.
+constexpr std::int64_t kOwnWriteLead = 100'000'000;
+
+// Replaces the file by `bytes` (see kOwnWriteLead); `stampedNs` is the modification time given.
+bool Replace(const std::string& path, std::string_view bytes, Durability durability,
+             std::int64_t& stampedNs) {
+    fileio::WritePolicy policy;
+    policy.durable = durability == Durability::kFlushed;
+    fileio::AtomicFile out(path, policy);
+    if (!out.Write(bytes.data(), bytes.size()))
+        return false;
+    stampedNs = RealNowNs() - kOwnWriteLead;
+    if (stampedNs % 1000000000 == 0)
+        --stampedNs; // a file system that keeps whole seconds can never keep this time
+    const struct timespec times[2] = {{0, UTIME_OMIT},
+                                      {static_cast<time_t>(stampedNs / 1000000000), stampedNs % 1000000000}};
+    if (::futimens(out.Descriptor(), times) != 0)
+        stampedNs = -1; // the file keeps the time of its writing: its copy is compared until settled
+    return out.Commit();
+}
 
 bool HasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
@@ -255,27 +250,23 @@ std::string ReadString(const std::string& path, std::string_view section, std::s
     auto bounded = [maxBytes](std::string_view v) {
         return std::string(v.substr(0, Utf8CutLength(v, maxBytes)));
     };
-    if (Trim(section).empty() || Trim(key).empty())
+    section = TrimProfileText(section);
+    key = TrimProfileText(key);
+    if (section.empty() || key.empty())
         return bounded(defaultValue);
-    std::string content;
-    if (ReadWholeFile(path, content) != ReadResult::Ok)
+    const std::lock_guard<std::mutex> lock(g_mutex);
+    const CrossProcessLock fileLock(path, CrossProcessLock::kShared);
+    CachedFile* file = nullptr;
+    if (Load(path, file) != LoadResult::Ok)
         return bounded(defaultValue);
-    const std::vector<Line> lines = SplitLines(std::string(StripBom(content)));
-    const SectionRange r = FindSection(lines, Trim(section));
-    if (!r.found)
-        return bounded(defaultValue);
-    for (std::size_t i = r.begin; i < r.end; ++i) {
-        const auto name = KeyName(lines[i].text);
-        if (name && EqualNoCase(*name, Trim(key)))
-            return bounded(ValueOf(lines[i].text));
-    }
-    return bounded(defaultValue);
+    const std::optional<std::string_view> value = file->document.Find(section, key);
+    return bounded(value ? *value : defaultValue);
 }
 
 bool WriteString(const std::string& path, std::string_view section, std::string_view key,
-                 std::string_view value) {
-    section = Trim(section);
-    key = Trim(key);
+                 std::string_view value, Durability durability) {
+    section = TrimProfileText(section);
+    key = TrimProfileText(key);
     if (HasLineBreak(value) || HasLineBreak(section) || HasLineBreak(key))
         return false;
     if (section.empty() || key.empty() || section.find(']') != std::string_view::npos ||
@@ -283,61 +274,37 @@ bool WriteString(const std::string& path, std::string_view section, std::string_
         key.front() == '#')
         return false;
 
-    const std::lock_guard<std::mutex> lock(g_writeMutex);
-    const CrossProcessLock fileLock(path);
+    const std::lock_guard<std::mutex> lock(g_mutex);
+    const CrossProcessLock fileLock(path, CrossProcessLock::kExclusive);
     if (!fileLock.Held())
         return false;
-    std::string content;
-    if (ReadWholeFile(path, content) == ReadResult::Failed)
+    CachedFile* file = nullptr;
+    const LoadResult loaded = Load(path, file);
+    if (loaded == LoadResult::Failed)
         return false;
-    const std::string_view body = StripBom(content);
-    std::vector<Line> lines = SplitLines(std::string(body));
-
-    // New lines follow the file's own line endings; a new file gets CRLF.
-    std::string_view eol = kCrLf;
-    for (const Line& l : lines)
-        if (!l.ending.empty()) {
-            eol = l.ending;
-            break;
-        }
-    const std::string encoded = EncodeValue(value);
-
-    const SectionRange r = FindSection(lines, section);
-    if (!r.found) {
-        if (!lines.empty() && lines.back().ending.empty())
-            lines.back().ending = eol;
-        lines.push_back({Concat({"[", section, "]"}), eol});
-        lines.push_back({Concat({key, "=", encoded}), eol});
-    } else {
-        std::size_t lastKey = r.begin - 1; // the header when the section has no key yet
-        bool replaced = false;
-        for (std::size_t i = r.begin; i < r.end; ++i) {
-            const auto name = KeyName(lines[i].text);
-            if (!name)
-                continue;
-            if (EqualNoCase(*name, key)) {
-                lines[i].text = Concat({*name, "=", encoded});
-                replaced = true;
-                break;
-            }
-            lastKey = i;
-        }
-        if (!replaced) {
-            if (lines[lastKey].ending.empty())
-                lines[lastKey].ending = eol;
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastKey + 1),
-                         Line{Concat({key, "=", encoded}), eol});
-        }
+    if (loaded == LoadResult::Missing) {
+        file = &Remember(path);
+        file->document = ProfileDocument();
     }
+    file->document.Set(section, key, EncodeValue(value));
 
-    std::string out;
-    out.reserve(content.size() + key.size() + value.size() + section.size() + 8);
-    out.append(content, 0, content.size() - body.size());
-    for (const Line& l : lines) {
-        out += l.text;
-        out += l.ending;
+    std::int64_t stampedNs = -1;
+    const bool written = Replace(path, file->document.Bytes(), durability, stampedNs);
+    // The copy now holds what was written. The file the rename put there is it as long as it keeps
+    // the time it was given; a file found otherwise (changed or replaced since) is compared next time.
+    struct stat st {};
+    if (!written || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        Forget(path);
+        return written;
     }
-    return fileio::WriteFileAtomically(path, out);
+    file->stamp = fileio::StampOf(st);
+    file->settled = stampedNs >= 0 && file->stamp.modifiedNs == stampedNs;
+    return true;
+}
+
+void SetClockForTesting(std::int64_t (*nowNs)()) {
+    const std::lock_guard<std::mutex> lock(g_mutex);
+    g_clock = nowNs;
 }
 
 } // namespace profile

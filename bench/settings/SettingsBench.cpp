@@ -1,0 +1,71 @@
+// Settings reads with the shipped [Setting] section followed by 0, 10,000 or 100,000 access times in
+// the settings file: the four reads of each X-ray frame, one text setting, and one interface text.
+#include "acquire/XrayCorrectionSettings.h"
+#include "settings/Settings.h"
+#include "tests/support/ScratchDir.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+void EnterScratchFolder() {
+    static testsupport::ScratchDir folder{testsupport::ScratchDir::kEnter, "orvex-bench"};
+    if (!folder.Ok())
+        std::abort();
+}
+
+void WriteProgramFiles(int accessTimes) {
+    EnterScratchFolder();
+    std::string text = testsupport::ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/orvex.ini");
+    if (accessTimes > 0) {
+        text += "[AccessTime]\r\n";
+        char line[64];
+        for (int id = 1; id <= accessTimes; ++id) {
+            std::snprintf(line, sizeof line, "%d=20%02d-%02d-%02d %02d:%02d:%02d\r\n", id, 15 + id % 10,
+                          1 + id % 12, 1 + id % 28, id % 24, id % 60, (id * 7) % 60);
+            text += line;
+        }
+    }
+    testsupport::WriteFile("orvex.ini", text);
+    testsupport::WriteFile("WinText.ini",
+                           testsupport::ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/WinText.ini"));
+}
+
+void BM_XrayFrameSwitches(benchmark::State& state) {
+    WriteProgramFiles(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadXrayCorrectionSwitches());
+}
+
+void BM_ReadIniString(benchmark::State& state) {
+    WriteProgramFiles(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadIniString("Language"));
+}
+
+void BM_LoadUiText(benchmark::State& state) {
+    WriteProgramFiles(0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadUiText("English", "MENU_FILE"));
+}
+
+} // namespace
+
+BENCHMARK(BM_XrayFrameSwitches)
+    ->ArgName("access_times")
+    ->Arg(0)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadIniString)
+    ->ArgName("access_times")
+    ->Arg(0)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadUiText)->Unit(benchmark::kMicrosecond);
