@@ -3,6 +3,7 @@
 #include "imagestore/PrivateDictionary.h"
 #include "imagestore/StoreFiles.h"
 #include "imagestore/StoreOutput.h"
+#include "platform/dib/BmpCodec.h"
 #include "platform/dib/Dib.h"
 #include "platform/fileio/AtomicFile.h"
 #include "platform/fileio/InputFile.h"
@@ -28,6 +29,17 @@ constexpr const char* kCdibTempFile = "Cdib_t.bmp";
 
 void Line(const std::string& text) {
     StorePrint(StoreStream::Out, text + "\r\n");
+}
+
+// Saves the picture as CDib::Save does, without waiting for the disk: the bitmap is read back at once
+// and deleted, and the DICOM file made from it is the one flushed.
+bool SaveScratchBitmap(const CDib& picture, const char* path) {
+    const CDib::Block* block = picture.GetHandle();
+    if (block == nullptr)
+        return false;
+    fileio::WritePolicy scratch;
+    scratch.durable = false;
+    return fileio::WriteFileAtomically(path, {dib::BmpFileHeader(*block), *block}, scratch);
 }
 
 } // namespace
@@ -194,7 +206,7 @@ int CDcmConverter::convertCdib2Dcm(const CDib* picDib, const std::string& strOut
     m_dcmPicInfo.emplace(studyId, imageId, patientId, reserved, text1, text2, text3);
     int result = 1;
     // A stale bitmap from an earlier conversion must never be taken for this picture.
-    if (!storefiles::RemoveFile(kCdibTempFile) || !picDib->Save(kCdibTempFile))
+    if (!storefiles::RemoveFile(kCdibTempFile) || !SaveScratchBitmap(*picDib, kCdibTempFile))
         Line(std::string("ERROR/convertCdib2Dcm: can't save ") + kCdibTempFile);
     else
         result = convertFile2Dcm(kCdibTempFile, 2, strOutDcmFile);

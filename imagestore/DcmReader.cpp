@@ -2,12 +2,14 @@
 // which is loaded into the picture.
 #include "imagestore/DcmConverter.h"
 
+#include "imagestore/DatasetSteps.h"
 #include "imagestore/DecoderWarnings.h"
 #include "imagestore/PrivateDictionary.h"
 #include "imagestore/StoreFiles.h"
 #include "imagestore/StoreOutput.h"
 #include "platform/dib/BmpHeaders.h"
 #include "platform/dib/Dib.h"
+#include "platform/dib/DibBlock.h"
 #include "platform/dib/DibLimits.h"
 #include "platform/fileio/AtomicFile.h"
 #include "platform/fileio/InputFile.h"
@@ -26,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -37,14 +40,12 @@ void Line(const std::string& text) {
     StorePrint(StoreStream::Out, text + "\r\n");
 }
 
-// The JPEG decoders are registered for the length of one read.
-class JpegDecoders {
-public:
-    JpegDecoders() { DJDecoderRegistration::registerCodecs(); }
-    ~JpegDecoders() { DJDecoderRegistration::cleanup(); }
-    JpegDecoders(const JpegDecoders&) = delete;
-    JpegDecoders& operator=(const JpegDecoders&) = delete;
-};
+// The JPEG decoders, registered once for the life of the process (registering them costs more than
+// reading a small picture; they are never in the way of anything else).
+void RegisterJpegDecoders() {
+    static std::once_flag once;
+    std::call_once(once, [] { DJDecoderRegistration::registerCodecs(); });
+}
 
 // The file is marked read-only while it is read; afterwards the read-only mark is gone.
 class ReadOnlyWhileReading {
@@ -71,8 +72,8 @@ private:
     mode_t m_mode = 0;
 };
 
-// Writes a BMP file (positive height) whose file rows are `rows` in the order given: the first
-// stored DICOM row first, which a bottom-up bitmap shows at the bottom.
+// Writes the rendering `rows` (file row order, padded to 4 bytes) as a BMP file with a positive
+// height: the first stored DICOM row first, which a bottom-up bitmap shows at the bottom.
 bool WriteBitmap(const char* path, const std::uint8_t* rows, std::size_t rowsSize, std::uint32_t width,
                  std::uint32_t height, int bits) {
     dib::BmpInfoFields fields;
@@ -89,34 +90,29 @@ bool WriteBitmap(const char* path, const std::uint8_t* rows, std::size_t rowsSiz
     return fileio::WriteFileAtomically(path, {prefix, fileio::Piece(rows, rowsSize)}, scratch);
 }
 
-// Why the first frame of the file must not be rendered, or nothing when it may. Rows and Columns
-// come from the file: the toolkit would allocate (and the rendering write) their product whatever
-// the pixel data holds, so a damaged file could ask for gigabytes. Only the header is read here;
-// the pixel data stays in the file. A file this cannot read is judged by the toolkit's own load.
-std::optional<std::string> RefusalOf(const fileio::InputFile& input) {
-    DcmFileFormat fileformat;
-    if (fileformat.loadFile(input.OpenedPath().c_str(), EXS_Unknown, EGL_noChange, 4096, ERM_autoDetect)
-            .bad())
-        return std::nullopt;
-    DcmDataset* dataset = fileformat.getDataset();
+// Why the first frame of the loaded file must not be rendered, or nothing when it may. Rows and
+// Columns come from the file: the toolkit would allocate (and the rendering write) their product
+// whatever the pixel data holds, so a damaged file could ask for gigabytes. The pixel data stays in
+// the file for this.
+std::optional<std::string> RefusalOf(DcmDataset& dataset, const fileio::InputFile& input) {
     Uint16 rows = 0;
     Uint16 columns = 0;
     Uint16 samples = 1;
     Uint16 bitsAllocated = 0;
-    dataset->findAndGetUint16(DCM_Rows, rows);
-    dataset->findAndGetUint16(DCM_Columns, columns);
-    dataset->findAndGetUint16(DCM_SamplesPerPixel, samples);
-    dataset->findAndGetUint16(DCM_BitsAllocated, bitsAllocated);
+    dataset.findAndGetUint16(DCM_Rows, rows);
+    dataset.findAndGetUint16(DCM_Columns, columns);
+    dataset.findAndGetUint16(DCM_SamplesPerPixel, samples);
+    dataset.findAndGetUint16(DCM_BitsAllocated, bitsAllocated);
     if (rows == 0 || columns == 0)
         return std::nullopt; // the toolkit reports the missing attribute
     if (!dib::PictureFits(columns, rows, samples == 1 ? 8 : 24))
         return "Picture too large";
     // Uncompressed pixel data must hold the whole first frame; a shorter element would be rendered
     // from filler at the full size the header claims.
-    const DcmXfer xfer(dataset->getOriginalXfer());
+    const DcmXfer xfer(dataset.getOriginalXfer());
     DcmElement* pixels = nullptr;
     if (xfer.isEncapsulated() || bitsAllocated == 0 ||
-        dataset->findAndGetElement(DCM_PixelData, pixels).bad() || pixels == nullptr)
+        dataset.findAndGetElement(DCM_PixelData, pixels).bad() || pixels == nullptr)
         return std::nullopt;
     const std::uint64_t frameBytes =
         (std::uint64_t{rows} * columns * std::max<Uint16>(samples, 1) * bitsAllocated + 7) / 8;
@@ -131,47 +127,87 @@ void LoadError(const std::string& why) {
     StorePrint(StoreStream::Err, "Error: cannot load DICOM image (" + why + ")\n");
 }
 
-// Renders the first frame into kRenderFile: 8-bit with a grey table for monochrome pictures,
-// 24-bit for colour. The toolkit's own BMP writer puts the last stored row first; the rows are
-// taken here in stored order instead, so a picture comes back the way it was written.
-bool RenderFirstFrame(const std::string& path) {
-    const fileio::InputFile input(path);
+// Renders the first frame of the loaded file (null when it could not be loaded) into kRenderFile and
+// `picture`: 8-bit with a grey table for monochrome pictures, 24-bit for colour. The toolkit renders
+// straight into the picture's rows, the first stored row first (its own BMP writer would put the last
+// stored row first), so a picture comes back the way it was written; the file is written from them.
+// The picture is what loading kRenderFile would give.
+bool RenderFirstFrame(const fileio::InputFile& input, DcmFileFormat* file, const std::string& path,
+                      CDib& picture) {
     if (!input.Ok() && !input.Missing()) {
         LoadError(input.Error()); // a named pipe or a device is never opened by the toolkit
         return false;
     }
-    if (input.Ok()) {
-        if (const std::optional<std::string> refusal = RefusalOf(input)) {
-            LoadError(*refusal);
-            return false;
-        }
+    if (file == nullptr) {
+        LoadError(DicomImage::getString(EIS_InvalidDocument));
+        return false;
+    }
+    DcmDataset& dataset = *file->getDataset();
+    if (const std::optional<std::string> refusal = RefusalOf(dataset, input)) {
+        LoadError(*refusal);
+        return false;
     }
     const DecoderWarnings warnings;
     // Only the first frame is rendered, so only the first frame is converted: a frame count from
     // the file never multiplies the memory taken.
-    DicomImage image(input.Ok() ? input.OpenedPath().c_str() : path.c_str(), 0, 0, 1);
+    DicomImage image(file, dataset.getOriginalXfer(), CIF_UsePartialAccessToPixelData, 0UL, 1UL);
     if (image.getStatus() != EIS_Normal) {
         LoadError(DicomImage::getString(image.getStatus()));
         return false;
     }
     const int bits = image.isMonochrome() ? 8 : 24;
-    void* data = nullptr;
-    const unsigned long size = image.createWindowsDIB(data, 0, 0, bits, 0 /*first stored row first*/, 1);
-    const std::unique_ptr<Uint8[]> owned(static_cast<Uint8*>(data));
+    std::optional<dib::Block> block = dib::MakeBlockToFill(
+        static_cast<std::int32_t>(image.getWidth()), static_cast<std::int32_t>(image.getHeight()), bits);
+    if (!block) {
+        StorePrint(StoreStream::Err, "Error: cannot render DICOM image: " + path + "\n");
+        return false;
+    }
+    const DibView rows = dib::ViewOf(*block);
+    const std::size_t stride = static_cast<std::size_t>(rows.stride);
+    const std::size_t rowsSize = stride * static_cast<std::size_t>(rows.height);
+    std::uint8_t* const first = rows.Row(0);
+    const std::size_t used = static_cast<std::size_t>(rows.width) * static_cast<std::size_t>(bits / 8);
+    bool renderedWhole = false;
+    if (bits == 8) {
+        // A grey picture's 8-bit rendering is the toolkit's output data row for row (which its DIB
+        // writer copies a byte at a time): rendered straight into the rows when they need no padding.
+        if (used == stride) {
+            renderedWhole = image.getOutputData(first, rowsSize, 8, 0, 0) != 0;
+        } else {
+            const auto* out = static_cast<const std::uint8_t*>(image.getOutputData(8, 0, 0));
+            if (out != nullptr &&
+                image.getOutputDataSize(8) >= used * static_cast<std::size_t>(rows.height)) {
+                for (std::int32_t y = 0; y < rows.height; ++y)
+                    std::memcpy(rows.Row(y), out + used * static_cast<std::size_t>(y), used);
+                renderedWhole = true;
+            }
+            image.deleteOutputData();
+        }
+    } else {
+        void* data = first;
+        const unsigned long size =
+            image.createWindowsDIB(data, rowsSize, 0, bits, 0 /*first stored row first*/, 1);
+        renderedWhole = size >= rowsSize && data == first;
+    }
     if (const std::string warning = warnings.First(); !warning.empty()) {
         LoadError("damaged compressed pixel data: " + warning);
         return false;
     }
-    const std::size_t stride =
-        ((std::size_t(image.getWidth()) * std::size_t(bits / 8)) + 3) & ~std::size_t(3);
-    if (size == 0 || data == nullptr || size < stride * image.getHeight()) {
+    if (!renderedWhole) {
         StorePrint(StoreStream::Err, "Error: cannot render DICOM image: " + path + "\n");
         return false;
     }
-    if (!WriteBitmap(kRenderFile, owned.get(), stride * image.getHeight(), image.getWidth(),
-                     image.getHeight(), bits)) {
+    // The toolkit leaves the padding at the end of each row as it found it.
+    if (used < stride)
+        for (std::int32_t y = 0; y < rows.height; ++y)
+            std::memset(rows.Row(y) + used, 0, stride - used);
+    if (!WriteBitmap(kRenderFile, first, rowsSize, image.getWidth(), image.getHeight(), bits)) {
         StorePrint(StoreStream::Err, std::string("Error: cannot write ") + kRenderFile + "\n");
         storefiles::RemoveFile(kRenderFile);
+        return false;
+    }
+    if (!picture.Attach(std::move(*block))) {
+        LoadError(std::string("cannot read ") + kRenderFile + ": not a bitmap that can be read");
         return false;
     }
     return true;
@@ -207,22 +243,26 @@ int CDcmConverter::ConvertDcm2Cdib(CDib* picDib, const std::string& strInDcmFile
     }
     // A failed read leaves an empty picture, never the one read before.
     picDib->Destroy();
-    const JpegDecoders decoders;
+    RegisterJpegDecoders();
     if (!PrepareDataDictionary())
         return 1;
     {
         const ReadOnlyWhileReading readOnly(strInDcmFile);
+        // The file is loaded once, for its pixels and its history.
+        const fileio::InputFile input(strInDcmFile);
+        DcmFileFormat file;
+        const bool loaded = LoadStoredFile(file, input);
         // The rendering of the picture read last stays; a stale one is never loaded.
-        bool rendered = false;
         if (!storefiles::RemoveFile(kRenderFile))
             LoadError(std::string("cannot remove ") + kRenderFile + ": " + std::strerror(errno));
         else
-            rendered = RenderFirstFrame(strInDcmFile);
-        std::string why;
-        if (rendered && !picDib->Load(kRenderFile, &why))
-            LoadError(std::string("cannot read ") + kRenderFile + ": " + why);
-        if (pstPicSave != nullptr)
-            readDealInfo(strInDcmFile, pstPicSave);
+            RenderFirstFrame(input, loaded ? &file : nullptr, strInDcmFile, *picDib);
+        if (pstPicSave != nullptr) {
+            if (loaded)
+                ReadHistoryElements(*file.getDataset(), *pstPicSave);
+            else
+                Line("readDealInfo:load dcm file:s%");
+        }
     }
     return 0;
 }

@@ -1,6 +1,8 @@
 // The edit history in private elements of group 0021 of a picture's own DICOM file.
 #include "imagestore/DcmConverter.h"
 
+#include "imagestore/DatasetSteps.h"
+
 #include "imagestore/PrivateDictionary.h"
 #include "imagestore/StoreFiles.h"
 #include "imagestore/StoreOutput.h"
@@ -27,15 +29,6 @@ DcmTagKey Key(std::uint16_t element) {
     return DcmTagKey(kHistoryGroup, element);
 }
 
-// Loads the checked regular file `input` (the toolkit reads its long elements later through the same
-// name, so `input` must outlive `fileformat`).
-OFCondition LoadFile(DcmFileFormat& fileformat, const fileio::InputFile& input) {
-    if (!input.Ok())
-        return EC_InvalidFilename;
-    return fileformat.loadFile(input.OpenedPath().c_str(), EXS_Unknown, EGL_noChange, kMaxReadLength,
-                               ERM_autoDetect);
-}
-
 // Number of values of an element holding US values; false when it cannot be read as such.
 bool GetUint16Values(DcmItem* dataset, const DcmTagKey& key, const Uint16*& values, unsigned long& count) {
     values = nullptr;
@@ -50,6 +43,13 @@ bool GetUint16Values(DcmItem* dataset, const DcmTagKey& key, const Uint16*& valu
 
 } // namespace
 
+bool LoadStoredFile(DcmFileFormat& file, const fileio::InputFile& input) {
+    // The toolkit reads the long elements later through the same name.
+    return input.Ok() && file.loadFile(input.OpenedPath().c_str(), EXS_Unknown, EGL_noChange, kMaxReadLength,
+                                       ERM_autoDetect)
+                             .good();
+}
+
 int CDcmConverter::insertDealInfo(const std::string& strInDcmFile, const PicActions* pstPicSave) {
     if (strInDcmFile.empty() || pstPicSave == nullptr)
         return 1;
@@ -57,7 +57,7 @@ int CDcmConverter::insertDealInfo(const std::string& strInDcmFile, const PicActi
         return 1;
     const fileio::InputFile input(strInDcmFile);
     DcmFileFormat fileformat;
-    if (LoadFile(fileformat, input).bad()) {
+    if (!LoadStoredFile(fileformat, input)) {
         Line("insertDealInfo:load dcm file:s%");
         return 1;
     }
@@ -151,40 +151,43 @@ int CDcmConverter::readDealInfo(const std::string& strInDcmFile, PicActions* pst
         return 1;
     const fileio::InputFile input(strInDcmFile);
     DcmFileFormat fileformat;
-    if (LoadFile(fileformat, input).bad()) {
+    if (!LoadStoredFile(fileformat, input)) {
         Line("readDealInfo:load dcm file:s%");
         return 1;
     }
-    DcmDataset* dataset = fileformat.getDataset();
-    if (!dataset->tagExists(Key(kModifyInfoElement))) {
-        pstPicSave->saveNum = 0;
+    return ReadHistoryElements(*fileformat.getDataset(), *pstPicSave);
+}
+
+int ReadHistoryElements(DcmItem& dataset, PicActions& history) {
+    if (!dataset.tagExists(Key(kModifyInfoElement))) {
+        history.saveNum = 0;
         Line("INFO/readDealInfo:There is no deal info in the file");
         return 1;
     }
-    if (dataset->tagExists(Key(kSaveNumElement))) {
+    if (dataset.tagExists(Key(kSaveNumElement))) {
         Uint32 saveNum = 0;
-        if (dataset->findAndGetUint32(Key(kSaveNumElement), saveNum).bad()) {
+        if (dataset.findAndGetUint32(Key(kSaveNumElement), saveNum).bad()) {
             Line("readDealInfo:read DCM_SaveNum failed");
             return 1;
         }
-        pstPicSave->saveNum = std::min<Uint32>(saveNum, kMaxSaves); // values from a file are bounded
+        history.saveNum = std::min<Uint32>(saveNum, kMaxSaves); // values from a file are bounded
     }
-    for (std::uint32_t j = 0; j < pstPicSave->saveNum; ++j) {
+    for (std::uint32_t j = 0; j < history.saveNum; ++j) {
         const int i = static_cast<int>(j);
-        PicSaveRecord& save = pstPicSave->saves[j];
+        PicSaveRecord& save = history.saves[j];
         const char* saveTime = nullptr;
-        if (dataset->findAndGetString(Key(SaveTimeElement(i)), saveTime).good() && saveTime != nullptr &&
+        if (dataset.findAndGetString(Key(SaveTimeElement(i)), saveTime).good() && saveTime != nullptr &&
             *saveTime != '\0') {
             std::memset(save.saveTime, 0, sizeof save.saveTime);
             std::strncpy(save.saveTime, saveTime, kSaveTimeSize - 1);
         }
-        if (!dataset->tagExists(Key(ActionNumElement(i))) || !dataset->tagExists(Key(ActionDescElement(i))))
+        if (!dataset.tagExists(Key(ActionNumElement(i))) || !dataset.tagExists(Key(ActionDescElement(i))))
             continue;
         Uint32 actionNum = 0;
         const Uint16* values = nullptr;
         unsigned long count = 0;
-        const bool ok = dataset->findAndGetUint32(Key(ActionNumElement(i)), actionNum).good() &&
-                        GetUint16Values(dataset, Key(ActionDescElement(i)), values, count);
+        const bool ok = dataset.findAndGetUint32(Key(ActionNumElement(i)), actionNum).good() &&
+                        GetUint16Values(&dataset, Key(ActionDescElement(i)), values, count);
         if (ok) {
             save.actionNum = std::min<Uint32>(actionNum, kMaxActions);
             // No more values than the save's own actions take.

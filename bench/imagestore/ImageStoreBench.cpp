@@ -1,9 +1,8 @@
 // Image store timings: writing a picture and reading it back, replaying a history, saving one.
+#include "bench/imagestore/StoreBenchFolder.h"
 #include "imagestore/DcmConverter.h"
 #include "imagestore/ImagePath.h"
-#include "imagestore/StoreOutput.h"
 #include "platform/dib/Dib.h"
-#include "tests/support/ScratchDir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,20 +11,6 @@
 #include <string>
 
 namespace {
-
-// The store's temporary files have fixed names: run in a folder of our own, removed at exit.
-struct ScratchFolder {
-    ScratchFolder() {
-        if (!dir.Ok())
-            std::abort();
-        SetStoreSink([](StoreStream, std::string_view) {}); // diagnostics are not timed
-    }
-    testsupport::ScratchDir dir{testsupport::ScratchDir::kEnter, "orvex-bench"};
-};
-
-void EnterScratchFolder() {
-    static ScratchFolder folder;
-}
 
 CDib MakePicture(std::int32_t width, std::int32_t height, int bits) {
     CDib picture;

@@ -268,6 +268,33 @@ TEST_F(DcmReader, RenderingHoldsTheStoredRowsBehindItsHeaders) {
     }
 }
 
+// The picture read is the rendering "./dcm_t.bmp" as loading it gives it, header and row padding
+// included, for rows with and without padding; every grey level comes back as it was stored.
+TEST_F(DcmReader, PictureIsTheRenderingAsLoaded) {
+    CDcmConverter converter;
+    struct Case {
+        std::int32_t width;
+        int bits;
+    };
+    for (const Case c : {Case{16, 8}, Case{17, 8}, Case{8, 24}, Case{5, 24}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "/" + std::to_string(c.bits));
+        CDib stored;
+        ASSERT_TRUE(stored.Create(c.width, 16, c.bits));
+        for (std::int32_t y = 0; y < 16; ++y)
+            for (std::int32_t x = 0; x < c.width * (c.bits / 8); ++x)
+                stored.GetBits()[std::size_t(y) * stored.GetStride() + std::size_t(x)] =
+                    std::uint8_t(x + 16 * y + (x >= 16 ? 101 : 0));
+        ASSERT_EQ(StorePicture(converter, stored, 1, 1, 1), 0);
+        CDib back;
+        ASSERT_EQ(converter.ReadDcmFile(&back, GetImageFilePath(1, 1, 1), nullptr), 0);
+        EXPECT_TRUE(SamePicture(stored, back));
+        CDib loaded;
+        ASSERT_TRUE(loaded.Load("dcm_t.bmp"));
+        ASSERT_FALSE(back.IsEmpty());
+        EXPECT_EQ(*back.GetHandle(), *loaded.GetHandle());
+    }
+}
+
 TEST_F(DcmReader, MissingArgumentsPrintTheirLines) {
     CDcmConverter converter;
     CDib picture;

@@ -1,0 +1,221 @@
+// The image store's DICOM round trip side by side with DCMTK called directly, on the same pixels:
+// ours is convertCdib2Dcm then ReadDcmFile (with its temporary bitmaps, the read-only mark and the
+// history read); DCMTK's is the same data set built and saved with DcmFileFormat::saveFile, then
+// loaded with DicomImage and rendered with createWindowsDIB. Each iteration times ours and then
+// DCMTK's, so both see the same machine state; the counters give the medians and their ratio (ours /
+// DCMTK, below 1 when ours is faster).
+//
+// Our write flushes the new file to the disk before it counts as stored; "flushed" runs DCMTK's side
+// with the same flush (fsync of the file and of its folder), "plain" without it.
+//
+// OpenWithLargestHistory opens a picture whose file holds the largest history it can: 10 saves of 50
+// median filters each, replayed on the stored pixels.
+
+#include "bench/imagestore/StoreBenchFolder.h"
+#include "imagestore/DcmConverter.h"
+#include "imagestore/ImagePath.h"
+#include "platform/dib/Dib.h"
+
+#include <benchmark/benchmark.h>
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmdata/dcvrda.h>
+#include <dcmtk/dcmdata/dcvrtm.h>
+#include <dcmtk/dcmimage/diregist.h>
+#include <dcmtk/dcmimgle/dcmimage.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A smooth gradient with fine noise, like a real exposure.
+CDib MakeScene(std::int32_t width, std::int32_t height, int bits) {
+    CDib picture;
+    picture.Create(width, height, bits);
+    std::uint32_t seed = 12345;
+    const int channels = bits / 8;
+    for (std::int32_t y = 0; y < height; ++y) {
+        std::uint8_t* row = picture.GetBits() + std::size_t(y) * picture.GetStride();
+        for (int x = 0; x < width * channels; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int base = (x / channels * 160) / width + (y * 80) / height;
+            row[x] = static_cast<std::uint8_t>(base + static_cast<int>(seed >> 28));
+        }
+    }
+    return picture;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void Flush(const std::string& path, const std::string& folder) {
+    for (const std::string& name : {path, folder}) {
+        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+}
+
+// DCMTK called directly: the elements our writer puts, the pixels in stored row order and RGB, saved
+// straight to the file; then loaded and rendered as a bitmap of the first frame.
+bool DirectRoundTrip(const CDib& picture, const std::string& path, bool flush) {
+    const std::int32_t width = picture.GetWidth();
+    const std::int32_t height = picture.GetHeight();
+    const int channels = picture.GetBitCount() / 8;
+    std::vector<Uint8> pixels(std::size_t(width) * height * channels);
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = picture.GetBits() + std::size_t(y) * picture.GetStride();
+        Uint8* out = pixels.data() + std::size_t(y) * width * channels;
+        if (channels == 1) {
+            std::copy(row, row + width, out);
+        } else {
+            for (std::int32_t x = 0; x < width; ++x) {
+                out[3 * x] = row[3 * x + 2];
+                out[3 * x + 1] = row[3 * x + 1];
+                out[3 * x + 2] = row[3 * x];
+            }
+        }
+    }
+    DcmFileFormat file;
+    DcmDataset* d = file.getDataset();
+    const bool grey = channels == 1;
+    d->putAndInsertString(DCM_PhotometricInterpretation, grey ? "MONOCHROME2" : "RGB");
+    if (!grey)
+        d->putAndInsertUint16(DCM_PlanarConfiguration, 0);
+    d->putAndInsertUint16(DCM_SamplesPerPixel, Uint16(channels));
+    d->putAndInsertUint16(DCM_Columns, Uint16(width));
+    d->putAndInsertUint16(DCM_Rows, Uint16(height));
+    d->putAndInsertString(DCM_NumberOfFrames, "1");
+    d->putAndInsertUint16(DCM_BitsAllocated, 8);
+    d->putAndInsertUint16(DCM_BitsStored, 8);
+    d->putAndInsertUint16(DCM_HighBit, 7);
+    d->putAndInsertUint16(DCM_PixelRepresentation, 0);
+    d->putAndInsertString(DCM_RescaleIntercept, "0");
+    d->putAndInsertString(DCM_RescaleSlope, "1");
+    d->putAndInsertString(DCM_WindowCenter, grey ? "128" : "8388608");
+    d->putAndInsertString(DCM_WindowWidth, grey ? "256" : "16777216");
+    d->putAndInsertUint8Array(DCM_PixelData, pixels.data(), static_cast<unsigned long>(pixels.size()));
+    for (const DcmTagKey& tag :
+         {DCM_StudyDate, DCM_StudyTime, DCM_AccessionNumber, DCM_Manufacturer, DCM_ReferringPhysicianName,
+          DCM_StudyID, DCM_ContentDate, DCM_ContentTime, DCM_AcquisitionDateTime, DCM_PatientID,
+          DCM_PatientSex, DCM_StudyInstanceUID, DCM_SeriesInstanceUID})
+        d->putAndInsertString(tag, "");
+    d->insertEmptyElement(DCM_ConceptNameCodeSequence);
+    d->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 100");
+    d->putAndInsertString(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
+    d->putAndInsertString(DCM_Modality, "OT");
+    d->putAndInsertString(DCM_ConversionType, "WSD");
+    d->putAndInsertString(DCM_MIMETypeOfEncapsulatedDocument, "application/pic");
+    d->putAndInsertString(DCM_SeriesNumber, "1");
+    d->putAndInsertString(DCM_DocumentTitle, "Orvex Dcm Pic");
+    d->putAndInsertString(DCM_PatientName, "bb");
+    d->putAndInsertString(DCM_PatientBirthDate, "aa");
+    d->putAndInsertString(DCM_BurnedInAnnotation, "YES");
+    d->putAndInsertString(DCM_InstanceNumber, "0");
+    char uid[100];
+    d->putAndInsertString(DCM_SOPInstanceUID, dcmGenerateUniqueIdentifier(uid));
+    OFString date, time;
+    DcmDate::getCurrentDate(date);
+    DcmTime::getCurrentTime(time, OFTrue, OFFalse);
+    d->putAndInsertString(DCM_InstanceCreationDate, date.c_str());
+    d->putAndInsertString(DCM_InstanceCreationTime, time.c_str());
+    if (file.saveFile(path.c_str(), EXS_LittleEndianExplicit, EET_ExplicitLength, EGL_withoutGL,
+                      EPD_withoutPadding)
+            .bad())
+        return false;
+    if (flush)
+        Flush(path, path.substr(0, path.rfind('/')));
+
+    DicomImage image(path.c_str(), 0, 0, 1);
+    if (image.getStatus() != EIS_Normal)
+        return false;
+    void* data = nullptr;
+    const unsigned long size = image.createWindowsDIB(data, 0, 0, image.isMonochrome() ? 8 : 24, 0, 1);
+    benchmark::DoNotOptimize(data);
+    delete[] static_cast<Uint8*>(data);
+    return size != 0;
+}
+
+void RoundTripSideBySide(benchmark::State& state) {
+    EnterScratchFolder();
+    const bool flush = state.range(3) != 0;
+    const CDib picture =
+        MakeScene(std::int32_t(state.range(0)), std::int32_t(state.range(1)), int(state.range(2)));
+    CDcmConverter converter;
+    const std::string ours = GetImageFilePath(1, 1, 1);
+    const std::string theirs = GetImageFilePath(1, 1, 2);
+    converter.convertCdib2Dcm(&picture, ours, 1, 1, 1, 0, "aa", "bb", "cc"); // the folders exist
+    std::vector<double> oursMs, theirsMs;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        CDib back;
+        if (converter.convertCdib2Dcm(&picture, ours, 1, 1, 1, 0, "aa", "bb", "cc") != 0 ||
+            converter.ReadDcmFile(&back, ours, nullptr) != 0 || back.IsEmpty())
+            state.SkipWithError("our round trip failed");
+        benchmark::DoNotOptimize(back.GetBits());
+        const auto t1 = Clock::now();
+        if (!DirectRoundTrip(picture, theirs, flush))
+            state.SkipWithError("DCMTK's round trip failed");
+        const auto t2 = Clock::now();
+        oursMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        theirsMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
+    const double a = Median(oursMs), b = Median(theirsMs);
+    state.counters["ours_ms"] = a;
+    state.counters["dcmtk_ms"] = b;
+    state.counters["ratio"] = b > 0 ? a / b : 0;
+}
+
+void OpenWithLargestHistory(benchmark::State& state) {
+    EnterScratchFolder();
+    const CDib picture = MakeScene(1500, 1200, int(state.range(0)));
+    CDcmConverter converter;
+    const std::string path = GetImageFilePath(1, 2, 1);
+    if (converter.convertCdib2Dcm(&picture, path, 2, 1, 1, 0, "aa", "bb", "cc") != 0) {
+        state.SkipWithError("write failed");
+        return;
+    }
+    PicActions history{};
+    history.saveNum = kMaxSaves;
+    for (PicSaveRecord& save : history.saves) {
+        save.actionNum = kMaxActions;
+        for (PicAction& action : save.actions)
+            action = {PA_MEDIAN, 0};
+    }
+    if (converter.insertDealInfo(path, &history) != 0) {
+        state.SkipWithError("history write failed");
+        return;
+    }
+    for (auto _ : state) {
+        CDib shown;
+        if (converter.ReadDcmFile(&shown, path, nullptr) != 0 || shown.IsEmpty())
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(shown.GetBits());
+    }
+}
+
+} // namespace
+
+BENCHMARK(RoundTripSideBySide)
+    ->ArgNames({"w", "h", "bits", "flushed"})
+    ->Args({1200, 1600, 8, 0})
+    ->Args({1920, 1080, 24, 0})
+    ->Args({1200, 1600, 8, 1})
+    ->Args({1920, 1080, 24, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(OpenWithLargestHistory)->ArgName("bits")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
