@@ -1,10 +1,12 @@
 // Recording, undoing, redoing, replaying and saving a picture's edit history.
 #include "imagestore/DcmConverter.h"
 
+#include "imagestore/MedianRun.h"
 #include "imagestore/StoreOutput.h"
 #include "platform/dib/Dib.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -272,12 +274,21 @@ int CDcmConverter::ImplementAction(CDib* picDib, const PicActions* pstPicaction)
         return 0;
     }
     const std::uint32_t s = std::min(pstPicaction->saveNum, kMaxSaves);
+    // Median filters in a row, within a save or across saves, are replayed as one run.
+    std::uint32_t medians = 0;
     for (std::uint32_t i = 0; i <= s && i < kMaxSaves; ++i) {
         const PicSaveRecord& save = pstPicaction->saves[i];
         const std::uint32_t n = std::min(save.actionNum, kMaxActions);
-        for (std::uint32_t k = 0; k < n; ++k)
+        for (std::uint32_t k = 0; k < n; ++k) {
+            if (save.actions[k].type == PA_MEDIAN) {
+                ++medians;
+                continue;
+            }
+            ApplyMedianFilters(*picDib, std::exchange(medians, 0));
             ImplementOneAction(picDib, &save.actions[k]);
+        }
     }
+    ApplyMedianFilters(*picDib, medians);
     return 0;
 }
 
