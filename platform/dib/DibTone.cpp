@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#endif
 #include <cstddef>
 #include <optional>
 
@@ -206,7 +210,28 @@ struct GreyWeights {
     std::int32_t qb = 0, qg = 0, qr = 0, bias = 0, margin = 0, high = 0;
     int shift = 16;
     bool linear = false;
+    // The same in 16-bit weights for the AVX2 kernel (k may go below 0 there): q16 = round(weight *
+    // 2^(16 + k16)), which leaves more pixels near a boundary but multiplies pairs of channels at once.
+    std::int16_t qb16 = 0, qg16 = 0, qr16 = 0;
+    bool wideB = false, wideG = false, wideR = false;
+    std::int32_t bias16 = 0, margin16 = 0, high16 = 0;
+    int shift16 = 16;
+    bool linear16 = false;
 };
+
+// How far the fixed-point sum can lie from the tables' sum (in units of the sum at 2^(16 + k)): each
+// channel's weight error times 255, and the tables' own rounding of up to half a unit per channel at
+// 2^16; one more unit, and the error of computing the bound, as slack.
+std::int64_t MarginFor(double redWeight, double greenWeight, double blueWeight, std::int64_t qr,
+                       std::int64_t qg, std::int64_t qb, int k) {
+    const double scale = std::ldexp(1.0, 16 + k);
+    const double weightError = std::abs(static_cast<double>(qr) - redWeight * scale) +
+                               std::abs(static_cast<double>(qg) - greenWeight * scale) +
+                               std::abs(static_cast<double>(qb) - blueWeight * scale);
+    return static_cast<std::int64_t>(
+               std::ceil(255.0 * weightError * (1 + 1e-9) + 1.51 * std::ldexp(1.0, k))) +
+           2;
+}
 
 GreyWeights MakeGreyWeights(double redWeight, double greenWeight, double blueWeight) {
     GreyWeights w;
@@ -220,7 +245,7 @@ GreyWeights MakeGreyWeights(double redWeight, double greenWeight, double blueWei
         const double scale = std::ldexp(1.0, 16 + k);
         const std::int64_t qr = std::llround(redWeight * scale), qg = std::llround(greenWeight * scale),
                            qb = std::llround(blueWeight * scale);
-        const auto margin = static_cast<std::int64_t>(std::ceil(1.51 * std::ldexp(1.0, k) + 383.0)) + 1;
+        const auto margin = MarginFor(redWeight, greenWeight, blueWeight, qr, qg, qb, k);
         const std::int64_t bias = std::int64_t{32768} << k;
         const std::int64_t reach = 255 * (std::abs(qr) + std::abs(qg) + std::abs(qb)) + bias + margin;
         if (reach >= std::int64_t{1} << 31)
@@ -233,6 +258,28 @@ GreyWeights MakeGreyWeights(double redWeight, double greenWeight, double blueWei
         w.margin = static_cast<std::int32_t>(margin);
         w.high = static_cast<std::int32_t>((std::int64_t{1} << (16 + k)) - margin);
         w.linear = true;
+        break;
+    }
+    for (int k = 0; k >= -8; --k) {
+        const double scale = std::ldexp(1.0, 16 + k);
+        const std::int64_t qr = std::llround(redWeight * scale), qg = std::llround(greenWeight * scale),
+                           qb = std::llround(blueWeight * scale);
+        if (std::min({qr, qg, qb}) < -32768 || std::max({qr, qg, qb}) > 65535)
+            continue;
+        const auto margin = MarginFor(redWeight, greenWeight, blueWeight, qr, qg, qb, k);
+        // A weight of 32768 or more goes in as weight - 65536, its channel times 65536 added apart.
+        auto half = [](std::int64_t q) { return static_cast<std::int16_t>(q >= 32768 ? q - 65536 : q); };
+        w.qr16 = half(qr);
+        w.qg16 = half(qg);
+        w.qb16 = half(qb);
+        w.wideR = qr >= 32768;
+        w.wideG = qg >= 32768;
+        w.wideB = qb >= 32768;
+        w.shift16 = 16 + k;
+        w.bias16 = std::int32_t{1} << (15 + k);
+        w.margin16 = static_cast<std::int32_t>(margin);
+        w.high16 = static_cast<std::int32_t>((std::int64_t{1} << (16 + k)) - margin);
+        w.linear16 = 2 * margin < (std::int64_t{1} << (16 + k)); // else nearly every pixel is near a boundary
         break;
     }
     return w;
@@ -252,6 +299,9 @@ DIB_VECTORISED void GreyRow(const std::uint8_t* s, std::uint8_t* d, std::size_t 
     std::size_t x = 0;
     for (; w.linear && x + kGreyBlock <= width; x += kGreyBlock) {
         const std::uint8_t* p = s + 3 * x;
+        // The hardware's own prefetching falls behind this loop on a large picture.
+        __builtin_prefetch(p + 1536);
+        __builtin_prefetch(p + 1600);
         std::int32_t nearBoundary = 0;
         for (std::size_t j = 0; j < kGreyBlock; ++j) {
             const std::int32_t u = p[3 * j] * qb + p[3 * j + 1] * qg + p[3 * j + 2] * qr + bias;
@@ -267,11 +317,74 @@ DIB_VECTORISED void GreyRow(const std::uint8_t* s, std::uint8_t* d, std::size_t 
         d[x] = GreyFromTables(s + 3 * x, w);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// Eight pixels at a time: (blue, green) and (red, 0) as 16-bit pairs, each pair times its two weights
+// in one multiply. Pixels near a rounding boundary are then taken from the tables. Returns how many
+// pixels were made (the last few of a row are left, so no load reads past the row).
+std::size_t GreyRowAvx2(const std::uint8_t* s, std::uint8_t* d, std::size_t width, const GreyWeights& w) {
+    const __m256i spread = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
+    const __m256i blueGreen = _mm256_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1, 0, -1,
+                                               1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1);
+    const __m256i red = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 2, -1,
+                                         -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
+    const __m256i wBlueGreen = _mm256_set1_epi32(
+        static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(w.qg16)) << 16) |
+                                  static_cast<std::uint16_t>(w.qb16)));
+    const __m256i wRed = _mm256_set1_epi32(static_cast<std::uint16_t>(w.qr16));
+    const __m256i bias = _mm256_set1_epi32(w.bias16);
+    const __m256i mask = _mm256_set1_epi32((1 << w.shift16) - 1);
+    const __m256i low = _mm256_set1_epi32(w.margin16 - 1), high = _mm256_set1_epi32(w.high16);
+    const __m128i shift = _mm_cvtsi32_si128(w.shift16);
+    // Local copies: the stores through d could otherwise be taken to change w.
+    const bool wideB = w.wideB, wideG = w.wideG, wideR = w.wideR;
+    std::size_t x = 0;
+    for (; 3 * x + 32 <= 3 * width; x += 8) {
+        const std::uint8_t* p = s + 3 * x;
+        const __m256i v =
+            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), spread);
+        const __m256i bg = _mm256_shuffle_epi8(v, blueGreen), r0 = _mm256_shuffle_epi8(v, red);
+        __m256i u = _mm256_add_epi32(
+            _mm256_add_epi32(_mm256_madd_epi16(bg, wBlueGreen), _mm256_madd_epi16(r0, wRed)), bias);
+        if (wideB)
+            u = _mm256_add_epi32(u, _mm256_slli_epi32(bg, 16)); // blue * 65536
+        if (wideG)
+            u = _mm256_add_epi32(u, _mm256_and_si256(bg, _mm256_set1_epi32(static_cast<int>(0xFFFF0000u))));
+        if (wideR)
+            u = _mm256_add_epi32(u, _mm256_slli_epi32(r0, 16));
+        const __m256i rest = _mm256_and_si256(u, mask);
+        const __m256i doubtful =
+            _mm256_or_si256(_mm256_cmpgt_epi32(low, rest), _mm256_cmpgt_epi32(rest, high));
+        const __m256i level = _mm256_sra_epi32(u, shift);
+        const __m128i words =
+            _mm_packs_epi32(_mm256_castsi256_si128(level), _mm256_extracti128_si256(level, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(words, words));
+        auto lanes = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(doubtful)));
+        while (lanes != 0) {
+            const unsigned j = static_cast<unsigned>(__builtin_ctz(lanes));
+            d[x + j] = GreyFromTables(p + 3 * j, w);
+            lanes &= lanes - 1;
+        }
+    }
+    return x;
+}
+
+#pragma GCC pop_options
+#define DIB_HAVE_GREY_AVX2 1
+#endif
+
 DIB_VECTORISED void GreyToBgrRow(const std::uint8_t* s, std::uint8_t* d, std::size_t width) {
-    for (std::size_t x = 0; x < width; ++x) {
-        d[3 * x] = s[x];
-        d[3 * x + 1] = s[x];
-        d[3 * x + 2] = s[x];
+    for (std::size_t x0 = 0; x0 < width; x0 += 512) {
+        __builtin_prefetch(s + x0 + 1024);
+        __builtin_prefetch(s + x0 + 1088);
+        const std::size_t x1 = std::min(width, x0 + 512);
+        for (std::size_t x = x0; x < x1; ++x) {
+            d[3 * x] = s[x];
+            d[3 * x + 1] = s[x];
+            d[3 * x + 2] = s[x];
+        }
     }
 }
 
@@ -284,8 +397,17 @@ void BgrToGrey(const ConstDibView& src, const DibView& dst, double redWeight, do
     const GreyWeights weights = MakeGreyWeights(redWeight, greenWeight, blueWeight);
     const auto w = static_cast<std::size_t>(src.width);
     ForEachBand(src.height, src.RowBytes(), [&](std::int32_t first, std::int32_t last) {
-        for (std::int32_t y = first; y < last; ++y)
+        for (std::int32_t y = first; y < last; ++y) {
+#ifdef DIB_HAVE_GREY_AVX2
+            if (weights.linear16 && UseAvx2Kernels()) {
+                const std::size_t done = GreyRowAvx2(src.Row(y), dst.Row(y), w, weights);
+                for (std::size_t x = done; x < w; ++x)
+                    dst.Row(y)[x] = GreyFromTables(src.Row(y) + 3 * x, weights);
+                continue;
+            }
+#endif
             GreyRow(src.Row(y), dst.Row(y), w, weights);
+        }
     });
 }
 
