@@ -312,18 +312,8 @@ std::vector<std::uint32_t> CDib::ToArgb32TopDown() const {
     if (IsEmpty())
         return {};
     const ConstDibView view = dib::ViewOf(m_block).Reversed();
-    const auto w = static_cast<std::size_t>(view.width);
-    std::vector<std::uint32_t> out(w * static_cast<std::size_t>(view.height));
-    std::uint32_t* d = out.data();
-    for (std::int32_t y = 0; y < view.height; ++y) {
-        const std::uint8_t* s = view.Row(y);
-        if (view.channels == 1) {
-            for (std::size_t x = 0; x < w; ++x)
-                *d++ = 0xFF000000u | (std::uint32_t{s[x]} * 0x010101u);
-        } else {
-            for (std::size_t x = 0; x < w; ++x, s += 3)
-                *d++ = 0xFF000000u | (std::uint32_t{s[2]} << 16) | (std::uint32_t{s[1]} << 8) | s[0];
-        }
-    }
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(view.width) *
+                                   static_cast<std::size_t>(view.height));
+    dib::ToArgb32(view, out.data());
     return out;
 }

@@ -388,7 +388,33 @@ DIB_VECTORISED void GreyToBgrRow(const std::uint8_t* s, std::uint8_t* d, std::si
     }
 }
 
+DIB_VECTORISED void GreyToArgbRow(const std::uint8_t* s, std::uint32_t* d, std::size_t width) {
+    for (std::size_t x = 0; x < width; ++x)
+        d[x] = 0xFF000000u | (std::uint32_t{s[x]} * 0x010101u);
+}
+
+DIB_VECTORISED void BgrToArgbRow(const std::uint8_t* s, std::uint32_t* d, std::size_t width) {
+    for (std::size_t x = 0; x < width; ++x)
+        d[x] =
+            0xFF000000u | (std::uint32_t{s[3 * x + 2]} << 16) | (std::uint32_t{s[3 * x + 1]} << 8) | s[3 * x];
+}
+
 } // namespace
+
+void ToArgb32(const ConstDibView& src, std::uint32_t* out) {
+    if (src.Empty())
+        return;
+    const auto w = static_cast<std::size_t>(src.width);
+    ForEachBand(src.height, 4 * w, [&](std::int32_t first, std::int32_t last) {
+        for (std::int32_t y = first; y < last; ++y) {
+            std::uint32_t* d = out + static_cast<std::size_t>(y) * w;
+            if (src.channels == 1)
+                GreyToArgbRow(src.Row(y), d, w);
+            else
+                BgrToArgbRow(src.Row(y), d, w);
+        }
+    });
+}
 
 void BgrToGrey(const ConstDibView& src, const DibView& dst, double redWeight, double greenWeight,
                double blueWeight) {

@@ -44,5 +44,7 @@ void BgrToGrey(const ConstDibView& src, const DibView& dst, double redWeight, do
                double blueWeight);
 // Each grey level to the three channels; src has 1 channel, dst 3, same size.
 void GreyToBgr(const ConstDibView& src, const DibView& dst);
+// Every pixel of src as 0xFFRRGGBB, row after row in the view's order, width * height values at out.
+void ToArgb32(const ConstDibView& src, std::uint32_t* out);
 
 } // namespace dib
