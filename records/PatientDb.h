@@ -108,6 +108,9 @@ public:
 
 private:
     db::Connection& Db();
+    // Whether the criteria match so many studies that the study search walks the patients in
+    // list order instead of collecting the matching ones.
+    bool ManyStudiesMatch(const SearchCriteria& criteria);
     void RunRequest(DbMessage& message, std::unique_ptr<DbReply>& reply, DbFileList* fileList);
 
     std::unique_ptr<db::Connection> m_pConnection;

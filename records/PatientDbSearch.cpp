@@ -9,11 +9,16 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace recordcolumns;
 
 namespace {
 
 constexpr std::size_t kRows = DbReply::kRows;
+// The balance of walking against collecting, measured on a practice database (bench/).
+constexpr double kWalkBalance = 1200.0;
 
 constexpr const char* kRowColumns =
     "p.PatientID AS PatientID, p.FirstName AS FirstName, p.LastName AS LastName, p.PatientNo AS PatientNo,"
@@ -103,6 +108,25 @@ DbReply ReadRows(db::Recordset& set, int flagColumn) {
 
 } // namespace
 
+bool CPatientDb::ManyStudiesMatch(const SearchCriteria& criteria) {
+    // Walking costs about the patients passed before 500 rows are listed, which falls as the
+    // share of matching patients grows; collecting costs about the matching studies. The two
+    // meet near the root of a multiple of the patient count. Counting stops at that point.
+    OpenQuery("SELECT max(PatientID) AS Patients FROM Patient");
+    const double patients = std::max(0.0, static_cast<double>(db::AsInteger(m_pRecordset->Field(0))));
+    m_pRecordset->Close();
+    const auto threshold = static_cast<std::int64_t>(std::sqrt(kWalkBalance * patients)) + 1;
+    Conditions match = CriteriaConditions(criteria, "p", "s");
+    match.params.emplace_back(threshold);
+    OpenQuery("SELECT count(*) AS Matches FROM (SELECT 1 FROM Patient AS p INNER JOIN Study AS s"
+              " ON p.PatientID = s.PatientID WHERE p.PDeleted = 0 AND s.SDeleted = 0" +
+                  match.text + " LIMIT ?)",
+              match.params);
+    const std::int64_t matches = db::AsInteger(m_pRecordset->Field(0));
+    m_pRecordset->Close();
+    return matches >= threshold;
+}
+
 DbReply CPatientDb::SearchPatients(const SearchCriteria& criteria) {
     Conditions conditions = CriteriaConditions(criteria, "p", "s");
     conditions.params.emplace_back(static_cast<std::int64_t>(kMaxSearchRows));
@@ -125,21 +149,42 @@ DbReply CPatientDb::SearchPatients(const SearchCriteria& criteria) {
 }
 
 DbReply CPatientDb::SearchPatientsAllStudies(const SearchCriteria& criteria) {
-    // Every live study of each live patient that has at least one matching study; the flag marks
-    // the matching studies. The criteria stand twice: once to find the patients, once for the flag.
+    // Every live study of each live patient that has at least one matching live study; the flag
+    // marks the matching studies. Only the first 500 rows in list order are wanted, and two plans
+    // find them without ordering every matching row: when matches are many, walk the patients in
+    // list order and stop at the limit; when they are few, collect the matching patients, keep the
+    // first 500 of them in list order and list their studies. Both give the same rows.
     // A deleted study is left out here too: no load delivers it, so the tree must not offer it.
-    const Conditions inner = CriteriaConditions(criteria, "p2", "s2");
     const Conditions flag = CriteriaConditions(criteria, "p", "s");
     db::Params params = flag.params;
-    params.insert(params.end(), inner.params.begin(), inner.params.end());
+    std::string from;
+    if (ManyStudiesMatch(criteria)) {
+        // The names index holds the list order (FirstName, LastName, then PatientID) and the
+        // studies index each patient's studies by id: no row is sorted. The indexes are named
+        // because the engine has no statistics to prefer this plan for a wide match.
+        const Conditions match = CriteriaConditions(criteria, "p", "s2");
+        from = " FROM Patient AS p INDEXED BY PatientByFirstName"
+               " CROSS JOIN Study AS s INDEXED BY StudyByPatient ON s.PatientID = p.PatientID"
+               " WHERE p.PDeleted = 0 AND s.SDeleted = 0 AND EXISTS (SELECT 1 FROM Study AS s2"
+               " INDEXED BY StudyByPatient WHERE s2.PatientID = p.PatientID AND s2.SDeleted = 0" +
+               match.text + ")";
+        params.insert(params.end(), match.params.begin(), match.params.end());
+    } else {
+        // Every matching patient has a listed row, so the first 500 of them hold the first 500 rows.
+        const Conditions match = CriteriaConditions(criteria, "p2", "s2");
+        from = " FROM (SELECT DISTINCT p2.PatientID AS MatchID, p2.FirstName, p2.LastName FROM Patient AS p2"
+               " INNER JOIN Study AS s2 ON p2.PatientID = s2.PatientID WHERE p2.PDeleted = 0 AND s2.SDeleted "
+               "= 0" +
+               match.text +
+               " ORDER BY p2.FirstName, p2.LastName, p2.PatientID LIMIT ?) AS m"
+               " CROSS JOIN Patient AS p ON p.PatientID = m.MatchID"
+               " CROSS JOIN Study AS s ON s.PatientID = p.PatientID WHERE s.SDeleted = 0";
+        params.insert(params.end(), match.params.begin(), match.params.end());
+        params.emplace_back(static_cast<std::int64_t>(kMaxSearchRows));
+    }
     params.emplace_back(static_cast<std::int64_t>(kMaxSearchRows));
     OpenQuery(std::string("SELECT ") + kRowColumns + ", CASE WHEN 1" + flag.text +
-                  " THEN 1 ELSE 0 END AS resultFlag"
-                  " FROM Patient AS p INNER JOIN Study AS s ON p.PatientID = s.PatientID"
-                  " WHERE s.SDeleted = 0 AND p.PatientID IN (SELECT DISTINCT p2.PatientID FROM Patient AS p2"
-                  " INNER JOIN Study AS s2 ON p2.PatientID = s2.PatientID WHERE p2.PDeleted = 0 AND "
-                  "s2.SDeleted = 0" +
-                  inner.text + ")" + kOrder,
+                  " THEN 1 ELSE 0 END AS resultFlag" + from + kOrder,
               params);
     return ReadRows(*m_pRecordset, Require(*m_pRecordset, "resultFlag"));
 }

@@ -55,5 +55,6 @@ CREATE INDEX PatientByNumber ON Patient (PatientNo);
 CREATE INDEX StudyByDate ON Study (StudyDate);
 CREATE INDEX StudyByNumber ON Study (StudyNo);
 CREATE INDEX StudyByAccession ON Study (AccessionNo);
+CREATE INDEX StudyByComments ON Study (SComments);
 
 PRAGMA user_version = 1;
