@@ -53,6 +53,43 @@ void BM_SearchStudiesOfAMonth(benchmark::State& state) {
     ClickSearch(state, dialog);
 }
 
+// Study-level searches from a first day to a last one, and with a field set over the ten years.
+void SearchStudies(benchmark::State& state, QDate from, QDate to, int field = 0, const QString& text = {}) {
+    benchdb::Database();
+    FakeFrame frame;
+    CSearchDlg dialog(frame);
+    ui::FindControl<QCheckBox>(&dialog, searchdlg::kStudyLevel)->click();
+    ui::FindControl<QDateEdit>(&dialog, searchdlg::kDateFrom)->setDate(from);
+    ui::FindControl<QDateEdit>(&dialog, searchdlg::kDateTo)->setDate(to);
+    if (field != 0)
+        ui::FindControl<QLineEdit>(&dialog, field)->setText(text);
+    ClickSearch(state, dialog);
+}
+
+// A quarter, four months, half a year and a year: about where the plans of the search meet.
+void BM_SearchStudiesOfAQuarter(benchmark::State& state) {
+    SearchStudies(state, QDate(2019, 1, 1), QDate(2019, 3, 31));
+}
+void BM_SearchStudiesOfFourMonths(benchmark::State& state) {
+    SearchStudies(state, QDate(2019, 1, 1), QDate(2019, 4, 30));
+}
+void BM_SearchStudiesOfHalfAYear(benchmark::State& state) {
+    SearchStudies(state, QDate(2019, 1, 1), QDate(2019, 6, 30));
+}
+void BM_SearchStudiesOfAYear(benchmark::State& state) {
+    SearchStudies(state, QDate(2019, 1, 1), QDate(2019, 12, 31));
+}
+// One study number, and one last name, over the ten years.
+void BM_SearchStudiesByNumber(benchmark::State& state) {
+    SearchStudies(state, QDate(2015, 1, 1), QDate(2025, 12, 31), searchdlg::kStudyNo, "S123456");
+}
+void BM_SearchStudiesByLastName(benchmark::State& state) {
+    SearchStudies(state, QDate(2015, 1, 1), QDate(2025, 12, 31), searchdlg::kLastName, "Last1234");
+}
+void BM_SearchStudiesByComment(benchmark::State& state) {
+    SearchStudies(state, QDate(2015, 1, 1), QDate(2025, 12, 31), searchdlg::kComments, "Recall");
+}
+
 // The patient level with every field empty: one item per patient of the first 500 rows.
 void BM_SearchAllPatients(benchmark::State& state) {
     benchdb::Database();
@@ -74,6 +111,13 @@ void BM_SearchPatientsByLastName(benchmark::State& state) {
 
 BENCHMARK(BM_SearchStudiesFullList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchStudiesOfAMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchStudiesOfAQuarter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchStudiesOfFourMonths)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchStudiesOfHalfAYear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchStudiesOfAYear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchStudiesByNumber)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchStudiesByLastName)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchStudiesByComment)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchAllPatients)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchPatientsByLastName)->Unit(benchmark::kMillisecond);
 

@@ -1,8 +1,9 @@
 #pragma once
 // A practice-sized database for the benchmarks: 100,000 patients, 250,000 studies and 1,000,000
 // images over ten years (about 68 studies a day). It is generated once into the build folder
-// (ORVEX_BENCH_DB) and reused; each run works in a temporary folder that links to it, with
-// g_patientDb connected and the clock on a fixed day inside the generated years.
+// (ORVEX_BENCH_DB) and reused while the schema stays the same (a copy of the schema it was made
+// from lies beside it); each run works in a temporary folder that links to it, with g_patientDb
+// connected and the clock on a fixed day inside the generated years.
 #include "records/DoDbRequest.h"
 #include "records/PatientDb.h"
 
@@ -75,9 +76,12 @@ class BenchDatabase {
 public:
     BenchDatabase() {
         const std::string cache = ORVEX_BENCH_DB;
-        if (!std::filesystem::exists(cache)) {
+        const std::string schema = ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/schema.sql");
+        if (!std::filesystem::exists(cache) || ReadFile(cache + ".schema") != schema) {
             std::filesystem::create_directories(std::filesystem::path(cache).parent_path());
+            std::filesystem::remove(cache);
             Generate(cache);
+            std::ofstream(cache + ".schema", std::ios::binary) << schema;
         }
         if (!dir_.Ok()) {
             throw std::runtime_error("no temporary folder");

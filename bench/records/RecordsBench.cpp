@@ -62,6 +62,18 @@ void BM_SearchStudiesByDateRange(benchmark::State& state) {
     Run(state, r, ListCount);
 }
 
+// Every study of the ten years matches: the first 500 rows of all patients.
+void BM_SearchStudiesOfAllYears(benchmark::State& state) {
+    CSearchResultList list;
+    DbRequest r{};
+    r.type = DBREQ_SEARCH_STUDY;
+    r.criteria.useDateFrom = r.criteria.useDateTo = 1;
+    r.criteria.dateFrom = *MakeDateTime(CivilDateTime{2015, 1, 1, 0, 0, 0});
+    r.criteria.dateTo = *MakeDateTime(CivilDateTime{2025, 12, 31, 0, 0, 0});
+    r.results = &list;
+    Run(state, r, ListCount);
+}
+
 // The settings file of the program folder: the shipped [Setting] section, then `entries` access times
 // of patients 1 to `entries` (each load records one; a practice that has loaded each of its patients
 // once holds one line a patient).
@@ -98,6 +110,7 @@ void BM_LoadPatient(benchmark::State& state) {
 BENCHMARK(BM_TodayList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchPatientsByLastName)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchStudiesByDateRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchStudiesOfAllYears)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPatient)
     ->ArgName("access_times")
     ->Arg(0)
