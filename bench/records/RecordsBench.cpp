@@ -12,6 +12,7 @@
 namespace {
 
 using benchdb::Database;
+using benchdb::ReadFile;
 
 void Run(benchmark::State& state, DbRequest& request, std::size_t (*count)(const DbRequest&)) {
     Database();
