@@ -13,8 +13,16 @@ constexpr std::size_t kSpareMin = std::size_t{256} << 10; // below this, the all
 constexpr std::size_t kSpareMax = kMaxPixelBytes / 2;     // above this, memory is given back at once
 constexpr std::size_t kSpareSlack = std::size_t{4} << 20; // a spare this much above twice the size is kept
 
-// The two blocks given back last on this thread, the newer first.
-thread_local Block t_spares[2];
+// The two blocks given back last on this thread, the newer first. A picture can outlive them (a
+// static one after main returns, or one held by a thread_local made earlier): once they are gone,
+// blocks are freed and made as plain vectors. The flag is trivially destructible, so it can still
+// be read then.
+thread_local bool t_sparesGone = false;
+struct Spares {
+    Block blocks[2];
+    ~Spares() { t_sparesGone = true; }
+};
+thread_local Spares t_spares;
 
 std::optional<Block> MakeHeaderedBlock(std::int32_t width, std::int32_t height, int bitCount,
                                        bool clearPixels) {
@@ -58,14 +66,16 @@ std::optional<Block> MakeBlockToFill(std::int32_t width, std::int32_t height, in
 void GiveBackBlock(Block&& block) {
     Block given = std::move(block);
     block.clear();
-    if (given.capacity() < kSpareMin || given.capacity() > kSpareMax)
+    if (t_sparesGone || given.capacity() < kSpareMin || given.capacity() > kSpareMax)
         return;
-    t_spares[1] = std::move(t_spares[0]); // the older spare is freed
-    t_spares[0] = std::move(given);
+    t_spares.blocks[1] = std::move(t_spares.blocks[0]); // the older spare is freed
+    t_spares.blocks[0] = std::move(given);
 }
 
 Block TakeBlock(std::size_t size) {
-    for (Block& spare : t_spares) {
+    if (t_sparesGone)
+        return Block(size);
+    for (Block& spare : t_spares.blocks) {
         const std::size_t capacity = spare.capacity();
         if (size >= kSpareMin && capacity >= size && capacity <= 2 * size + kSpareSlack) {
             Block block = std::move(spare);

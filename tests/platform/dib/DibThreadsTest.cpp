@@ -126,3 +126,25 @@ TEST_F(DibThreads, EveryOperationGivesTheSameBytesOnAnyNumberOfThreads) {
             }
         }
 }
+
+namespace {
+
+// A picture held by an object of the thread that outlives the thread's spare blocks: it is
+// destroyed after them when the thread ends, as a static picture is after main returns.
+struct LatePicture {
+    CDib picture;
+};
+thread_local LatePicture t_latePicture;
+
+} // namespace
+
+TEST(DibBlocks, PictureDestroyedAfterItsThreadsSparesIsFreedSafely) {
+    std::thread([] {
+        LatePicture& late = t_latePicture; // made before the spares, so destroyed after them
+        CDib first;
+        ASSERT_TRUE(first.Create(1024, 1024, 8)); // a large block: kept as a spare when freed
+        first.Destroy();
+        ASSERT_TRUE(late.picture.Create(1024, 1024, 8));
+    }).join();
+    SUCCEED(); // a fault would be reported by the address sanitizer when the thread ended
+}
