@@ -20,7 +20,10 @@ bool WriteCapturedFrame(const VideoFrame& frame, const std::string& path) {
     fields.height = frame.height;
     fields.bitCount = 24; // compression, image size, resolutions and colours all 0
     const std::vector<std::uint8_t> prefix = dib::BmpFilePrefix(fields, frame.size);
-    if (fileio::WriteFileAtomically(path, {prefix, fileio::Piece(frame.data, frame.size)}))
+    // A hand-over file, read back at once and stored as a picture: not flushed to the disk.
+    fileio::WritePolicy policy;
+    policy.durable = false;
+    if (fileio::WriteFileAtomically(path, {prefix, fileio::Piece(frame.data, frame.size)}, policy))
         return true;
     ::unlink(path.c_str());
     return false;

@@ -49,8 +49,12 @@ bool WriteXrayBitmap(std::span<const std::uint16_t> samples, std::uint32_t rawBy
         for (int c = 0; c < rowWidth; ++c)
             *out++ = table[row[c]];
     }
-    // Nothing half-written, and no stale frame, is ever left to be taken for this one.
-    if (fileio::WriteFileAtomically(path, {prefix, pixels}))
+    // Nothing half-written, and no stale frame, is ever left to be taken for this one. The file is
+    // only handed over to be read back at once and stored as a picture, so it is not flushed to the
+    // disk.
+    fileio::WritePolicy policy;
+    policy.durable = false;
+    if (fileio::WriteFileAtomically(path, {prefix, pixels}, policy))
         return true;
     ::unlink(path.c_str());
     return false;
