@@ -5,6 +5,7 @@
 #include "imagestore/StoreOutput.h"
 #include "platform/dib/BmpCodec.h"
 #include "platform/dib/Dib.h"
+#include "platform/dib/DibBlock.h"
 #include "platform/fileio/AtomicFile.h"
 #include "platform/fileio/InputFile.h"
 
@@ -242,6 +243,8 @@ int CDcmConverter::convertFile2Dcm(const std::string& strInFile, int inputType,
         Impl::CreateHeader(dataset, *m_dcmPicInfo, m_burnedIn, m_documentTitle, nullptr, nullptr, nullptr,
                            static_cast<long>(m_instanceCounter));
     ++m_instanceCounter;
+    // The pixel bytes go back for reuse: the next picture read takes them for its rows.
+    dib::GiveBackBlock(std::move(pstPicInfo->data));
     *pstPicInfo = PicPixelInfo{};
     if (!pixelsPut || header.bad()) {
         Line("ERROR/convertFile2Dcm:the data set could not be built");
@@ -327,7 +330,7 @@ int CDcmConverter::getBmpPixelData(const std::string& strBmpFile, PicPixelInfo* 
         return 1;
     }
     // One read of the whole pixel array, then the rows are packed in place (rowBytes <= stride).
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(needed - offset));
+    dib::Block data = dib::TakeBlock(static_cast<std::size_t>(needed - offset));
     if (std::fread(data.data(), 1, data.size(), raw) != data.size()) {
         Line("ERROR: ReadJpegFileNoDecompress read file failed,(errno=" + std::to_string(errno) + ")");
         return 1;
