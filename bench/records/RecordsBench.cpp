@@ -9,6 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <fstream>
+#include <string>
+
 namespace {
 
 using benchdb::Database;
@@ -79,7 +83,7 @@ void BM_SearchStudiesOfAllYears(benchmark::State& state) {
 // of patients 1 to `entries` (each load records one; a practice that has loaded each of its patients
 // once holds one line a patient).
 void WriteSettingsFile(int entries) {
-    std::string text = ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/orvex.ini");
+    std::string text = benchdb::ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/orvex.ini");
     if (entries > 0) {
         text += "[AccessTime]\r\n";
         char line[64];
