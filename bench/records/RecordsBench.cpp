@@ -10,8 +10,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -34,9 +36,6 @@ void Run(benchmark::State& state, DbRequest& request, std::size_t (*count)(const
 
 std::size_t ListCount(const DbRequest& r) {
     return r.results->GetCount();
-}
-std::size_t StudyCount(const DbRequest& r) {
-    return r.context->GetStudyCount();
 }
 
 void BM_TodayList(benchmark::State& state) {
@@ -96,18 +95,42 @@ void WriteSettingsFile(int entries) {
     std::ofstream("orvex.ini", std::ios::binary | std::ios::trunc) << text;
 }
 
+// Waits (untimed) until the settings file written by the last load is on the disk, as it is when a user
+// loads the next patient: a file replaced while the disk still writes its last version waits for it.
+void SettleSettingsFile() {
+    const int fd = ::open("orvex.ini", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fdatasync(fd);
+        ::close(fd);
+    }
+}
+
 // A patient load (request 9) with `range(0)` access-time entries in the settings file: the load reads
-// the patient's access time and records the new one.
+// the patient's access time and records the new one. With `range(1)` each load starts once the one
+// before has reached the disk; without, loads follow one another at once.
 void BM_LoadPatient(benchmark::State& state) {
     Database();
     WriteSettingsFile(static_cast<int>(state.range(0)));
+    const bool settled = state.range(1) != 0;
     CPatientContext context;
     DbRequest r{};
     r.type = DBREQ_LOAD_PATIENT;
     r.patient.PatientID = 4711;
     CopyToField(r.patient.LastName, "Last");
     r.context = &context;
-    Run(state, r, StudyCount);
+    for (auto _ : state) {
+        if (settled) {
+            state.PauseTiming();
+            SettleSettingsFile();
+            state.ResumeTiming();
+        }
+        DbRequest request = r;
+        if (!DoDbRequest(request)) {
+            state.SkipWithError("request failed");
+            return;
+        }
+    }
+    state.counters["rows"] = static_cast<double>(context.GetStudyCount());
 }
 
 } // namespace
@@ -117,8 +140,6 @@ BENCHMARK(BM_SearchPatientsByLastName)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchStudiesByDateRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchStudiesOfAllYears)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPatient)
-    ->ArgName("access_times")
-    ->Arg(0)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->ArgNames({"access_times", "settled"})
+    ->ArgsProduct({{0, 10000, 100000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
