@@ -1,5 +1,7 @@
 #include "browser/NewStudyForm.h"
 
+#include "browser/TypedText.h"
+
 #include "records/DbRequest.h"
 #include "records/DoDbRequest.h"
 #include "records/FieldText.h"
@@ -79,7 +81,11 @@ PatientFieldsState NewStudyForm::OnNewPatient(bool checked) {
     return checked ? PatientFieldsState{} : CurrentPatientFields();
 }
 
-FormOutcome NewStudyForm::OnOK(const NewStudyFields& fields, std::int32_t layoutCode) {
+FormOutcome NewStudyForm::OnOK(const NewStudyFields& typed, std::int32_t layoutCode) {
+    const NewStudyFields fields{
+        WithoutSurroundingBlanks(typed.firstName),   WithoutSurroundingBlanks(typed.lastName),
+        WithoutSurroundingBlanks(typed.patientNo),   WithoutSurroundingBlanks(typed.studyNo),
+        WithoutSurroundingBlanks(typed.accessionNo), WithoutSurroundingBlanks(typed.comments)};
     if (fields.firstName.empty() || fields.lastName.empty())
         return {FormResult::NamesMissing, LoadDialogText("MSG_FR_LSISNULL")};
     // Unchecked means a study of the current patient; without one only a new patient can be made.

@@ -1,5 +1,7 @@
 #include "browser/PatientInfoForm.h"
 
+#include "browser/TypedText.h"
+
 #include "records/DbRequest.h"
 #include "records/DoDbRequest.h"
 #include "records/FieldText.h"
@@ -35,7 +37,10 @@ PatientInfoFields PatientInfoForm::OnInitDialog() const {
             FieldToString(patient.PatientNo)};
 }
 
-FormOutcome PatientInfoForm::OnOK(const PatientInfoFields& fields) {
+FormOutcome PatientInfoForm::OnOK(const PatientInfoFields& typed) {
+    const PatientInfoFields fields{WithoutSurroundingBlanks(typed.lastName),
+                                   WithoutSurroundingBlanks(typed.firstName),
+                                   WithoutSurroundingBlanks(typed.patientNo)};
     if (fields.lastName.empty() || fields.firstName.empty())
         return {FormResult::NamesMissing, LoadDialogText("MSG_FR_LSISNULL")};
     PatientRecord& current = g_curPatient.GetPatient();

@@ -1,5 +1,7 @@
 #include "browser/SearchForm.h"
 
+#include "browser/TypedText.h"
+
 #include "records/DbRequest.h"
 #include "records/DoDbRequest.h"
 #include "records/FieldText.h"
@@ -68,9 +70,9 @@ std::string SearchForm::OnSearch(const SearchInput& input) {
         return LoadDialogText("MSG_NOT_EXISTCH");
 
     DbRequest request{};
-    request.criteria.FirstName = input.firstName;
-    request.criteria.LastName = input.lastName;
-    request.criteria.PatientNo = input.patientNo;
+    request.criteria.FirstName = WithoutSurroundingBlanks(input.firstName);
+    request.criteria.LastName = WithoutSurroundingBlanks(input.lastName);
+    request.criteria.PatientNo = WithoutSurroundingBlanks(input.patientNo);
     if (studyLevel) {
         const auto key = [](const CalendarDate& d) { return std::tie(d.year, d.month, d.day); };
         if (key(input.from) > key(input.to))
@@ -84,9 +86,9 @@ std::string SearchForm::OnSearch(const SearchInput& input) {
         request.criteria.dateFrom = *from;
         request.criteria.useDateTo = 1;
         request.criteria.dateTo = *to;
-        request.criteria.StudyNo = input.studyNo;
-        request.criteria.SComments = input.comments;
-        request.criteria.AccessionNo = input.accessionNo;
+        request.criteria.StudyNo = WithoutSurroundingBlanks(input.studyNo);
+        request.criteria.SComments = WithoutSurroundingBlanks(input.comments);
+        request.criteria.AccessionNo = WithoutSurroundingBlanks(input.accessionNo);
     } else {
         request.type = DBREQ_SEARCH_PATIENT;
     }

@@ -155,6 +155,33 @@ TEST_F(NewStudyFormTest, MissingNamesSendNothing) {
     }
 }
 
+TEST_F(NewStudyFormTest, BlanksAroundTheTypedTextsAreNotStoredAndBlankNamesAreMissing) {
+    NewStudyForm form(frame_);
+    form.OnInitDialog();
+    NewStudyFields fields = Fields("Ida\t", " Strand ");
+    fields.patientNo = "P-200 ";
+    fields.studyNo = " S-1";
+    fields.accessionNo = "A-1\r\n";
+    fields.comments = " first visit  ";
+    ASSERT_EQ(form.OnOK(fields, 1).result, FormResult::Created);
+    EXPECT_EQ(Count("SELECT count(*) FROM Patient WHERE FirstName = 'Ida' AND LastName = 'Strand' AND "
+                    "PatientNo = 'P-200'"),
+              1);
+    EXPECT_EQ(Count("SELECT count(*) FROM Study WHERE StudyNo = 'S-1' AND AccessionNo = 'A-1' AND "
+                    "SComments = 'first visit'"),
+              1);
+    ASSERT_EQ(g_searchResults.GetCount(), 1u);
+    EXPECT_EQ(FieldToString(g_searchResults.GetRow(0)->LastName), "Strand");
+
+    // A name of blanks only is no name.
+    g_curPatient.Clear();
+    NewStudyForm again(frame_);
+    again.OnInitDialog();
+    const FormOutcome outcome = again.OnOK(Fields("  ", "Strand"), 1);
+    EXPECT_EQ(outcome.result, FormResult::NamesMissing);
+    EXPECT_EQ(Count("SELECT count(*) FROM Patient"), 1);
+}
+
 TEST_F(NewStudyFormTest, FullWidthFieldsAreStoredWholeAndMultibyteCharactersAreNeverSplit) {
     const std::string e = "\xC3\xA9"; // "é", two bytes
     struct Case {

@@ -99,6 +99,17 @@ TEST_F(PatientInfoFormTest, CorrectionsReachTheDatabaseTheContextAndEveryRowOfTh
     }
 }
 
+TEST_F(PatientInfoFormTest, BlanksAroundTheTypedTextsAreNotStored) {
+    ASSERT_EQ(PatientInfoForm().OnOK({"Brandt ", " Anna", "\tP-7 "}).result, FormResult::Created);
+    EXPECT_EQ(Stored("LastName"), "Brandt");
+    EXPECT_EQ(Stored("FirstName"), "Anna");
+    EXPECT_EQ(Stored("PatientNo"), "P-7");
+    EXPECT_EQ(FieldToString(g_curPatient.GetPatient().LastName), "Brandt");
+    // Names of blanks only are missing names.
+    EXPECT_EQ(PatientInfoForm().OnOK({" ", "Anna", "P-7"}).result, FormResult::NamesMissing);
+    EXPECT_EQ(Updates(), 1);
+}
+
 TEST_F(PatientInfoFormTest, MissingNamesStoreNothing) {
     for (const PatientInfoFields& entered :
          {PatientInfoFields{"", "Anna", "P-7"}, PatientInfoFields{"Berg", "", "P-7"}}) {

@@ -105,6 +105,25 @@ TEST_F(SearchFormTest, PatientLevelListsOnePatientPerItemAndIgnoresTheStudyField
     EXPECT_EQ(form.RecordCount(), "0");
 }
 
+TEST_F(SearchFormTest, BlanksAroundTheTypedCriteriaAreIgnored) {
+    SearchForm form(frame_);
+    SearchInput input;
+    input.lastName = " Lind ";
+    ASSERT_EQ(form.OnSearch(input), "");
+    EXPECT_EQ(Column(form, 1), Texts{"Lind"});
+    input = {};
+    input.firstName = "Cleo\t";
+    input.patientNo = "P-9 ";
+    ASSERT_EQ(form.OnSearch(input), "");
+    EXPECT_EQ(Column(form, 0), Texts{"Cleo"});
+
+    form.OnStudyLevel(true);
+    input = Day(5);
+    input.studyNo = "S-3 ";
+    ASSERT_EQ(form.OnSearch(input), "");
+    EXPECT_EQ(Column(form, 5), Texts{"S-3"});
+}
+
 TEST_F(SearchFormTest, ApostrophesAreRefusedInTheTestedFieldsOnly) {
     struct Case {
         int level;
