@@ -6,8 +6,10 @@
 #include "records/RecordColumns.h"
 #include "records/SearchRow.h"
 
+#include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/TextFold.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,10 +43,18 @@ Conditions CriteriaConditions(const SearchCriteria& criteria, const char* p, con
         result.text += std::string(" AND ") + table + "." + column + " " + op + " ?";
         result.params.push_back(std::move(value));
     };
+    // The columns' collation ignores the case of ASCII letters and keeps their indexes usable; a
+    // text with other letters compares in lower case on both sides, so "öberg" finds "Öberg".
     const auto addText = [&](const char* table, const char* column, const std::string& value) {
-        if (!value.empty()) {
+        if (value.empty())
+            return;
+        if (db::IsAscii(value)) {
             add(table, column, "=", value);
+            return;
         }
+        result.text += std::string(" AND ") + db::kFoldCaseFunction + "(" + table + "." + column +
+                       ") = " + db::kFoldCaseFunction + "(?)";
+        result.params.push_back(value);
     };
     addText(p, "FirstName", criteria.FirstName);
     addText(p, "LastName", criteria.LastName);

@@ -2,6 +2,7 @@
 
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbError.h"
+#include "platform/db/TextFold.h"
 
 #include <sqlite3.h>
 
@@ -22,6 +23,19 @@ bool SameName(std::string_view a, std::string_view b) {
 
 // Statements prepared once are kept for reuse; the cache is emptied when it is full.
 constexpr std::size_t kCacheLimit = 64;
+
+// The SQL function fold_case(text): the text in lower case beyond ASCII; NULL stays NULL.
+void FoldCaseFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
+    const int bytes = sqlite3_value_bytes(arguments[0]);
+    const std::string folded =
+        FoldCase(std::string_view(text ? text : "", text ? static_cast<std::size_t>(bytes) : 0));
+    sqlite3_result_text(context, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+}
 
 } // namespace
 
@@ -105,6 +119,14 @@ void Connection::Open(const std::string& connectionString) {
         const int code = sqlite3_extended_errcode(db);
         sqlite3_close(db);
         throw DbError(code, "Cannot read " + parts.dataSource + ": " + message);
+    }
+    if (sqlite3_create_function_v2(db, kFoldCaseFunction, 1,
+                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                   FoldCaseFunction, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const int code = sqlite3_extended_errcode(db);
+        const std::string message = sqlite3_errmsg(db);
+        sqlite3_close(db);
+        throw DbError(code, "Cannot prepare " + parts.dataSource + ": " + message);
     }
     m_db = db;
     m_provider = parts.provider;

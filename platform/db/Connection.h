@@ -22,6 +22,10 @@ namespace db {
 inline constexpr const char* kProviderJet40 = "Microsoft.Jet.OLEDB.4.0";
 inline constexpr const char* kProviderAce12 = "Microsoft.ACE.OLEDB.12.0";
 inline constexpr const char* kProviderJet351 = "Microsoft.Jet.OLEDB.3.51";
+
+// Every open connection offers the SQL function fold_case(text) (FoldCase of TextFold.h), so a
+// comparison can ignore letter case beyond ASCII, which the columns' NOCASE collation does not.
+inline constexpr const char* kFoldCaseFunction = "fold_case";
 std::vector<std::string> DefaultProviders();
 
 class Connection {

@@ -49,6 +49,36 @@ TEST_F(SearchTest, PatientSearchFlagsEachPatientsNewestStudy) {
     EXPECT_EQ(all[0].resultFlag, 1);
 }
 
+TEST_F(SearchTest, TextsCompareWithoutRegardToCaseBeyondAscii) {
+    const DbRequest asa = NewPatient("Åsa", "Öberg", "P-Ä1", "S-Ö1");
+    const DbRequest oberg = NewPatient("Åsa", "Oberg", "P-A1", "S-O1");
+    const DbRequest ake = NewPatient("Åke", "Öberg", "P-Ä2", "S-Ö2");
+    const auto ids = [](const std::vector<SearchRow>& rows) {
+        std::vector<std::int32_t> out;
+        for (const SearchRow& row : rows)
+            if (row.resultFlag == 1)
+                out.push_back(row.PatientID);
+        return out;
+    };
+    using Ids = std::vector<std::int32_t>;
+    const std::int32_t a = asa.patient.PatientID, o = oberg.patient.PatientID, k = ake.patient.PatientID;
+    SearchCriteria c;
+    c.LastName = "öberg";
+    EXPECT_EQ(ids(Search(DBREQ_SEARCH_PATIENT, c)), (Ids{k, a}));
+    c.FirstName = "ÅSA";
+    c.LastName = "ÖBERG";
+    EXPECT_EQ(ids(Search(DBREQ_SEARCH_PATIENT, c)), Ids{a});
+    c = {};
+    c.PatientNo = "p-ä1";
+    EXPECT_EQ(ids(Search(DBREQ_SEARCH_PATIENT, c)), Ids{a});
+    // An ASCII text still finds only its own letters.
+    c.PatientNo = "p-a1";
+    EXPECT_EQ(ids(Search(DBREQ_SEARCH_PATIENT, c)), Ids{o});
+    c = {};
+    c.StudyNo = "s-ö2";
+    EXPECT_EQ(ids(Search(DBREQ_SEARCH_STUDY, c)), Ids{k});
+}
+
 TEST_F(SearchTest, StudySearchListsAllStudiesOfMatchingPatientsAndFlagsTheMatches) {
     const DbRequest a = NewPatient("Jane", "Doe", "1", "S-1");
     const std::int32_t a2 = StudyAt(a.patient.PatientID, At(2024, 3, 6), "S-2");

@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbError.h"
+#include "platform/db/TextFold.h"
 #include "platform/db/Transaction.h"
 
 #include "DbScratch.h"
@@ -100,6 +101,39 @@ TEST_F(ConnectionTest, BoundValuesAreStoredAsTheyStand) {
     }
     EXPECT_EQ(Count(c, "t"), 7);
     EXPECT_EQ(c.Query("SELECT id FROM t WHERE name = ?", {std::string("' OR '1'='1")}).RowCount(), 1u);
+}
+
+TEST_F(ConnectionTest, FoldCaseLowersEveryLetterAndKeepsOtherBytes) {
+    MakeDb();
+    Connection c;
+    c.Open(ConnectionStringFor("t.mdb"));
+    const std::pair<std::string, std::string> cases[] = {
+        {"ÅNGSTRÖM Zoë", "ångström zoë"},
+        {"ÆRØ Øyvind", "ærø øyvind"},
+        {"ΑΘΗΝΑ", "αθηνα"},
+        {"ЖУКОВ", "жуков"},
+        {"Berg-O\"Brien 12", "berg-o\"brien 12"},
+        {"", ""},
+        // Bytes that are no UTF-8 character pass unchanged: a cut sequence, a stray byte, an
+        // overlong form, an encoded surrogate.
+        {"A\xC3", "a\xC3"},
+        {"\xFF\xFE", "\xFF\xFE"},
+        {"\xC0\xAF", "\xC0\xAF"},
+        {"\xED\xA0\x80", "\xED\xA0\x80"},
+    };
+    for (const auto& [text, folded] : cases) {
+        EXPECT_EQ(db::FoldCase(text), folded) << text;
+        const db::Recordset back = c.Query("SELECT fold_case(?) AS f", {text});
+        EXPECT_EQ(db::AsText(back.Field("f")), folded) << text;
+    }
+    EXPECT_TRUE(db::IsNull(c.Query("SELECT fold_case(NULL) AS f").Field("f")));
+    // A column's NOCASE collation ignores the case of ASCII letters only; folded texts match.
+    c.Execute("INSERT INTO t (name) VALUES (?)", {std::string("Ångström")});
+    EXPECT_EQ(c.Query("SELECT id FROM t WHERE name = ? COLLATE NOCASE", {std::string("ångström")}).RowCount(),
+              0u);
+    EXPECT_EQ(c.Query("SELECT id FROM t WHERE fold_case(name) = fold_case(?)", {std::string("ÅNGSTRÖM")})
+                  .RowCount(),
+              1u);
 }
 
 TEST_F(ConnectionTest, RefusesStackedStatementsAndRunsNoneOfThem) {
