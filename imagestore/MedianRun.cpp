@@ -35,6 +35,10 @@ private:
 void ApplyMedianFilters(CDib& picture, std::uint32_t count) {
     if (picture.IsEmpty() || count == 0)
         return;
+    if (count == 1) {
+        picture.MedianFilter(); // no pass follows that could use what this one changed
+        return;
+    }
     const std::int32_t height = picture.GetHeight();
     const auto stride = static_cast<std::ptrdiff_t>(picture.GetStride());
     const DibView whole{picture.GetWidth(), height, stride, picture.GetBits(), picture.GetBitCount() / 8};

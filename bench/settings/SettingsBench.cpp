@@ -34,6 +34,8 @@ void WriteProgramFiles(int accessTimes) {
     testsupport::WriteFile("orvex.ini", text);
     testsupport::WriteFile("WinText.ini",
                            testsupport::ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/WinText.ini"));
+    // A setting written, as the running program writes them: the settings lock file exists.
+    WriteIniInt("DefaDevice", 2);
 }
 
 void BM_XrayFrameSwitches(benchmark::State& state) {
