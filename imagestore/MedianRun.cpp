@@ -10,6 +10,10 @@
 
 namespace {
 
+// Beyond this many bytes of pixels (a 24-bit picture of 4000 x 3000 takes 36 MB) the two copies that
+// the row tracking keeps are not worth their memory.
+constexpr std::size_t kMaxCopiedBytes = std::size_t{64} << 20;
+
 // The pixel rows of a picture (no padding), one after the other.
 class RowCopy {
 public:
@@ -35,14 +39,17 @@ private:
 void ApplyMedianFilters(CDib& picture, std::uint32_t count) {
     if (picture.IsEmpty() || count == 0)
         return;
-    if (count == 1) {
-        picture.MedianFilter(); // no pass follows that could use what this one changed
-        return;
-    }
     const std::int32_t height = picture.GetHeight();
     const auto stride = static_cast<std::ptrdiff_t>(picture.GetStride());
     const DibView whole{picture.GetWidth(), height, stride, picture.GetBits(), picture.GetBitCount() / 8};
     const auto rows = static_cast<std::size_t>(height);
+    // One filter has no pass after it to spare work for; a picture too large for two more copies of
+    // its pixels is filtered whole each time.
+    if (count == 1 || whole.RowBytes() * rows > kMaxCopiedBytes) {
+        for (std::uint32_t pass = 0; pass < count; ++pass)
+            picture.MedianFilter();
+        return;
+    }
 
     // Pass k turns out(k - 1) into out(k), out(-1) being the picture given. Before pass k, `previous`
     // holds out(k - 1), `older` out(k - 2), and changedBefore the rows in which pass k - 1 changed
