@@ -98,7 +98,8 @@ TEST_F(EditToolsScenarioTest, AdjustMeasureAndZoomAPictureFromTheView) {
             auto* editor = qobject_cast<CEditPicDlg*>(modal);
             ASSERT_NE(editor, nullptr);
             editorOpened = true;
-            QTRY_VERIFY_WITH_TIMEOUT(editor->HomeRect() != Rect{} && editor->PicRect() != editor->HomeRect(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(editor->HomeRect() != Rect{} && editor->PicRect() != editor->HomeRect(),
+                                     5000);
             const QColor before = AreaCentre(*editor);
 
             // Bright/Contrast: the brightness dragged to 10 previews live, then OK.
@@ -108,7 +109,8 @@ TEST_F(EditToolsScenarioTest, AdjustMeasureAndZoomAPictureFromTheView) {
                 ASSERT_NE(bright, nullptr);
                 DragTo(bright->m_brightBar, 10);
                 EXPECT_EQ(bright->m_brightness, 10);
-                EXPECT_EQ(ui::FindControl<QLabel>(bright, adjust::kIdBrightValue)->text(), QStringLiteral("10"));
+                EXPECT_EQ(ui::FindControl<QLabel>(bright, adjust::kIdBrightValue)->text(),
+                          QStringLiteral("10"));
                 EXPECT_GT(AreaCentre(*editor).red(), before.red());
                 adjusted = true;
                 ui::FindControl<QPushButton>(bright, adjust::kIdOk)->click();
@@ -128,7 +130,8 @@ TEST_F(EditToolsScenarioTest, AdjustMeasureAndZoomAPictureFromTheView) {
                 QTest::mouseClick(green, Qt::LeftButton, {}, QPoint(green->width() / 5, green->height() / 2));
                 EXPECT_EQ(colors->m_red, 10);
                 EXPECT_EQ(colors->m_green, -20);
-                EXPECT_EQ(ui::FindControl<QLabel>(colors, adjust::kIdGreenValue)->text(), QStringLiteral("-20"));
+                EXPECT_EQ(ui::FindControl<QLabel>(colors, adjust::kIdGreenValue)->text(),
+                          QStringLiteral("-20"));
                 adjusted = true;
                 ui::FindControl<QPushButton>(colors, adjust::kIdOk)->click();
             });
@@ -184,7 +187,8 @@ TEST_F(EditToolsScenarioTest, AdjustMeasureAndZoomAPictureFromTheView) {
         // The view shows the saved edits.
         CDib expected = Copy(stored);
         CDcmConverter converter;
-        for (const PicAction& action : {PicAction{PA_BRIGHTNESS, 266}, PicAction{PA_COLOR, EncodeColorValue(10, -20, 0)}})
+        for (const PicAction& action :
+             {PicAction{PA_BRIGHTNESS, 266}, PicAction{PA_COLOR, EncodeColorValue(10, -20, 0)}})
             converter.ImplementOneAction(&expected, &action);
         EXPECT_TRUE(SamePicture(expected, view->Cells()[0].picture));
     };
