@@ -1,12 +1,21 @@
 #pragma once
 // Shared pieces of the scenarios on the program's own main window: the program folder as the build
-// stages it, a fixture that starts the program on it, the mouse as the window system delivers it,
-// and a look into the modal dialog a command opens.
+// stages it, a fixture that starts the program on it, a patient registered and a study opened as
+// the user does it, the mouse as the window system delivers it, a look into the modal dialog a
+// command opens, and a look into the database file.
 
+#include "app/CMainFrame.h"
+#include "browser/Rect.h"
+#include "browser/ui/CDiComView.h"
+#include "browser/ui/CShowInfo.h"
+#include "browser/ui/PatientTreeItemModel.h"
 #include "imagestore/StoreOutput.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DatabaseFile.h"
 #include "platform/ui/ScriptedMessageBoxService.h"
 #include "records/DbDateTime.h"
+#include "records/DbRequest.h"
+#include "records/FieldText.h"
 #include "records/PatientContext.h"
 #include "records/PatientDb.h"
 #include "records/SearchResultList.h"
@@ -20,24 +29,63 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
-// In the working directory: the interface texts, the settings with the simulated devices, and an
-// empty database from the schema.
-inline void StageProgramFolder() {
+// In the working directory: the interface texts and settings of res/, and an empty database from
+// the schema.
+inline void CopyProgramFiles() {
     namespace fs = std::filesystem;
     const fs::path source(ORVEX_SOURCE_DIR);
     fs::copy_file(source / "res/WinText.ini", "WinText.ini");
     fs::copy_file(source / "res/orvex.ini", "orvex.ini");
+    db::CreateDatabaseFile("orvex.mdb", testsupport::ReadFile((source / "res/schema.sql").string()));
+}
+
+// The program files, with the simulated devices turned on in the settings.
+inline void StageProgramFolder() {
+    CopyProgramFiles();
     std::ofstream("orvex.ini", std::ios::app)
         << "\n[Devices]\nSimulatedSensor=1\nSensorFrames=\nSimulatedCamera=1\nSimulatedScanner="
            "1\nSimulatedCamButton=1\n";
-    db::CreateDatabaseFile("orvex.mdb", testsupport::ReadFile((source / "res/schema.sql").string()));
+}
+
+// A New Patient request: the patient with a first study of `layout` (a series-layout code); with
+// a `context`, the new patient becomes its current one.
+inline DbRequest NewPatientRequest(const char* first, const char* last, std::int32_t layout,
+                                   CPatientContext* context = nullptr) {
+    DbRequest request{};
+    request.type = DBREQ_NEW_PATIENT;
+    CopyToField(request.patient.FirstName, first);
+    CopyToField(request.patient.LastName, last);
+    request.study.SAlignment = layout;
+    request.context = context;
+    return request;
+}
+
+// The first field of the first row `sql` gives, read from orvex.mdb through a connection of its own.
+inline std::int64_t QueryNumber(const std::string& sql) {
+    db::Connection look;
+    look.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=orvex.mdb");
+    return db::AsInteger(look.Query(sql).Field(0));
+}
+inline std::string QueryText(const std::string& sql) {
+    db::Connection look;
+    look.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=orvex.mdb");
+    return db::AsText(look.Query(sql).Field(0));
+}
+
+inline QPoint Centre(const Rect& r) {
+    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+inline QPoint SlotCentre(CDiComView* view, int slot) {
+    return Centre(view->Controller().Cells().CellRect(slot));
 }
 
 // A double click: press, release, double click, release.
@@ -48,6 +96,24 @@ inline void DoubleClickAt(QWidget* widget, QPoint at) {
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &twice);
     QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+}
+
+// The first patient's first study of the tree opened into the view with a double click, as the user
+// does it, in a main window of 1245 x 800. Null without the patient pane or the picture view.
+inline CDiComView* OpenFirstStudy() {
+    CMainFrame* frame = CMainFrame::GetMainFrame();
+    auto* pane = qobject_cast<CShowInfo*>(frame->m_patientPane);
+    auto* view = qobject_cast<CDiComView*>(frame->m_view);
+    if (!pane || !view)
+        return nullptr;
+    frame->resize(1245, 800);
+    QApplication::processEvents();
+    PatientTreeItemModel& nodes = *pane->TreeItems();
+    const QModelIndex study = nodes.StudyIndex(0, 0);
+    pane->Tree()->expand(nodes.PatientIndex(0));
+    pane->Tree()->scrollTo(study);
+    DoubleClickAt(pane->Tree()->viewport(), pane->Tree()->visualRect(study).center());
+    return view;
 }
 
 // Runs `inspect` on the modal dialog the next command opens, then closes it if it is still open.

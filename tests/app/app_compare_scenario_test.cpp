@@ -11,7 +11,6 @@
 #include "browser/ui/CTileDlg.h"
 #include "browser/ui/PatientTreeItemModel.h"
 #include "imagestore/StoreOutput.h"
-#include "platform/db/Connection.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/ScriptedMessageBoxService.h"
 #include "records/DoDbRequest.h"
@@ -57,21 +56,12 @@ CDib Picture(int n) {
     return picture;
 }
 
-QPoint Centre(const Rect& r) {
-    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-}
-
 class CompareScenarioTest : public ProgramFolderTest {
 protected:
     // Today's patient with a "4 * 5" study of eight pictures.
     void MakeStudy() {
         ASSERT_TRUE(g_patientDb.Connect());
-        DbRequest patient{};
-        patient.type = DBREQ_NEW_PATIENT;
-        CopyToField(patient.patient.FirstName, "Carla");
-        CopyToField(patient.patient.LastName, "Diaz");
-        patient.study.SAlignment = 1;
-        patient.context = &g_curPatient;
+        DbRequest patient = NewPatientRequest("Carla", "Diaz", 1, &g_curPatient);
         ASSERT_TRUE(DoDbRequest(patient));
         for (int n = 0; n < 8; ++n)
             ASSERT_TRUE(StoreNewImage(Picture(n), SRC_XRAY));
@@ -81,31 +71,8 @@ protected:
         g_patientDb.Close();
         g_curPatient.Clear();
     }
-    std::string Location(std::int32_t imageId) {
-        db::Connection look;
-        look.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=orvex.mdb");
-        return db::AsText(
-            look.Query("SELECT ILocation FROM Image WHERE ImageID = " + std::to_string(imageId)).Field(0));
-    }
-
-    // Today's patient's study opened from the tree into the view, as the user does it.
-    static CDiComView* OpenStudy() {
-        CMainFrame* frame = CMainFrame::GetMainFrame();
-        auto* pane = qobject_cast<CShowInfo*>(frame->m_patientPane);
-        auto* view = qobject_cast<CDiComView*>(frame->m_view);
-        if (!pane || !view)
-            return nullptr;
-        frame->resize(1245, 800);
-        QApplication::processEvents();
-        PatientTreeItemModel& nodes = *pane->TreeItems();
-        const QModelIndex study = nodes.StudyIndex(0, 0);
-        pane->Tree()->expand(nodes.PatientIndex(0));
-        pane->Tree()->scrollTo(study);
-        DoubleClickAt(pane->Tree()->viewport(), pane->Tree()->visualRect(study).center());
-        return view;
-    }
-    static QPoint SlotCentre(CDiComView* view, int slot) {
-        return Centre(view->Controller().Cells().CellRect(slot));
+    static std::string Location(std::int32_t imageId) {
+        return QueryText("SELECT ILocation FROM Image WHERE ImageID = " + std::to_string(imageId));
     }
     static QCheckBox* Tooth(QWidget* dialog, int code) {
         return ui::FindControl<QCheckBox>(dialog, ToothBoxes()[std::size_t(ToothIndexOf(code))].controlId);
@@ -125,7 +92,7 @@ TEST_F(CompareScenarioTest, SelectTilePlayAndMarkTeethOnTheMainWindow) {
     MakeStudy();
     env_.duringLoop = [&] {
         CMainFrame* frame = CMainFrame::GetMainFrame();
-        CDiComView* view = OpenStudy();
+        CDiComView* view = OpenFirstStudy();
         ASSERT_NE(view, nullptr);
         ASSERT_EQ(view->SlotCount(), 20);
         ASSERT_EQ(view->LoadedCount(), 8);
@@ -220,7 +187,7 @@ TEST_F(CompareScenarioTest, SelectTilePlayAndMarkTeethOnTheMainWindow) {
     g_searchResults.Clear();
     env_.duringLoop = [&] {
         CMainFrame* frame = CMainFrame::GetMainFrame();
-        CDiComView* view = OpenStudy();
+        CDiComView* view = OpenFirstStudy();
         ASSERT_NE(view, nullptr);
         ASSERT_EQ(view->LoadedCount(), 8);
         QTest::mouseClick(view, Qt::LeftButton, {}, SlotCentre(view, 0));

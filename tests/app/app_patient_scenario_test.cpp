@@ -1,13 +1,10 @@
 // A user's day with the patient commands on the program's own main window, built by the
 // composition root on a real database that starts empty: register a patient, add a study, correct
 // the name, find the patient at both levels and open a study, delete the patient, start again.
-#include "app/AppEnvironment.h"
 #include "app/CDiComApp.h"
 #include "browser/ui/CNewStudyDlg.h"
 #include "browser/ui/CPatientInfoDlg.h"
 #include "browser/ui/CSearchDlg.h"
-#include "platform/db/Connection.h"
-#include "platform/db/DatabaseFile.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/ScriptedMessageBoxService.h"
 #include "records/FieldText.h"
@@ -17,6 +14,8 @@
 #include "services/CommandIds.h"
 #include "services/PictureViewService.h"
 
+#include "DatabaseEnvironment.h"
+#include "ScenarioSupport.h"
 #include "app_test_support.h"
 
 #include "tests/browser/ModalScript.h"
@@ -29,42 +28,16 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
-#include <functional>
-
 namespace {
 
 using testsupport::WhenModal;
-
-class ProgramEnvironment : public AppEnvironment {
-public:
-    void ShowSplash() override {}
-    bool AnotherInstanceRuns() override { return false; }
-    bool RegisterInstance(std::function<void()>) override { return false; }
-    void UnregisterInstance() override {}
-    bool ChangeToProgramFolder() override { return true; }
-    bool ConnectDatabase() override { return g_patientDb.Connect(); }
-    void CloseDatabase() override { g_patientDb.Close(); }
-    void SkinExit() override {}
-    int RunMessageLoop() override {
-        if (duringLoop)
-            duringLoop(*CMainFrame::GetMainFrame());
-        CMainFrame::GetMainFrame()->close();
-        return 0;
-    }
-    void EndProcess(int) override {}
-
-    std::function<void(CMainFrame&)> duringLoop;
-};
 
 class PatientScenarioTest : public AppScratch {
 protected:
     void SetUp() override {
         AppScratch::SetUp();
         boxes_ = ui::ScriptedMessageBoxService::Install(boxScope_);
-        const std::string res = std::string(ORVEX_SOURCE_DIR) + "/res/";
-        Put("WinText.ini", Get(res + "WinText.ini"));
-        Put("orvex.ini", Get(res + "orvex.ini"));
-        db::CreateDatabaseFile("orvex.mdb", Get(res + "schema.sql"));
+        CopyProgramFiles();
         g_curPatient.Clear();
         g_searchResults.Clear();
     }
@@ -93,22 +66,19 @@ protected:
         ui::FindControl<QLineEdit>(&dialog, id)->setText(QString::fromUtf8(text));
     }
     static void Press(QWidget& dialog, int id) { ui::FindControl<QAbstractButton>(&dialog, id)->click(); }
-    std::int64_t Count(const std::string& sql) {
-        db::Connection look;
-        look.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=orvex.mdb");
-        return db::AsInteger(look.Query(sql).Field(0));
-    }
+    static std::int64_t Count(const std::string& sql) { return QueryNumber(sql); }
 
     std::unique_ptr<ui::ScopedMessageBoxService> boxScope_;
     std::shared_ptr<ui::ScriptedMessageBoxService::Log> boxes_;
-    ProgramEnvironment env_;
+    DatabaseEnvironment env_;
 };
 
 } // namespace
 
 TEST_F(PatientScenarioTest, RegisterCorrectFindOpenAndDeleteAPatient) {
     std::int32_t firstStudy = 0, secondStudy = 0;
-    env_.duringLoop = [&](CMainFrame& frame) {
+    env_.duringLoop = [&] {
+        CMainFrame& frame = *CMainFrame::GetMainFrame();
         ASSERT_NE(frame.PatientPane(), nullptr);
         EXPECT_TRUE(Nodes(frame).isEmpty());
         EXPECT_FALSE(frame.MenuAction(cmd::kEditPatient)->isEnabled());
@@ -225,7 +195,7 @@ TEST_F(PatientScenarioTest, RegisterCorrectFindOpenAndDeleteAPatient) {
     g_curPatient.Clear();
     g_searchResults.Clear();
     QStringList afterRestart{"<not run>"};
-    env_.duringLoop = [&](CMainFrame& frame) { afterRestart = Nodes(frame); };
+    env_.duringLoop = [&] { afterRestart = Nodes(*CMainFrame::GetMainFrame()); };
     CDiComApp again(env_, {});
     EXPECT_EQ(again.Run(), 0);
     EXPECT_TRUE(afterRestart.isEmpty()) << afterRestart.join(",").toStdString();

@@ -9,8 +9,6 @@
 #include "imagestore/DcmConverter.h"
 #include "imagestore/ImagePath.h"
 #include "imagestore/StoreOutput.h"
-#include "platform/db/Connection.h"
-#include "platform/db/DatabaseFile.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/ScriptedMessageBoxService.h"
@@ -84,11 +82,7 @@ protected:
     // Today's patient with a 2 * 2 study of three pictures; the first with a saved rotation.
     void MakeTodaysPatient() {
         ASSERT_TRUE(g_patientDb.Connect());
-        DbRequest patient{};
-        patient.type = DBREQ_NEW_PATIENT;
-        CopyToField(patient.patient.FirstName, "Anna");
-        CopyToField(patient.patient.LastName, "Baker");
-        patient.study.SAlignment = 2;
+        DbRequest patient = NewPatientRequest("Anna", "Baker", 2);
         ASSERT_TRUE(DoDbRequest(patient));
         patientId_ = patient.patient.PatientID;
         studyId_ = patient.study.StudyID;
@@ -123,11 +117,7 @@ protected:
         return GetImageFilePath(std::uint32_t(patientId_), std::uint32_t(studyId_),
                                 std::uint32_t(imageIds_[n]));
     }
-    std::int64_t Count(const std::string& sql) {
-        db::Connection look;
-        look.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=orvex.mdb");
-        return db::AsInteger(look.Query(sql).Field(0));
-    }
+    static std::int64_t Count(const std::string& sql) { return QueryNumber(sql); }
 
     std::deque<std::string> chosenFiles_;
     std::int32_t patientId_ = 0;
@@ -181,15 +171,10 @@ TEST_F(ViewScenarioTest, OpenSelectDeleteAndImportOnTheMainWindow) {
         const Rect second = cells.DisplayRect(1);
         EXPECT_GT(second.Width(), second.Height());
         EXPECT_EQ(shot.pixelColor(second.left + 3, (second.top + second.bottom) / 2), QColor(30, 30, 30));
-        const Rect empty = cells.CellRect(3);
-        EXPECT_EQ(shot.pixelColor((empty.left + empty.right) / 2, (empty.top + empty.bottom) / 2),
-                  QColor(192, 192, 192));
+        EXPECT_EQ(shot.pixelColor(Centre(cells.CellRect(3))), QColor(192, 192, 192));
 
         // A click frames picture 1 and shows it in the panel; Ctrl adds picture 2.
-        const auto centre = [&](int slot) {
-            const Rect r = cells.CellRect(slot);
-            return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        };
+        const auto centre = [&](int slot) { return SlotCentre(view, slot); };
         QTest::mouseClick(view, Qt::LeftButton, {}, centre(0));
         EXPECT_EQ(view->Selection(), 0b01u);
         EXPECT_EQ(field(CShowInfo::kImageCommentsId), "picture 1");

@@ -7,7 +7,6 @@
 #include "app/CDiComApp.h"
 #include "app/CMainFrame.h"
 #include "browser/ui/CDiComView.h"
-#include "platform/db/Connection.h"
 #include "platform/ui/ControlId.h"
 #include "records/DoDbRequest.h"
 #include "records/FieldText.h"
@@ -30,10 +29,6 @@
 
 namespace {
 
-QPoint Centre(const Rect& r) {
-    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-}
-
 // Runs `inDialog` on the X-ray Settings dialog once the command has opened it.
 void WhenSettingsOpen(std::function<void(CXraySettingsDlg&)> inDialog) {
     WhenModalOpens([inDialog = std::move(inDialog)](QWidget* modal) {
@@ -48,11 +43,7 @@ protected:
         ProgramFolderTest::SetUp();
         // Today's patient with a new 2 x 2 study.
         ASSERT_TRUE(g_patientDb.Connect());
-        DbRequest r{};
-        r.type = DBREQ_NEW_PATIENT;
-        CopyToField(r.patient.FirstName, "Anna");
-        CopyToField(r.patient.LastName, "Berg");
-        r.study.SAlignment = 2;
+        DbRequest r = NewPatientRequest("Anna", "Berg", 2);
         ASSERT_TRUE(DoDbRequest(r));
         patientId_ = r.patient.PatientID;
         g_patientDb.Close();
@@ -89,7 +80,7 @@ TEST_F(XrayScenarioTest, FourExposuresFillANewTwoByTwoStudy) {
 
         // A double click on slot 1 starts the acquisition and its timer.
         view->EnsureLayout();
-        DoubleClickAt(view, Centre(view->Controller().Cells().CellRect(0)));
+        DoubleClickAt(view, SlotCentre(view, 0));
         EXPECT_TRUE(view->IsAcquiring());
         EXPECT_TRUE(view->AcquisitionTimerActive());
         EXPECT_EQ(frame->statusBar()->currentMessage(), "");
@@ -147,13 +138,9 @@ TEST_F(XrayScenarioTest, FourExposuresFillANewTwoByTwoStudy) {
 
     // Four image rows of kind X-ray, each with a DICOM file of the corrected 8-bit frame.
     ASSERT_TRUE(g_patientDb.Connect());
-    db::Connection look;
-    look.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=orvex.mdb");
-    EXPECT_EQ(
-        db::AsInteger(look.Query("SELECT count(*) FROM Image WHERE AcquireMode = 1 AND ImageType = 'X-ray' "
-                                 "AND IDeleted = 0")
-                          .Field(0)),
-        4);
+    EXPECT_EQ(QueryNumber("SELECT count(*) FROM Image WHERE AcquireMode = 1 AND ImageType = 'X-ray' AND "
+                          "IDeleted = 0"),
+              4);
     ASSERT_EQ(files.size(), 4u);
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
