@@ -11,26 +11,18 @@
 #include "acquire/CamButtonWatcher.h"
 #include "acquire/VideoCaptureController.h"
 #include "acquire/ui/VideoCaptureViews.h"
-#include "imagestore/StoreOutput.h"
 #include "platform/cambutton/NullCamChipRegister.h"
-#include "platform/db/DatabaseFile.h"
 #include "platform/video/FrameLayout.h"
 #include "platform/video/SimPattern.h"
 #include "platform/video/SimVideoSource.h"
 #include "records/DbRequest.h"
 #include "records/DoDbRequest.h"
-#include "records/FieldText.h"
 #include "records/PatientContext.h"
-#include "records/PatientDb.h"
 
+#include "bench/support/BenchPatientFolder.h"
 #include "bench/support/QtBenchApp.h"
-#include "tests/support/ScratchDir.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 
 namespace {
 
@@ -53,37 +45,9 @@ public:
 
 // A program folder whose database holds one patient with an empty 4 * 5 study.
 struct Practice {
-    Practice() {
-        if (!dir.Ok())
-            std::abort();
-        SetStoreSink([](StoreStream, std::string_view) {});
-        db::CreateDatabaseFile("orvex.mdb",
-                               testsupport::ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/schema.sql"));
-        if (!g_patientDb.Connect())
-            std::abort();
-        DbRequest r{};
-        r.type = DBREQ_NEW_PATIENT;
-        CopyToField(r.patient.FirstName, "Anna");
-        CopyToField(r.patient.LastName, "Berg");
-        r.study.SAlignment = 1;
-        r.context = &g_curPatient;
-        if (!DoDbRequest(r))
-            std::abort();
-    }
-    ~Practice() {
-        g_patientDb.Close();
-        g_curPatient.Clear();
-        SetStoreSink({});
-    }
     // Takes the last picture out again, so that the study never fills up.
     static void Undo() {
-        const ImageRecord last = *g_curPatient.GetImage(-1);
-        std::error_code ec;
-        std::filesystem::remove(g_curPatient.GetImagePath(-1), ec);
-        DbRequest remove{};
-        remove.type = DBREQ_DELETE_IMAGE;
-        remove.image = last;
-        DoDbRequest(remove);
+        BenchPatientFolder::RemoveLastPicture();
         DbRequest reload{};
         reload.type = DBREQ_LOAD_PATIENT;
         reload.patient = g_curPatient.GetPatient();
@@ -91,7 +55,7 @@ struct Practice {
         DoDbRequest(reload);
     }
 
-    testsupport::ScratchDir dir{testsupport::ScratchDir::kEnter, "orvex-bench-capture"};
+    BenchPatientFolder folder{"orvex-bench-capture", 1};
 };
 
 void BM_CaptureToStoredPicture(benchmark::State& state) {

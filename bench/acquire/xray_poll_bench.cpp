@@ -6,24 +6,14 @@
 // slots and 200 ms for 20.
 #include "acquire/XrayAcquisition.h"
 #include "browser/ui/CDiComView.h"
-#include "imagestore/StoreOutput.h"
-#include "platform/db/DatabaseFile.h"
 #include "platform/xray/SimXraySensor.h"
-#include "records/DbRequest.h"
-#include "records/DoDbRequest.h"
-#include "records/FieldText.h"
 #include "records/PatientContext.h"
-#include "records/PatientDb.h"
 
+#include "bench/support/BenchPatientFolder.h"
 #include "bench/support/QtBenchApp.h"
 #include "tests/browser/FakeFrame.h"
-#include "tests/support/ScratchDir.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 
 namespace {
 
@@ -43,22 +33,7 @@ private:
 // A program folder with a database holding one patient whose study has `layout` and all but one
 // of its slots filled by earlier exposures.
 struct Practice {
-    explicit Practice(std::int32_t layout, int pictures) {
-        if (!dir.Ok())
-            std::abort();
-        SetStoreSink([](StoreStream, std::string_view) {});
-        db::CreateDatabaseFile("orvex.mdb",
-                               testsupport::ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/schema.sql"));
-        if (!g_patientDb.Connect())
-            std::abort();
-        DbRequest r{};
-        r.type = DBREQ_NEW_PATIENT;
-        CopyToField(r.patient.FirstName, "Anna");
-        CopyToField(r.patient.LastName, "Berg");
-        r.study.SAlignment = layout;
-        r.context = &g_curPatient;
-        if (!DoDbRequest(r))
-            std::abort();
+    explicit Practice(std::int32_t layout, int pictures) : folder("orvex-bench-xray", layout) {
         view.resize(1355, 880);
         view.OnSourceXray(); // the source of the view's ticks
         view.LoadSeries(&g_curPatient);
@@ -69,26 +44,14 @@ struct Practice {
         }
         xray.StopAcquisition();
     }
-    ~Practice() {
-        g_patientDb.Close();
-        g_curPatient.Clear();
-        SetStoreSink({});
-    }
-
     // Takes the last picture out again, so that the next tick has its slot to fill.
     void Undo() {
-        const ImageRecord last = *g_curPatient.GetImage(-1);
-        DbRequest remove{};
-        remove.type = DBREQ_DELETE_IMAGE;
-        remove.image = last;
-        DoDbRequest(remove);
-        std::error_code ec;
-        std::filesystem::remove(g_curPatient.GetImagePath(-1), ec);
+        BenchPatientFolder::RemoveLastPicture();
         view.ReloadPatient();
         view.LoadSeries(&g_curPatient);
     }
 
-    testsupport::ScratchDir dir{testsupport::ScratchDir::kEnter, "orvex-bench-xray"};
+    BenchPatientFolder folder;
     SimXraySensor sensor;
     XrayAcquisition xray{sensor, {}};
     XrayActions actions{xray};
