@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -27,17 +26,13 @@ constexpr int kPatients = 100000;
 constexpr int kStudies = 250000;
 constexpr int kImages = 1000000;
 
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Studies run from 2015-01-01 one every 1261 seconds (ten years); a study's images share its day.
 inline void Generate(const std::string& path) {
     const auto started = std::chrono::steady_clock::now();
     const std::string building = path + ".building";
     std::filesystem::remove(building);
-    db::CreateDatabaseFile(building, ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/schema.sql"));
+    db::CreateDatabaseFile(building,
+                           testsupport::ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/schema.sql"));
     {
         db::Connection c;
         c.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + building);
@@ -76,8 +71,8 @@ class BenchDatabase {
 public:
     BenchDatabase() {
         const std::string cache = ORVEX_BENCH_DB;
-        const std::string schema = ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/schema.sql");
-        if (!std::filesystem::exists(cache) || ReadFile(cache + ".schema") != schema) {
+        const std::string schema = testsupport::ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/schema.sql");
+        if (!std::filesystem::exists(cache) || testsupport::ReadFile(cache + ".schema") != schema) {
             std::filesystem::create_directories(std::filesystem::path(cache).parent_path());
             std::filesystem::remove(cache);
             Generate(cache);

@@ -6,10 +6,10 @@
 #include "records/SearchResultList.h"
 
 #include "PracticeDatabase.h"
+#include "bench/support/SettingsWithAccessTimes.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
@@ -18,7 +18,6 @@
 namespace {
 
 using benchdb::Database;
-using benchdb::ReadFile;
 
 void Run(benchmark::State& state, DbRequest& request, std::size_t (*count)(const DbRequest&)) {
     Database();
@@ -78,21 +77,9 @@ void BM_SearchStudiesOfAllYears(benchmark::State& state) {
     Run(state, r, ListCount);
 }
 
-// The settings file of the program folder: the shipped [Setting] section, then `entries` access times
-// of patients 1 to `entries` (each load records one; a practice that has loaded each of its patients
-// once holds one line a patient).
+// The settings file of the program folder with `entries` access times.
 void WriteSettingsFile(int entries) {
-    std::string text = benchdb::ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/orvex.ini");
-    if (entries > 0) {
-        text += "[AccessTime]\r\n";
-        char line[64];
-        for (int id = 1; id <= entries; ++id) {
-            std::snprintf(line, sizeof line, "%d=20%02d-%02d-%02d %02d:%02d:%02d\r\n", id, 15 + id % 10,
-                          1 + id % 12, 1 + id % 28, id % 24, id % 60, (id * 7) % 60);
-            text += line;
-        }
-    }
-    std::ofstream("orvex.ini", std::ios::binary | std::ios::trunc) << text;
+    std::ofstream("orvex.ini", std::ios::binary | std::ios::trunc) << SettingsWithAccessTimes(entries);
 }
 
 // Waits (untimed) until the settings file written by the last load is on the disk, as it is when a user

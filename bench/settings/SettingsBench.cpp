@@ -1,12 +1,12 @@
 // Settings reads with the shipped [Setting] section followed by 0, 10,000 or 100,000 access times in
 // the settings file: the four reads of each X-ray frame, one text setting, and one interface text.
 #include "acquire/XrayCorrectionSettings.h"
+#include "bench/support/SettingsWithAccessTimes.h"
 #include "settings/Settings.h"
 #include "tests/support/ScratchDir.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -21,17 +21,7 @@ void EnterScratchFolder() {
 
 void WriteProgramFiles(int accessTimes) {
     EnterScratchFolder();
-    std::string text = testsupport::ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/orvex.ini");
-    if (accessTimes > 0) {
-        text += "[AccessTime]\r\n";
-        char line[64];
-        for (int id = 1; id <= accessTimes; ++id) {
-            std::snprintf(line, sizeof line, "%d=20%02d-%02d-%02d %02d:%02d:%02d\r\n", id, 15 + id % 10,
-                          1 + id % 12, 1 + id % 28, id % 24, id % 60, (id * 7) % 60);
-            text += line;
-        }
-    }
-    testsupport::WriteFile("orvex.ini", text);
+    testsupport::WriteFile("orvex.ini", SettingsWithAccessTimes(accessTimes));
     testsupport::WriteFile("WinText.ini",
                            testsupport::ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/WinText.ini"));
     // A setting written, as the running program writes them: the settings lock file exists.
