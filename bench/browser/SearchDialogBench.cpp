@@ -5,9 +5,9 @@
 #include "platform/ui/ControlId.h"
 
 #include "bench/records/PracticeDatabase.h"
+#include "bench/support/QtBenchApp.h"
 #include "tests/browser/FakeFrame.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDate>
 #include <QDateEdit>
@@ -122,13 +122,6 @@ BENCHMARK(BM_SearchAllPatients)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchPatientsByLastName)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    QtBenchApp();
+    return RunBenchmarks(argc, argv);
 }

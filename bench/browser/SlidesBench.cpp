@@ -5,7 +5,7 @@
 #include "browser/ui/CTileDlg.h"
 #include "browser/ui/FittedPicture.h"
 
-#include <QApplication>
+#include "bench/support/QtBenchApp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,17 +91,10 @@ BENCHMARK(BM_FittedCopyOfOnePicture)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QtBenchApp();
     auto cells = std::make_unique<std::array<ImageCell, kCellCount>>();
     for (int i = 0; i < 6; ++i)
         (*cells)[static_cast<std::size_t>(i)].picture = MakePicture(i);
     g_cells = cells.get();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

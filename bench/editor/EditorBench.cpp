@@ -9,7 +9,7 @@
 #include "records/PatientContext.h"
 #include "tests/support/ScratchDir.h"
 
-#include <QApplication>
+#include "bench/support/QtBenchApp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -174,13 +174,6 @@ BENCHMARK(BM_UndoWith50_1200x1600_8bit)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    QtBenchApp();
+    return RunBenchmarks(argc, argv);
 }
