@@ -4,6 +4,8 @@
 #include "platform/dib/Dib.h"
 #include "platform/dib/ImageLoaders.h"
 
+#include "bench/platform/dib/DibBenchScenes.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,28 +15,9 @@
 
 namespace {
 
-struct Format {
-    const char* name;
-    int width, height, bits;
-};
-constexpr Format kFormats[] = {{"1200x1600x8", 1200, 1600, 8}, {"4000x3000x24", 4000, 3000, 24}};
-
-// A smooth gradient with fine noise, like a real exposure (the filters see realistic data).
-CDib MakeScene(const Format& f) {
-    CDib dib;
-    dib.Create(f.width, f.height, f.bits);
-    std::uint32_t seed = 12345;
-    const int channels = f.bits / 8;
-    for (int y = 0; y < f.height; ++y) {
-        std::uint8_t* row = dib.GetBits() + static_cast<std::size_t>(y) * dib.GetStride();
-        for (int x = 0; x < f.width * channels; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int base = (x / channels * 160) / f.width + (y * 80) / f.height;
-            row[x] = static_cast<std::uint8_t>(base + static_cast<int>(seed >> 28));
-        }
-    }
-    return dib;
-}
+using dibbench::Format;
+using dibbench::kFormats;
+using dibbench::MakeScene;
 
 using Op = std::function<bool(CDib&)>;
 
