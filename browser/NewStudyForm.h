@@ -7,6 +7,7 @@
 // nothing is added (no row of g_searchResults, no tree node, no current study) and the dialog stays
 // open; the request builder has told the user why.
 
+#include "browser/DialogForm.h"
 #include "browser/DialogTexts.h"
 
 #include <cstdint>
@@ -42,11 +43,7 @@ inline constexpr LayoutItem kLayoutItems[] = {
 // The study's SDescription for a layout code; empty for any other code.
 std::string GetLayoutName(std::int32_t code);
 
-// The byte limits of the six edits: the widths of the record fields they fill.
-struct FieldLimit {
-    int id;
-    int bytes;
-};
+// The byte limits of the six edits.
 extern const FieldLimit kNewStudyLimits[6];
 // The caption and the control texts.
 extern const ControlTextKey kNewStudyTexts[14];
@@ -67,17 +64,6 @@ struct PatientFieldsState {
     std::string lastName;
     std::string patientNo;
     bool readOnly = false;
-};
-
-// The end of an OK: the dialog closes only on Created.
-enum class FormResult {
-    Created,       // stored and applied; end with IDOK
-    NamesMissing,  // `message` is to be shown; nothing sent
-    RequestFailed, // the database refused; nothing changed
-};
-struct FormOutcome {
-    FormResult result = FormResult::RequestFailed;
-    std::string message; // the text of a box to show (empty: none)
 };
 
 class NewStudyForm {

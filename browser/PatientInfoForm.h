@@ -4,8 +4,8 @@
 // into g_curPatient and every row of that patient in g_searchResults. When the database refuses
 // the update nothing of it is copied and the dialog stays open.
 
+#include "browser/DialogForm.h"
 #include "browser/DialogTexts.h"
-#include "browser/NewStudyForm.h"
 
 #include <string>
 

@@ -4,8 +4,8 @@
 // own result list; g_searchResults, g_curPatient, the tree and the view change only when a row is
 // opened, and only after the patient's load has succeeded.
 
+#include "browser/DialogForm.h"
 #include "browser/DialogTexts.h"
-#include "browser/NewStudyForm.h"
 #include "records/SearchResultList.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "browser/ui/TemplateControls.h"
 
+#include "browser/DialogForm.h"
 #include "browser/DialogTexts.h"
-#include "browser/NewStudyForm.h"
 #include "platform/ui/Utf8EditLimit.h"
 
 #include <QAbstractButton>
