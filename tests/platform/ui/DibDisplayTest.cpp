@@ -5,6 +5,7 @@
 #include "platform/dib/Dib.h"
 
 #include "QtTestApp.h"
+#include "tests/platform/dib/DibTestSupport.h"
 
 #include <QPainter>
 
@@ -14,25 +15,7 @@
 
 namespace {
 
-// A picture whose top-down pixel (x, y) is f(x, y) as 0xRRGGBB (the blue byte for 8-bit).
-CDib Picture(int bitCount, int width, int height, const std::function<std::uint32_t(int, int)>& f) {
-    CDib dib;
-    EXPECT_TRUE(dib.Create(width, height, bitCount));
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = dib.GetBits() + static_cast<std::size_t>(height - 1 - y) * dib.GetStride();
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t v = f(x, y);
-            if (bitCount == 8) {
-                row[x] = static_cast<std::uint8_t>(v);
-            } else {
-                row[3 * x] = static_cast<std::uint8_t>(v);
-                row[3 * x + 1] = static_cast<std::uint8_t>(v >> 8);
-                row[3 * x + 2] = static_cast<std::uint8_t>(v >> 16);
-            }
-        }
-    }
-    return dib;
-}
+using dibtest::MakePicture;
 
 // Distinct colours for pictures up to 8 x 8: red follows the column, green the row.
 std::uint32_t Colour(int x, int y) {
@@ -68,7 +51,7 @@ TEST(DibDisplay, WholePictureIsStretchedOntoTheRectangle) {
         const auto value = [bits](int x, int y) {
             return bits == 8 ? static_cast<std::uint32_t>(40 * x + 100 * y) * 0x010101u : Colour(x, y);
         };
-        const CDib picture = Picture(bits, 3, 2, [&](int x, int y) { return value(x, y) & 0xFFFFFF; });
+        const CDib picture = MakePicture(bits, 3, 2, [&](int x, int y) { return value(x, y) & 0xFFFFFF; });
         DibDisplay display(&picture);
         QImage canvas = Canvas(10, 8);
         {
@@ -86,7 +69,7 @@ TEST(DibDisplay, WholePictureIsStretchedOntoTheRectangle) {
 }
 
 TEST(DibDisplay, PartOfThePictureIsStretchedAndBothFormsAgree) {
-    const CDib picture = Picture(24, 4, 3, Colour);
+    const CDib picture = MakePicture(24, 4, 3, Colour);
     DibDisplay display(&picture);
     // Source columns 1 and 2 of rows 1 and 2, three times as large.
     const auto expected = [](int x, int y) { return Colour(1 + x / 3, 1 + y / 3); };
@@ -103,7 +86,7 @@ TEST(DibDisplay, PartOfThePictureIsStretchedAndBothFormsAgree) {
     EXPECT_EQ(Differences(byRect, expected), "");
     EXPECT_EQ(byRect, bySize);
     // Shrunk: every second pixel.
-    const CDib wide = Picture(24, 8, 2, Colour);
+    const CDib wide = MakePicture(24, 8, 2, Colour);
     DibDisplay shrink(&wide);
     QImage small = Canvas(4, 1);
     {
@@ -117,7 +100,7 @@ TEST(DibDisplay, PartOfThePictureIsStretchedAndBothFormsAgree) {
 }
 
 TEST(DibDisplay, SourceBeyondThePicturePaintsOnlyWhatLiesWithin) {
-    const CDib picture = Picture(24, 2, 2, Colour);
+    const CDib picture = MakePicture(24, 2, 2, Colour);
     DibDisplay display(&picture);
     QImage canvas = Canvas(8, 8);
     {
@@ -137,7 +120,7 @@ TEST(DibDisplay, SourceBeyondThePicturePaintsOnlyWhatLiesWithin) {
 }
 
 TEST(DibDisplay, ConvertedImageIsKeptUntilThePictureChanges) {
-    CDib picture = Picture(8, 2, 1, [](int x, int) { return x == 0 ? 10u : 200u; });
+    CDib picture = MakePicture(8, 2, 1, [](int x, int) { return x == 0 ? 10u : 200u; });
     DibDisplay display(&picture);
     const qint64 first = display.Image().cacheKey();
     QImage canvas = Canvas(2, 1);
@@ -181,7 +164,7 @@ TEST(DibDisplay, APartIsConvertedOnItsOwnClippedToThePicture) {
     for (int bits : {8, 24}) {
         // Grey levels follow both the column and the row.
         auto level = [](int x, int y) { return static_cast<std::uint32_t>(10 * x + 40 * y + 1); };
-        const CDib picture = bits == 8 ? Picture(8, 6, 5, level) : Picture(24, 6, 5, Colour);
+        const CDib picture = bits == 8 ? MakePicture(8, 6, 5, level) : MakePicture(24, 6, 5, Colour);
         auto expected = [&](int x, int y) { return bits == 8 ? level(x, y) * 0x010101u : Colour(x, y); };
         const QImage part = DibPartToImage(picture, DisplayRect{2, 1, 5, 3});
         ASSERT_EQ(part.size(), QSize(3, 2)) << bits;
