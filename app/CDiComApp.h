@@ -49,8 +49,6 @@ public:
 
     CMainFrame* GetMainFrame() const { return m_frame.get(); }
     CDiComDoc& GetDocument() { return m_document; }
-    // What the picture view's double click starts (the editor and the image sources).
-    PictureActions& GetPictureActions() { return *m_pictureActions; }
     const std::deque<std::string>& RecentFiles() const { return m_recentFiles; }
 
     // The running application object, or null.

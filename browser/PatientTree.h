@@ -113,7 +113,6 @@ public:
     std::optional<std::int32_t> CurRowIndex() const;
     // Makes row `index` current; an index outside the list makes no row current.
     void SetCurRow(std::int32_t index);
-    void ClearCurRow() { m_curRow.reset(); }
 
 private:
     struct RowRef {

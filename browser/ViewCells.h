@@ -38,8 +38,6 @@ public:
 
     std::int32_t LoadedCount() const { return m_loadedCount; }
     std::int32_t SlotCount() const { return m_slotCount; }
-    // The layout code of the study last loaded (0: none).
-    std::int32_t LayoutCode() const { return m_layout; }
     // The unfitted slot rectangle; empty from SlotCount() on.
     Rect CellRect(int slot) const;
     // The rectangle that slot's display copy fills (its slot fitted to the picture); empty when the

@@ -50,7 +50,6 @@ public:
     std::uint32_t Interval() const { return m_interval; }
     const QTimer& SlideTimer() const { return m_timer; }
     const SlideShow& Show() const { return m_show; }
-    const PlayBarEdges& BarEdges() const { return m_bar; }
 
 protected:
     void showEvent(QShowEvent* event) override;
