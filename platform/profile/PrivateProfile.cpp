@@ -188,6 +188,9 @@ bool Replace(const std::string& path, std::string_view bytes, Durability durabil
              std::int64_t& stampedNs) {
     fileio::WritePolicy policy;
     policy.durable = durability == Durability::kFlushed;
+    // A settings file made read-only is kept as it is, as the system's own profile writer would;
+    // the rename beside it would otherwise replace it.
+    policy.refuseReadOnly = true;
     fileio::AtomicFile out(path, policy);
     if (!out.Write(bytes.data(), bytes.size()))
         return false;

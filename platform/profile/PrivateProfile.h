@@ -30,7 +30,8 @@ std::string ReadString(const std::string& path, std::string_view section, std::s
 enum class Durability { kFlushed, kNotFlushed };
 
 // Writes `value` under `key` in `section`, creating the file or the section when missing.
-// Returns false, leaving the file as it was, when the value holds CR or LF or the write fails.
+// Returns false, leaving the file as it was, when the value holds CR or LF, the file is read-only
+// (its owner may not write it) or the write fails.
 bool WriteString(const std::string& path, std::string_view section, std::string_view key,
                  std::string_view value, Durability durability = Durability::kFlushed);
 

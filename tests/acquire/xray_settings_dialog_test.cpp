@@ -175,6 +175,21 @@ TEST_F(XraySettingsDialogTest, AFailedWriteSaysSoAndKeepsTheDialogOpen) {
     EXPECT_EQ(ReadIniInt("XrayThreslvl"), 300);
 }
 
+TEST_F(XraySettingsDialogTest, AReadOnlySettingsFileIsKeptAndTheFailureShown) {
+    const std::string settings = "[Setting]\r\nXrayTimeout=20\r\n";
+    Put("orvex.ini", settings);
+    std::filesystem::permissions("orvex.ini", std::filesystem::perms::owner_read);
+    Dlg dlg;
+    dlg.show();
+    Edit(dlg, Dlg::kIdTimeout)->setText("30");
+    ClickOk(dlg);
+    EXPECT_TRUE(dlg.isVisible());
+    ASSERT_EQ(boxes_->shown.size(), 1u);
+    EXPECT_EQ(boxes_->shown[0].text, kXraySettingsWriteFailedText);
+    EXPECT_EQ(Get("orvex.ini"), settings);
+    std::filesystem::permissions("orvex.ini", std::filesystem::perms::owner_all);
+}
+
 TEST_F(XraySettingsDialogTest, TextsComeFromTheInterfaceTextsAndAMissingKeyLeavesNone) {
     Put("orvex.ini", "[Setting]\r\nLanguage=Test\r\n");
     Put("WinText.ini", "[Test]\r\nXRAY_DIALOG=Sensor settings\r\nXRAY_TIMEOUT=Wait (s)\r\n"

@@ -218,6 +218,21 @@ TEST_F(ScratchDir, FailedWriteIsReportedAndOldFileStaysWhole) {
     std::filesystem::permissions("locked", std::filesystem::perms::owner_all);
 }
 
+TEST_F(ScratchDir, ReadOnlyFileIsNotReplaced) {
+    // The folder stays writable, so only the file's own mode can refuse the write.
+    Put("orvex.ini", kSettings);
+    std::filesystem::permissions("orvex.ini",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    EXPECT_FALSE(WriteString("orvex.ini", "Setting", "XrayTimeout", "30"));
+    EXPECT_EQ(Get("orvex.ini"), kSettings);
+    struct stat st {};
+    ASSERT_EQ(::stat("orvex.ini", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0440u);
+    EXPECT_EQ(ReadString("orvex.ini", "Setting", "XrayTimeout", ""), "20");
+    std::filesystem::permissions("orvex.ini", std::filesystem::perms::owner_all);
+    EXPECT_TRUE(WriteString("orvex.ini", "Setting", "XrayTimeout", "30"));
+}
+
 TEST_F(ScratchDir, ReplacedFileKeepsItsPermissions) {
     Put("orvex.ini", kSettings);
     std::filesystem::permissions("orvex.ini", std::filesystem::perms::owner_read |
