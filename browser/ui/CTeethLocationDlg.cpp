@@ -1,5 +1,6 @@
 #include "browser/ui/CTeethLocationDlg.h"
 
+#include "browser/ui/TemplateControls.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/DialogUnits.h"
 #include "services/CommandIds.h"
@@ -40,37 +41,29 @@ CTeethLocationDlg::CTeethLocationDlg(QWidget* parent, TeethLocationController::R
     setObjectName(QStringLiteral("CTeethLocationDlg"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(false);
-    QFont font = ui::DialogTemplateFont();
-    font.setPointSize(9);
-    setFont(font);
-    const ui::DialogBaseUnits base = ui::BaseUnitsOf(font);
-    auto place = [&](QWidget* widget, int id, int x, int y, int w, int h) {
-        ui::SetControlId(widget, id);
-        widget->setGeometry(ui::DluToPixels(QRect(x, y, w, h), base));
-    };
-    setFixedSize(ui::DluToPixels(QSize(176, 75), base));
+    dlgplace::Placer placer(this, 176, 75);
 
     // The group boxes first, so that the boxes they frame lie above them.
     for (std::size_t i = 0; i < m_groups.size(); ++i) {
         m_groups[i] = new QGroupBox(this);
-        place(m_groups[i], kGroups[i].id, kGroups[i].x, kGroups[i].y, kGroups[i].w, kGroups[i].h);
+        placer.Place(m_groups[i], kGroups[i].id, kGroups[i].x, kGroups[i].y, kGroups[i].w, kGroups[i].h);
     }
     m_permanentSet = new QCheckBox(this);
-    place(m_permanentSet, kIdPermanentSet, 5, 4, 10, 10);
+    placer.Place(m_permanentSet, kIdPermanentSet, 5, 4, 10, 10);
     m_permanentLabel = new QLabel(this);
-    place(m_permanentLabel, kIdPermanentLabel, 16, 5, 50, 9);
+    placer.Place(m_permanentLabel, kIdPermanentLabel, 16, 5, 50, 9);
     m_deciduousSet = new QCheckBox(this);
-    place(m_deciduousSet, kIdDeciduousSet, 68, 4, 10, 10);
+    placer.Place(m_deciduousSet, kIdDeciduousSet, 68, 4, 10, 10);
     m_deciduousLabel = new QLabel(this);
-    place(m_deciduousLabel, kIdDeciduousLabel, 79, 5, 46, 9);
+    placer.Place(m_deciduousLabel, kIdDeciduousLabel, 79, 5, 46, 9);
     m_saveButton = new QPushButton(this);
-    place(m_saveButton, kIdSaveTeeth, 127, 3, 45, 14);
+    placer.Place(m_saveButton, kIdSaveTeeth, 127, 3, 45, 14);
     m_saveButton->setAutoDefault(false);
 
     for (int i = 0; i < kToothCount; ++i) {
         const ToothBox& spec = ToothBoxes()[static_cast<std::size_t>(i)];
         auto* box = new QCheckBox(this);
-        place(box, spec.controlId, spec.x, spec.y, kToothBoxWidth, kToothBoxHeight);
+        placer.Place(box, spec.controlId, spec.x, spec.y, kToothBoxWidth, kToothBoxHeight);
         box->setToolTip(QString::number(spec.code));
         m_toothBoxes[static_cast<std::size_t>(i)] = box;
     }
