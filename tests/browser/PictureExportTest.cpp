@@ -2,14 +2,12 @@
 
 #include "platform/dib/ImageLoaders.h"
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScratchDirTest.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -80,16 +78,11 @@ TEST_F(PictureExportTest, FailedOverwriteKeepsTheOldFile) {
     for (const char* name : {"old.bmp", "old.jpg"}) {
         Put(name, "old picture");
         // A file size limit stands in for a full disk: the write stops part way.
-        rlimit previous{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-        auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = previous;
-        small.rlim_cur = 1000;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        testsupport::FileSizeLimit fullDisk(1000);
+        ASSERT_TRUE(fullDisk.Ok());
         const ExportTarget target = ExportTargetOf(name);
         const ExportResult result = ExportPicture(picture, target);
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
+        fullDisk.Lift();
         EXPECT_EQ(result, ExportResult::WriteFailed) << name;
         EXPECT_EQ(Get(name), "old picture") << name;
         EXPECT_NE(ExportFailureMessage(result, target).find(name), std::string::npos);

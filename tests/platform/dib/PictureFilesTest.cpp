@@ -4,11 +4,10 @@
 
 #include "platform/dib/ImageLoaders.h"
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/NamedPipe.h"
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 using namespace dibtest;
 
@@ -18,17 +17,10 @@ using PictureFiles = ScratchDir;
 
 // Runs `save` under a file size limit that stands in for a full disk.
 bool SaveOnAFullDisk(const std::function<bool()>& save) {
-    rlimit previous{};
-    if (::getrlimit(RLIMIT_FSIZE, &previous) != 0)
+    testsupport::FileSizeLimit fullDisk(2000);
+    if (!fullDisk.Ok())
         return true;
-    auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = previous;
-    small.rlim_cur = 2000;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const bool saved = save();
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
-    return saved;
+    return save();
 }
 
 TEST_F(PictureFiles, SaveOnAFullDiskKeepsTheEarlierFile) {

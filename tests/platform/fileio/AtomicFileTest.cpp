@@ -3,14 +3,13 @@
 
 #include "platform/fileio/AtomicFile.h"
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/NamedPipe.h"
 #include "tests/support/ScratchDirTest.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -94,16 +93,11 @@ TEST_F(AtomicFileTest, TargetThatIsNotARegularFileIsRefused) {
 TEST_F(AtomicFileTest, WriteThatFailsPartWayKeepsTheOldFile) {
     const std::string old(5000, 'o');
     Put("data.bin", old);
-    rlimit previous{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = previous;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    testsupport::FileSizeLimit fullDisk(1000);
+    ASSERT_TRUE(fullDisk.Ok());
     std::string error;
     const bool written = WriteFileAtomically("data.bin", std::string(4000, 'n'), {}, &error);
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    fullDisk.Lift();
     EXPECT_FALSE(written);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(Get("data.bin"), old);
