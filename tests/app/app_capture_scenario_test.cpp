@@ -8,13 +8,9 @@
 #include "acquire/ui/VideoCaptureViews.h"
 #include "app/CDiComApp.h"
 #include "browser/ui/CDiComView.h"
-#include "browser/ui/CShowInfo.h"
-#include "browser/ui/PatientTreeItemModel.h"
 #include "imagestore/ImagePath.h"
-#include "platform/db/Connection.h"
 #include "platform/ui/ControlId.h"
 #include "records/DoDbRequest.h"
-#include "records/FieldText.h"
 #include "services/CommandIds.h"
 
 #include "ScenarioSupport.h"
@@ -22,7 +18,6 @@
 #include <QAction>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTreeView>
 
 #include <csignal>
 #include <cstdlib>
@@ -52,28 +47,15 @@ protected:
     // Today's patient with an empty 2 * 2 study.
     void MakePatient() {
         ASSERT_TRUE(g_patientDb.Connect());
-        DbRequest patient{};
-        patient.type = DBREQ_NEW_PATIENT;
-        CopyToField(patient.patient.FirstName, "Dora");
-        CopyToField(patient.patient.LastName, "Engel");
-        patient.study.SAlignment = 2;
+        DbRequest patient = NewPatientRequest("Dora", "Engel", 2);
         ASSERT_TRUE(DoDbRequest(patient));
         patientId_ = patient.patient.PatientID;
         studyId_ = patient.study.StudyID;
         g_patientDb.Close();
     }
-    std::int64_t Count(const std::string& sql) {
-        db::Connection look;
-        look.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=orvex.mdb");
-        return db::AsInteger(look.Query(sql).Field(0));
-    }
-    std::int64_t Pictures(const char* type, int mode) {
-        return Count("SELECT count(*) FROM Image WHERE IDeleted = 0 AND ImageType = '" + std::string(type) +
-                     "' AND AcquireMode = " + std::to_string(mode));
-    }
-    static QPoint SlotCentre(CDiComView* view, int slot) {
-        const Rect r = view->Controller().Cells().CellRect(slot);
-        return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    static std::int64_t Pictures(const char* type, int mode) {
+        return QueryNumber("SELECT count(*) FROM Image WHERE IDeleted = 0 AND ImageType = '" +
+                           std::string(type) + "' AND AcquireMode = " + std::to_string(mode));
     }
     static bool SlotShowsAPicture(CDiComView* view, int slot) {
         const QPoint at = SlotCentre(view, slot);
@@ -88,17 +70,8 @@ TEST_F(CaptureScenarioTest, CaptureTwoPicturesAndScanOneOnTheMainWindow) {
     MakePatient();
     env_.duringLoop = [&] {
         CMainFrame* frame = CMainFrame::GetMainFrame();
-        auto* pane = qobject_cast<CShowInfo*>(frame->m_patientPane);
-        auto* view = qobject_cast<CDiComView*>(frame->m_view);
-        ASSERT_NE(pane, nullptr);
+        CDiComView* view = OpenFirstStudy();
         ASSERT_NE(view, nullptr);
-        frame->resize(1245, 800);
-        QApplication::processEvents();
-        PatientTreeItemModel& nodes = *pane->TreeItems();
-        const QModelIndex study = nodes.StudyIndex(0, 0);
-        pane->Tree()->expand(nodes.PatientIndex(0));
-        pane->Tree()->scrollTo(study);
-        DoubleClickAt(pane->Tree()->viewport(), pane->Tree()->visualRect(study).center());
         ASSERT_EQ(view->SlotCount(), 4);
         ASSERT_EQ(view->LoadedCount(), 0);
 
@@ -163,7 +136,7 @@ TEST_F(CaptureScenarioTest, CaptureTwoPicturesAndScanOneOnTheMainWindow) {
 
     EXPECT_EQ(Pictures("IntraCamera", 2), 2);
     EXPECT_EQ(Pictures("Scanner", 4), 1);
-    const std::int64_t first = Count("SELECT min(ImageID) FROM Image");
+    const std::int64_t first = QueryNumber("SELECT min(ImageID) FROM Image");
     for (std::int64_t id = first; id < first + 3; ++id)
         EXPECT_TRUE(fs::exists(
             GetImageFilePath(std::uint32_t(patientId_), std::uint32_t(studyId_), std::uint32_t(id))))
