@@ -1,19 +1,15 @@
 // The patient pane in the program's own main window: today's patients at start-up, and again after
 // the framework's New and File Open give the panes their first update.
-#include "app/AppEnvironment.h"
 #include "app/CDiComApp.h"
-#include "platform/db/DatabaseFile.h"
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/ScriptedMessageBoxService.h"
 #include "records/DoDbRequest.h"
-#include "records/FieldText.h"
 #include "records/PatientContext.h"
 #include "records/PatientDb.h"
 #include "records/SearchResultList.h"
 #include "services/PatientPaneService.h"
 
-#include "DatabaseEnvironment.h"
-#include "app_test_support.h"
+#include "ScenarioSupport.h"
 
 #include <QTreeView>
 
@@ -30,32 +26,11 @@ private:
     std::string path_;
 };
 
-class PaneInFrameTest : public AppScratch {
+// Every study of the test is dated on the fixture's one fixed day, which is "today" for the list.
+class PaneInFrameTest : public ProgramFolderTest {
 protected:
-    void SetUp() override {
-        AppScratch::SetUp();
-        messages_ = ui::ScriptedMessageBoxService::Install(messageScope_);
-        db::CreateDatabaseFile("orvex.mdb",
-                               testsupport::ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/schema.sql"));
-        g_curPatient.Clear();
-        g_searchResults.Clear();
-        // Every study of the test is dated on one fixed day, which is "today" for the list.
-        g_patientDb.SetClock([] { return *MakeDateTime(CivilDateTime{2024, 3, 5, 10, 0, 0}); });
-    }
-    void TearDown() override {
-        g_patientDb.Close();
-        g_patientDb.SetClock({});
-        g_curPatient.Clear();
-        g_searchResults.Clear();
-        AppScratch::TearDown();
-    }
     static void NewPatient(const char* first, const char* last) {
-        DbRequest r{};
-        r.type = DBREQ_NEW_PATIENT;
-        CopyToField(r.patient.FirstName, first);
-        CopyToField(r.patient.LastName, last);
-        r.study.SAlignment = 2;
-        r.context = &g_curPatient;
+        DbRequest r = NewPatientRequest(first, last, 2, &g_curPatient);
         ASSERT_TRUE(DoDbRequest(r));
     }
     static QStringList TreeTexts() {
@@ -66,10 +41,6 @@ protected:
             texts << nodes->index(i, 0).data().toString();
         return texts;
     }
-
-    std::unique_ptr<ui::ScopedMessageBoxService> messageScope_;
-    std::shared_ptr<ui::ScriptedMessageBoxService::Log> messages_;
-    DatabaseEnvironment env_;
 };
 
 } // namespace
