@@ -3,23 +3,18 @@
 // opening of the dialog on a study of 20 such pictures, and Undo with 50 recorded actions.
 #include "editor/EditCommands.h"
 #include "editor/ui/CEditPicDlg.h"
-#include "imagestore/DcmConverter.h"
-#include "imagestore/ImagePath.h"
 #include "imagestore/StoreOutput.h"
-#include "records/PatientContext.h"
 #include "tests/support/ScratchDir.h"
 
+#include "bench/editor/EditorBenchStudy.h"
 #include "bench/support/QtBenchApp.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
-constexpr std::uint32_t kPatient = 1;
-constexpr std::uint32_t kStudy = 2;
 const QSize kWindow(1920, 1048);
 
 // The store's temporary files have fixed names: run in a folder of our own, removed at exit.
@@ -48,34 +43,11 @@ CDib MakePicture(std::int32_t width, std::int32_t height, int bits, int seed) {
 // A study of `count` pictures of one kind, written once, listed in g_curPatient.
 void WriteStudy(int count, std::int32_t width, std::int32_t height, int bits) {
     static ScratchFolder folder;
-    std::vector<ImageRecord> images;
-    CDcmConverter converter;
-    for (int i = 0; i < count; ++i) {
-        const auto image = static_cast<std::uint32_t>(100 + i);
-        const CDib picture = MakePicture(width, height, bits, i);
-        converter.convertCdib2Dcm(&picture, GetImageFilePath(kPatient, kStudy, image), kStudy, image,
-                                  kPatient, 0, "aa", "bb", "cc");
-        ImageRecord record{};
-        record.ImageID = static_cast<std::int32_t>(image);
-        record.StudyID = kStudy;
-        record.PatientID = kPatient;
-        images.push_back(record);
-    }
-    PatientRecord patient{};
-    patient.PatientID = kPatient;
-    StudyRecord study{};
-    study.StudyID = kStudy;
-    study.PatientID = kPatient;
-    g_curPatient.Build(patient, 1, &study, static_cast<std::uint32_t>(images.size()), images.data());
+    editorbench::WriteStudy(count, [&](int i) { return MakePicture(width, height, bits, i); });
 }
 
 void ShowAtBenchSize(CEditPicDlg& dialog) {
-    dialog.show();
-    QCoreApplication::processEvents(); // the first paint maximises the dialog
-    dialog.setWindowState(Qt::WindowNoState);
-    dialog.resize(kWindow);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    editorbench::ShowAtSize(dialog, kWindow);
 }
 
 // One edit command, then the repaint that rebuilds the display copy and paints it.

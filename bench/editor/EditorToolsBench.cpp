@@ -8,12 +8,11 @@
 #include "editor/ui/CAdjustColorDlg.h"
 #include "editor/ui/CEditPicDlg.h"
 #include "editor/ui/CPicSView.h"
-#include "imagestore/DcmConverter.h"
-#include "imagestore/ImagePath.h"
 #include "imagestore/StoreOutput.h"
 #include "records/PatientContext.h"
 #include "tests/support/ScratchDir.h"
 
+#include "bench/editor/EditorBenchStudy.h"
 #include "bench/support/QtBenchApp.h"
 
 #include <QScrollBar>
@@ -47,29 +46,10 @@ public:
         if (!m_folder.Ok())
             std::abort();
         SetStoreSink([](StoreStream, std::string_view) {});
-        const CDib picture = Radiograph(width, height, bits);
-        CDcmConverter converter;
-        converter.convertCdib2Dcm(&picture, GetImageFilePath(1, 2, 3), 2, 3, 1, 0, "aa", "bb", "cc");
-        ImageRecord image{};
-        image.ImageID = 3;
-        image.StudyID = 2;
-        image.PatientID = 1;
-        PatientRecord patient{};
-        patient.PatientID = 1;
-        StudyRecord study{};
-        study.StudyID = 2;
-        study.PatientID = 1;
-        g_curPatient.Build(patient, 1, &study, 1, &image);
+        editorbench::WriteStudy(1, [&](int) { return Radiograph(width, height, bits); });
         if (!editor.OnInitDialog())
             std::abort();
-        editor.show();
-        // The first paint maximises the editor (queued); then it takes the bench size.
-        for (int round = 0; round < 50 && !editor.isMaximized(); ++round)
-            QCoreApplication::processEvents();
-        editor.setWindowState(Qt::WindowNoState);
-        editor.resize(kEditorSize);
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
+        editorbench::ShowAtSize(editor, kEditorSize);
         editor.ClientArea()->repaint();
     }
     ~OpenedEditor() {
