@@ -309,11 +309,17 @@ std::size_t CDib::GetStride() const {
 }
 
 std::vector<std::uint32_t> CDib::ToArgb32TopDown() const {
-    if (IsEmpty())
-        return {};
-    const ConstDibView view = dib::ViewOf(m_block).Reversed();
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(view.width) *
-                                   static_cast<std::size_t>(view.height));
-    dib::ToArgb32(view, out.data());
+    std::vector<std::uint32_t> out;
+    ToArgb32TopDown(out);
     return out;
+}
+
+void CDib::ToArgb32TopDown(std::vector<std::uint32_t>& out) const {
+    if (IsEmpty()) {
+        out.clear();
+        return;
+    }
+    const ConstDibView view = dib::ViewOf(m_block).Reversed();
+    out.resize(static_cast<std::size_t>(view.width) * static_cast<std::size_t>(view.height));
+    dib::ToArgb32(view, out.data());
 }

@@ -87,6 +87,9 @@ public:
     std::size_t GetStride() const; // bytes per stored row, padded to 4
     // The picture as top-down 0xFFRRGGBB pixels, width*height entries, for drawing.
     std::vector<std::uint32_t> ToArgb32TopDown() const;
+    // The same into `out`, which keeps its block when that is large enough: a fresh block of a large
+    // picture costs more to clear and fault in than the conversion itself.
+    void ToArgb32TopDown(std::vector<std::uint32_t>& out) const;
 
 private:
     Block m_block;

@@ -210,13 +210,13 @@ struct GreyWeights {
     std::int32_t qb = 0, qg = 0, qr = 0, bias = 0, margin = 0, high = 0;
     int shift = 16;
     bool linear = false;
-    // The same in 16-bit weights for the AVX2 kernel (k may go below 0 there): q16 = round(weight *
-    // 2^(16 + k16)), which leaves more pixels near a boundary but multiplies pairs of channels at once.
-    std::int16_t qb16 = 0, qg16 = 0, qr16 = 0;
-    bool wideB = false, wideG = false, wideR = false;
-    std::int32_t bias16 = 0, margin16 = 0, high16 = 0;
-    int shift16 = 16;
-    bool linear16 = false;
+    // The same for the AVX2 kernel, which multiplies pairs of channels by 16-bit weights at once: each
+    // weight q = round(weight * 2^(16 + kv)) as hi * 256 + lo (lo 0..255, both within 16 bits), the
+    // sum as (sum of hi products) * 256 + (sum of lo products).
+    std::int16_t hiB = 0, hiG = 0, hiR = 0, loB = 0, loG = 0, loR = 0;
+    std::int32_t biasV = 0, marginV = 0, highV = 0;
+    int shiftV = 16;
+    bool linearV = false;
 };
 
 // How far the fixed-point sum can lie from the tables' sum (in units of the sum at 2^(16 + k)): each
@@ -260,26 +260,34 @@ GreyWeights MakeGreyWeights(double redWeight, double greenWeight, double blueWei
         w.linear = true;
         break;
     }
-    for (int k = 0; k >= -8; --k) {
+    // k up to 7, as far as the sum still fits 32 bits with room for the lo products and the hi weights
+    // 16 bits; below 0 the weights lose so much that nearly every pixel lies near a boundary.
+    for (int k = 7; k >= 0; --k) {
         const double scale = std::ldexp(1.0, 16 + k);
         const std::int64_t qr = std::llround(redWeight * scale), qg = std::llround(greenWeight * scale),
                            qb = std::llround(blueWeight * scale);
-        if (std::min({qr, qg, qb}) < -32768 || std::max({qr, qg, qb}) > 65535)
+        if (std::min({qr, qg, qb}) < -(std::int64_t{32768} << 8) ||
+            std::max({qr, qg, qb}) >= (std::int64_t{32768} << 8))
             continue;
         const auto margin = MarginFor(redWeight, greenWeight, blueWeight, qr, qg, qb, k);
-        // A weight of 32768 or more goes in as weight - 65536, its channel times 65536 added apart.
-        auto half = [](std::int64_t q) { return static_cast<std::int16_t>(q >= 32768 ? q - 65536 : q); };
-        w.qr16 = half(qr);
-        w.qg16 = half(qg);
-        w.qb16 = half(qb);
-        w.wideR = qr >= 32768;
-        w.wideG = qg >= 32768;
-        w.wideB = qb >= 32768;
-        w.shift16 = 16 + k;
-        w.bias16 = std::int32_t{1} << (15 + k);
-        w.margin16 = static_cast<std::int32_t>(margin);
-        w.high16 = static_cast<std::int32_t>((std::int64_t{1} << (16 + k)) - margin);
-        w.linear16 = 2 * margin < (std::int64_t{1} << (16 + k)); // else nearly every pixel is near a boundary
+        const std::int64_t bias = std::int64_t{32768} << k;
+        const std::int64_t reach =
+            255 * (std::abs(qr) + std::abs(qg) + std::abs(qb)) + 3 * 255 * 255 + bias + margin;
+        if (reach >= std::int64_t{1} << 31 || 2 * margin >= (std::int64_t{1} << (16 + k)))
+            continue;
+        auto hi = [](std::int64_t q) { return static_cast<std::int16_t>(q >> 8); }; // floor
+        auto lo = [](std::int64_t q) { return static_cast<std::int16_t>(q & 0xFF); };
+        w.hiB = hi(qb);
+        w.hiG = hi(qg);
+        w.hiR = hi(qr);
+        w.loB = lo(qb);
+        w.loG = lo(qg);
+        w.loR = lo(qr);
+        w.shiftV = 16 + k;
+        w.biasV = static_cast<std::int32_t>(bias);
+        w.marginV = static_cast<std::int32_t>(margin);
+        w.highV = static_cast<std::int32_t>((std::int64_t{1} << (16 + k)) - margin);
+        w.linearV = true;
         break;
     }
     return w;
@@ -321,52 +329,126 @@ DIB_VECTORISED void GreyRow(const std::uint8_t* s, std::uint8_t* d, std::size_t 
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
-// Eight pixels at a time: (blue, green) and (red, 0) as 16-bit pairs, each pair times its two weights
-// in one multiply. Pixels near a rounding boundary are then taken from the tables. Returns how many
-// pixels were made (the last few of a row are left, so no load reads past the row).
-std::size_t GreyRowAvx2(const std::uint8_t* s, std::uint8_t* d, std::size_t width, const GreyWeights& w) {
+__m256i WeightPair(std::int16_t first, std::int16_t second) {
+    return _mm256_set1_epi32(
+        static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(second)) << 16) |
+                                  static_cast<std::uint16_t>(first)));
+}
+
+struct GreyConstantsAvx2 {
+    explicit GreyConstantsAvx2(const GreyWeights& w)
+        : hiBlueGreen(WeightPair(w.hiB, w.hiG)), hiRed(WeightPair(w.hiR, 0)),
+          loBlueGreen(WeightPair(w.loB, w.loG)), loRed(WeightPair(w.loR, 0)),
+          bias(_mm256_set1_epi32(w.biasV)), mask(_mm256_set1_epi32((1 << w.shiftV) - 1)),
+          low(_mm256_set1_epi32(w.marginV - 1)), high(_mm256_set1_epi32(w.highV)),
+          shift(_mm_cvtsi32_si128(w.shiftV)) {}
     const __m256i spread = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
     const __m256i blueGreen = _mm256_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1, 0, -1,
                                                1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1);
     const __m256i red = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 2, -1,
                                          -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
-    const __m256i wBlueGreen = _mm256_set1_epi32(
-        static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(w.qg16)) << 16) |
-                                  static_cast<std::uint16_t>(w.qb16)));
-    const __m256i wRed = _mm256_set1_epi32(static_cast<std::uint16_t>(w.qr16));
-    const __m256i bias = _mm256_set1_epi32(w.bias16);
-    const __m256i mask = _mm256_set1_epi32((1 << w.shift16) - 1);
-    const __m256i low = _mm256_set1_epi32(w.margin16 - 1), high = _mm256_set1_epi32(w.high16);
-    const __m128i shift = _mm_cvtsi32_si128(w.shift16);
-    // Local copies: the stores through d could otherwise be taken to change w.
-    const bool wideB = w.wideB, wideG = w.wideG, wideR = w.wideR;
+    __m256i hiBlueGreen, hiRed, loBlueGreen, loRed, bias, mask, low, high;
+    __m128i shift;
+};
+
+// The levels of the eight pixels whose bytes start at p: (blue, green) and (red, 0) as 16-bit pairs, each
+// pair times its two hi and its two lo weights in one multiply each; `doubtful` marks those near a
+// rounding boundary.
+inline __attribute__((always_inline)) __m256i GreyGroupAvx2(const std::uint8_t* p, const GreyConstantsAvx2& c,
+                                                            __m256i& doubtful) {
+    const __m256i v =
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), c.spread);
+    const __m256i bg = _mm256_shuffle_epi8(v, c.blueGreen), r0 = _mm256_shuffle_epi8(v, c.red);
+    const __m256i hi = _mm256_add_epi32(_mm256_madd_epi16(bg, c.hiBlueGreen), _mm256_madd_epi16(r0, c.hiRed));
+    const __m256i lo = _mm256_add_epi32(_mm256_madd_epi16(bg, c.loBlueGreen), _mm256_madd_epi16(r0, c.loRed));
+    const __m256i u = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(hi, 8), lo), c.bias);
+    const __m256i rest = _mm256_and_si256(u, c.mask);
+    doubtful = _mm256_or_si256(_mm256_cmpgt_epi32(c.low, rest), _mm256_cmpgt_epi32(rest, c.high));
+    return _mm256_sra_epi32(u, c.shift);
+}
+
+// Sixteen pixels at a time, in two groups of eight. Pixels near a rounding boundary (about one in 7000
+// for the usual weights) are then taken from the tables. Returns how many pixels were made (the last
+// few of a row are left, so no load reads past the row).
+std::size_t GreyRowAvx2(const std::uint8_t* s, std::uint8_t* d, std::size_t width, const GreyWeights& w) {
+    const GreyConstantsAvx2 c(w);
     std::size_t x = 0;
-    for (; 3 * x + 32 <= 3 * width; x += 8) {
+    for (; 3 * x + 56 <= 3 * width; x += 16) {
         const std::uint8_t* p = s + 3 * x;
-        const __m256i v =
-            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), spread);
-        const __m256i bg = _mm256_shuffle_epi8(v, blueGreen), r0 = _mm256_shuffle_epi8(v, red);
-        __m256i u = _mm256_add_epi32(
-            _mm256_add_epi32(_mm256_madd_epi16(bg, wBlueGreen), _mm256_madd_epi16(r0, wRed)), bias);
-        if (wideB)
-            u = _mm256_add_epi32(u, _mm256_slli_epi32(bg, 16)); // blue * 65536
-        if (wideG)
-            u = _mm256_add_epi32(u, _mm256_and_si256(bg, _mm256_set1_epi32(static_cast<int>(0xFFFF0000u))));
-        if (wideR)
-            u = _mm256_add_epi32(u, _mm256_slli_epi32(r0, 16));
-        const __m256i rest = _mm256_and_si256(u, mask);
-        const __m256i doubtful =
-            _mm256_or_si256(_mm256_cmpgt_epi32(low, rest), _mm256_cmpgt_epi32(rest, high));
-        const __m256i level = _mm256_sra_epi32(u, shift);
-        const __m128i words =
-            _mm_packs_epi32(_mm256_castsi256_si128(level), _mm256_extracti128_si256(level, 1));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(words, words));
-        auto lanes = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(doubtful)));
+        // The hardware's own prefetching falls behind this loop on a large picture.
+        __builtin_prefetch(p + 3072);
+        __m256i doubtfulA, doubtfulB;
+        const __m256i a = GreyGroupAvx2(p, c, doubtfulA), b = GreyGroupAvx2(p + 24, c, doubtfulB);
+        // Saturated to 0..255 as the clamp does; the packs work within 128-bit halves, the permutes put the
+        // sixteen levels back in order.
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
+        const __m256i bytes =
+            _mm256_permute4x64_epi64(_mm256_packus_epi16(words, _mm256_setzero_si256()), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm256_castsi256_si128(bytes));
+        auto lanes = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(doubtfulA))) |
+                     (static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(doubtfulB))) << 8);
         while (lanes != 0) {
             const unsigned j = static_cast<unsigned>(__builtin_ctz(lanes));
             d[x + j] = GreyFromTables(p + 3 * j, w);
             lanes &= lanes - 1;
         }
+    }
+    return x;
+}
+
+// Thirty-two grey levels to ninety-six bytes: each 16-byte half of an output vector repeats five or six
+// consecutive levels, shuffled from the 16 levels that hold them. The output lines are asked for ahead
+// (to be written): the loop waits on them otherwise. Returns how many pixels were made.
+std::size_t GreyToBgrRowAvx2(const std::uint8_t* s, std::uint8_t* d, std::size_t width) {
+    const __m256i first = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 7,
+                                           7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m256i second = _mm256_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15, 0,
+                                            0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m256i third = _mm256_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10, 10, 11, 11, 11,
+                                           12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    std::size_t x = 0;
+    for (; x + 32 <= width; x += 32) {
+        std::uint8_t* out = d + 3 * x;
+        __builtin_prefetch(out + 2048, 1);
+        __builtin_prefetch(out + 2048 + 64, 1);
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+        const __m256i low = _mm256_permute2x128_si256(v, v, 0x00),
+                      high = _mm256_permute2x128_si256(v, v, 0x11);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_shuffle_epi8(low, first));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_shuffle_epi8(v, second));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64), _mm256_shuffle_epi8(high, third));
+    }
+    return x;
+}
+
+// Display pixels, eight at a time: three bytes a pixel spread to four with the alpha byte set, or one grey
+// level repeated in three. Output lines are asked for ahead, as above. Return how many pixels were made.
+std::size_t BgrToArgbRowAvx2(const std::uint8_t* s, std::uint32_t* d, std::size_t width) {
+    const __m256i spread = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
+    const __m256i pixels = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1,
+                                            3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    std::size_t x = 0;
+    for (; 3 * x + 32 <= 3 * width; x += 8) {
+        __builtin_prefetch(d + x + 512, 1);
+        const __m256i v = _mm256_permutevar8x32_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 3 * x)), spread);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x),
+                            _mm256_or_si256(_mm256_shuffle_epi8(v, pixels), alpha));
+    }
+    return x;
+}
+
+std::size_t GreyToArgbRowAvx2(const std::uint8_t* s, std::uint32_t* d, std::size_t width) {
+    const __m256i repeat = _mm256_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1, 4, 4, 4, -1,
+                                            5, 5, 5, -1, 6, 6, 6, -1, 7, 7, 7, -1);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    std::size_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        __builtin_prefetch(d + x + 512, 1);
+        const __m256i v = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + x)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x),
+                            _mm256_or_si256(_mm256_shuffle_epi8(v, repeat), alpha));
     }
     return x;
 }
@@ -408,10 +490,16 @@ void ToArgb32(const ConstDibView& src, std::uint32_t* out) {
     ForEachBand(src.height, 4 * w, [&](std::int32_t first, std::int32_t last) {
         for (std::int32_t y = first; y < last; ++y) {
             std::uint32_t* d = out + static_cast<std::size_t>(y) * w;
+            const std::uint8_t* s = src.Row(y);
+            std::size_t done = 0;
+#ifdef DIB_HAVE_GREY_AVX2
+            if (UseAvx2Kernels())
+                done = src.channels == 1 ? GreyToArgbRowAvx2(s, d, w) : BgrToArgbRowAvx2(s, d, w);
+#endif
             if (src.channels == 1)
-                GreyToArgbRow(src.Row(y), d, w);
+                GreyToArgbRow(s + done, d + done, w - done);
             else
-                BgrToArgbRow(src.Row(y), d, w);
+                BgrToArgbRow(s + 3 * done, d + done, w - done);
         }
     });
 }
@@ -425,7 +513,7 @@ void BgrToGrey(const ConstDibView& src, const DibView& dst, double redWeight, do
     ForEachBand(src.height, src.RowBytes(), [&](std::int32_t first, std::int32_t last) {
         for (std::int32_t y = first; y < last; ++y) {
 #ifdef DIB_HAVE_GREY_AVX2
-            if (weights.linear16 && UseAvx2Kernels()) {
+            if (weights.linearV && UseAvx2Kernels()) {
                 const std::size_t done = GreyRowAvx2(src.Row(y), dst.Row(y), w, weights);
                 for (std::size_t x = done; x < w; ++x)
                     dst.Row(y)[x] = GreyFromTables(src.Row(y) + 3 * x, weights);
@@ -442,8 +530,14 @@ void GreyToBgr(const ConstDibView& src, const DibView& dst) {
         return;
     const auto w = static_cast<std::size_t>(src.width);
     ForEachBand(src.height, dst.RowBytes(), [&](std::int32_t first, std::int32_t last) {
-        for (std::int32_t y = first; y < last; ++y)
-            GreyToBgrRow(src.Row(y), dst.Row(y), w);
+        for (std::int32_t y = first; y < last; ++y) {
+            std::size_t done = 0;
+#ifdef DIB_HAVE_GREY_AVX2
+            if (UseAvx2Kernels())
+                done = GreyToBgrRowAvx2(src.Row(y), dst.Row(y), w);
+#endif
+            GreyToBgrRow(src.Row(y) + done, dst.Row(y) + 3 * done, w - done);
+        }
     });
 }
 

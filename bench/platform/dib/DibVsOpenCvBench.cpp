@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,24 @@ const bool kRegistered = [] {
              {[](CDib& d) { return !d.ToArgb32TopDown().empty(); },
               [](M& m, M& o) {
                   cv::cvtColor(m, o, m.channels() == 1 ? cv::COLOR_GRAY2BGRA : cv::COLOR_BGR2BGRA);
+              }});
+    // The same into a vector kept between calls, as OpenCV writes into the matrix it keeps; and the fresh
+    // vector against a fresh matrix.
+    auto kept = std::make_shared<std::vector<std::uint32_t>>();
+    Register("ToArgb32TopDownInto/cvtColor",
+             {[kept](CDib& d) {
+                  d.ToArgb32TopDown(*kept);
+                  return !kept->empty();
+              },
+              [](M& m, M& o) {
+                  cv::cvtColor(m, o, m.channels() == 1 ? cv::COLOR_GRAY2BGRA : cv::COLOR_BGR2BGRA);
+              }});
+    Register("ToArgb32TopDown/cvtColor_fresh",
+             {[](CDib& d) { return !d.ToArgb32TopDown().empty(); },
+              [](M& m, M&) {
+                  M fresh;
+                  cv::cvtColor(m, fresh, m.channels() == 1 ? cv::COLOR_GRAY2BGRA : cv::COLOR_BGR2BGRA);
+                  benchmark::DoNotOptimize(fresh.data);
               }});
     Register("Clone", {[](CDib& d) { return d.Clone() != nullptr; },
                        [](M& m, M& o) {

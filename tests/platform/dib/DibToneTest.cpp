@@ -2,7 +2,13 @@
 
 #include "DibTestSupport.h"
 
+#include "platform/dib/DibSimd.h"
+
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
 
 using namespace dibtest;
 
@@ -164,3 +170,78 @@ INSTANTIATE_TEST_SUITE_P(Formats, DibTone, ::testing::Values(8, 24),
                          [](const ::testing::TestParamInfo<int>& p) {
                              return "Bits" + std::to_string(p.param);
                          });
+
+namespace {
+
+// Both kernels (the AVX2 ones where the machine has them, and the plain ones) for the body of `check`.
+void WithEachKernel(const std::function<void(const char* kernels)>& check) {
+    for (bool avx2 : {true, false}) {
+        dib::SetAvx2Kernels(avx2);
+        check(avx2 ? "default kernels" : "plain kernels");
+    }
+    dib::SetAvx2Kernels(true);
+}
+
+} // namespace
+
+TEST(DibGrey, EveryColourGivesTheTablesLevel) {
+    // All 2^24 colours, one a pixel, with the weights of the format conversion and two others: the
+    // conversion must give the tables' level for every one of them.
+    const int side = 4096;
+    CDib colours;
+    ASSERT_TRUE(colours.Create(side, side, 24));
+    for (std::uint32_t i = 0; i < (1u << 24); ++i) {
+        std::uint8_t* p = colours.GetBits() + std::size_t{i} * 3;
+        p[0] = static_cast<std::uint8_t>(i);
+        p[1] = static_cast<std::uint8_t>(i >> 8);
+        p[2] = static_cast<std::uint8_t>(i >> 16);
+    }
+    const double weightSets[][3] = {{0.30, 0.59, 0.11}, {0.299, 0.587, 0.114}};
+    for (const auto& w : weightSets) {
+        long blue[256], green[256], red[256];
+        for (int x = 0; x < 256; ++x) {
+            blue[x] = std::lround(w[2] * x * 65536.0);
+            green[x] = std::lround(w[1] * x * 65536.0);
+            red[x] = std::lround(w[0] * x * 65536.0);
+        }
+        WithEachKernel([&](const char* kernels) {
+            std::unique_ptr<CDib> grey = colours.Clone();
+            ASSERT_TRUE(grey->ChangeToGrayscale(0, w[0], w[1], w[2]));
+            const std::uint8_t* level = grey->GetBits();
+            std::uint32_t wrong = 0, first = 0;
+            for (std::uint32_t r = 0; r < 256; ++r)
+                for (std::uint32_t g = 0; g < 256; ++g) {
+                    const long redGreen = red[r] + green[g] + 32768;
+                    for (std::uint32_t b = 0; b < 256; ++b, ++level)
+                        if (*level != std::clamp((redGreen + blue[b]) >> 16, 0L, 255L) && wrong++ == 0)
+                            first = (r << 16) | (g << 8) | b;
+                }
+            EXPECT_EQ(wrong, 0u) << w[0] << ", " << w[1] << ", " << w[2] << " with the " << kernels
+                                 << ", first at colour " << std::hex << first;
+        });
+    }
+}
+
+TEST(DibDisplayPixels, EveryLevelAtBlockAndTailWidths) {
+    // Widths around the kernels' blocks of 8 and 32 pixels; every level in every channel.
+    for (int bits : {8, 24})
+        for (int width : {1, 7, 8, 9, 31, 33, 259}) {
+            const PixelFn f = [&](int x, int y) {
+                const auto v = static_cast<std::uint32_t>(x * 7 + y * 61) & 0xFF;
+                return bits == 8 ? Grey(v) : v | (((v + 85) & 0xFF) << 8) | (((v * 3 + 170) & 0xFF) << 16);
+            };
+            const CDib dib = MakePicture(bits, width, 5, f);
+            WithEachKernel([&](const char* kernels) {
+                std::vector<std::uint32_t> reused(3, 7);
+                dib.ToArgb32TopDown(reused);
+                const std::vector<std::uint32_t> fresh = dib.ToArgb32TopDown();
+                ASSERT_EQ(fresh.size(), static_cast<std::size_t>(width) * 5);
+                EXPECT_EQ(reused, fresh);
+                for (int y = 0; y < 5; ++y)
+                    for (int x = 0; x < width; ++x)
+                        ASSERT_EQ(fresh[static_cast<std::size_t>(y * width + x)], 0xFF000000u | f(x, y))
+                            << bits << "-bit, " << width << " wide, pixel " << x << ", " << y << ", "
+                            << kernels;
+            });
+        }
+}
