@@ -5,6 +5,7 @@
 #include "platform/dib/BmpHeaders.h"
 #include "platform/fileio/AtomicFile.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -13,18 +14,31 @@
 
 namespace {
 
-// The window mapping of every 16-bit value, computed once per frame.
-std::array<std::uint8_t, 65536> WindowTable(WindowLevels levels) {
-    std::array<std::uint8_t, 65536> table{};
-    for (std::size_t s = 0; s < table.size(); ++s)
-        table[s] = MapToWindow(static_cast<std::uint16_t>(s), levels);
-    return table;
+// Rows are mapped into a piece of this size and written from there while it is still in the cache.
+constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
+
+bool WritePixels(fileio::AtomicFile& file, std::span<const std::uint16_t> samples, int width, int height,
+                 int rowWidth, WindowLevels levels) {
+    const auto row = static_cast<std::size_t>(rowWidth);
+    const std::size_t rowsPerPiece = std::max<std::size_t>(1, kPieceBytes / std::max<std::size_t>(row, 1));
+    std::vector<std::uint8_t> piece(rowsPerPiece * row);
+    for (int r = 0; r < height;) {
+        const int rows =
+            static_cast<int>(std::min<std::size_t>(rowsPerPiece, static_cast<std::size_t>(height - r)));
+        for (int k = 0; k < rows; ++k)
+            MapToWindow(samples.data() + static_cast<std::size_t>(r + k) * static_cast<std::size_t>(width),
+                        row, levels, piece.data() + static_cast<std::size_t>(k) * row);
+        if (!file.Write(piece.data(), static_cast<std::size_t>(rows) * row))
+            return false;
+        r += rows;
+    }
+    return true;
 }
 
 } // namespace
 
 bool WriteXrayBitmap(std::span<const std::uint16_t> samples, std::uint32_t rawByteCount,
-                     const std::string& path) {
+                     const std::string& path, const XrayHistogram* histogram) {
     const XrayFrameSize size = GetSensorImageSize(rawByteCount);
     if (samples.size() < size.SampleCount()) {
         ::unlink(path.c_str());
@@ -41,20 +55,19 @@ bool WriteXrayBitmap(std::span<const std::uint16_t> samples, std::uint32_t rawBy
     const std::size_t pixelBytes = static_cast<std::size_t>(rowWidth) * static_cast<std::size_t>(size.height);
     const std::vector<std::uint8_t> prefix = dib::BmpFilePrefix(fields, pixelBytes);
 
-    std::vector<std::uint8_t> pixels(pixelBytes);
-    const auto table = WindowTable(FindWindowLevels(samples, size.width, size.height, rowWidth));
-    std::uint8_t* out = pixels.data();
-    for (int r = 0; r < size.height; ++r) {
-        const std::uint16_t* row = samples.data() + static_cast<std::size_t>(r) * size.width;
-        for (int c = 0; c < rowWidth; ++c)
-            *out++ = table[row[c]];
-    }
+    const std::uint64_t counted =
+        static_cast<std::uint64_t>(size.height) * static_cast<std::uint64_t>(rowWidth);
+    const WindowLevels levels = histogram != nullptr && histogram->samples == counted
+                                    ? WindowLevelsOf(*histogram)
+                                    : FindWindowLevels(samples, size.width, size.height, rowWidth);
     // Nothing half-written, and no stale frame, is ever left to be taken for this one. The file is
     // only handed over to be read back at once and stored as a picture, so it is not flushed to the
     // disk.
     fileio::WritePolicy policy;
     policy.durable = false;
-    if (fileio::WriteFileAtomically(path, {prefix, pixels}, policy))
+    fileio::AtomicFile file(path, policy);
+    if (file.Write(prefix.data(), prefix.size()) &&
+        WritePixels(file, samples, size.width, size.height, rowWidth, levels) && file.Commit())
         return true;
     ::unlink(path.c_str());
     return false;

@@ -1,6 +1,7 @@
 #include "acquire/XrayCorrection.h"
 
 #include "acquire/XrayFrameSize.h"
+#include "acquire/XrayWindowLevels.h"
 #include "platform/fileio/InputFile.h"
 #include "platform/xraycorr/CorrectionLibrary.h"
 #include "platform/xraycorr/ScCorrection.h"
@@ -101,44 +102,65 @@ std::string CalibrationFilePath(std::string_view sensorId, std::string_view endi
 }
 
 void CorrectXrayImage(std::span<std::uint16_t> samples, std::uint32_t rawByteCount,
-                      const XrayCorrectionSwitches& switches, CorrectionLibrary& library) {
+                      const XrayCorrectionSwitches& switches, CorrectionLibrary& library,
+                      XrayHistogram* histogram) {
+    if (histogram != nullptr)
+        *histogram = XrayHistogram();
     const XrayFrameSize size = GetSensorImageSize(rawByteCount);
     const std::size_t frameSamples = size.SampleCount();
     if (samples.size() < frameSamples)
         return;
 
     const std::string& sensorId = switches.sensorId;
-    const bool offsetOn = switches.offset;
-    const bool gainOn = switches.gain;
-    const bool pixelOn = switches.pixel;
-    if (!offsetOn && !gainOn && !pixelOn)
-        return;
-
-    std::unique_ptr<std::uint16_t[]> work(new (std::nothrow) std::uint16_t[kXrayFrameBufferSamples]);
-    if (!work)
+    if (!switches.offset && !switches.gain && !switches.pixel)
         return;
 
     std::uint16_t* image = samples.data();
     const std::lock_guard lock(g_cacheMutex);
+    const CachedCalibration* offset =
+        switches.offset
+            ? Calibration(g_offsetFile, CalibrationFilePath(sensorId, "_Offset Image"), frameSamples)
+            : nullptr;
+    CachedCalibration* gain =
+        switches.gain ? Calibration(g_gainFile, CalibrationFilePath(sensorId, "_Gain Image"), frameSamples)
+                      : nullptr;
+    if (gain != nullptr && !gain->gain)
+        gain->gain = ScPrepareGain(gain->samples.data(), size.width, size.height);
+    const std::string mapPath = CalibrationFilePath(sensorId, "_Pixel Map");
+
+    // One pass over the frame where the library makes it, the +100 and the histogram included.
+    ScFrameSteps steps;
+    steps.offset = offset != nullptr ? offset->samples.data() : nullptr;
+    steps.gain = gain != nullptr ? gain->gain.get() : nullptr;
+    steps.pixelMapPath = switches.pixel ? mapPath.c_str() : nullptr;
+    steps.radius = kPixelCorrectionRadius;
+    steps.raise = 100;
+    if (histogram != nullptr) {
+        steps.histogram = histogram->counts.data();
+        steps.histogramColumns = size.RowWidth();
+    }
+    if (library.ScCorrectFrame(image, size.width, size.height, steps)) {
+        if (histogram != nullptr)
+            histogram->samples =
+                static_cast<std::uint64_t>(size.height) * static_cast<std::uint64_t>(size.RowWidth());
+        return;
+    }
+    if (histogram != nullptr)
+        *histogram = XrayHistogram();
+
+    std::unique_ptr<std::uint16_t[]> work(new (std::nothrow) std::uint16_t[kXrayFrameBufferSamples]);
+    if (!work)
+        return;
     // Each calibration's samples go into the one work buffer, as the library expects them.
-    if (offsetOn) {
-        if (const CachedCalibration* offset =
-                Calibration(g_offsetFile, CalibrationFilePath(sensorId, "_Offset Image"), frameSamples)) {
-            std::copy(offset->samples.begin(), offset->samples.end(), work.get());
-            library.ScOffsetCorrection(image, work.get(), size.width, size.height);
-        }
+    if (offset != nullptr) {
+        std::copy(offset->samples.begin(), offset->samples.end(), work.get());
+        library.ScOffsetCorrection(image, work.get(), size.width, size.height);
     }
-    if (gainOn) {
-        if (CachedCalibration* gain =
-                Calibration(g_gainFile, CalibrationFilePath(sensorId, "_Gain Image"), frameSamples)) {
-            if (!gain->gain)
-                gain->gain = ScPrepareGain(gain->samples.data(), size.width, size.height);
-            std::copy(gain->samples.begin(), gain->samples.end(), work.get());
-            library.ScGainCorrectionPrepared(image, work.get(), size.width, size.height, 0, *gain->gain);
-        }
+    if (gain != nullptr) {
+        std::copy(gain->samples.begin(), gain->samples.end(), work.get());
+        library.ScGainCorrectionPrepared(image, work.get(), size.width, size.height, 0, *gain->gain);
     }
-    if (pixelOn) {
-        const std::string mapPath = CalibrationFilePath(sensorId, "_Pixel Map");
+    if (switches.pixel) {
         auto count = static_cast<std::int32_t>(frameSamples);
         if (library.ScReadPixMap(mapPath.c_str(), work.get(), &count) == 0)
             library.ScPixelCorrection(image, size.width, size.height, work.get(), count,
@@ -150,6 +172,6 @@ void CorrectXrayImage(std::span<std::uint16_t> samples, std::uint32_t rawByteCou
 }
 
 void CorrectXrayImage(std::span<std::uint16_t> samples, std::uint32_t rawByteCount,
-                      const XrayCorrectionSwitches& switches) {
-    CorrectXrayImage(samples, rawByteCount, switches, CorrectionLibrary::BuiltIn());
+                      const XrayCorrectionSwitches& switches, XrayHistogram* histogram) {
+    CorrectXrayImage(samples, rawByteCount, switches, CorrectionLibrary::BuiltIn(), histogram);
 }

@@ -1,5 +1,6 @@
 #include "acquire/XrayWindowLevels.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -19,7 +20,8 @@ bool GeometryFits(std::size_t size, int stride, int rows, int columns) {
 
 } // namespace
 
-WindowLevels FindWindowLevels(std::span<const std::uint16_t> samples, int stride, int rows, int columns) {
+XrayHistogram CountWindowHistogram(std::span<const std::uint16_t> samples, int stride, int rows,
+                                   int columns) {
     if (!GeometryFits(samples.size(), stride, rows, columns))
         rows = columns = 0;
 
@@ -40,12 +42,16 @@ WindowLevels FindWindowLevels(std::span<const std::uint16_t> samples, int stride
         for (; c < columns; ++c)
             ++parts[0][bin(row[c])];
     }
-    std::array<std::uint32_t, kHistogramSize> counters{};
-    for (std::size_t v = 0; v < counters.size(); ++v)
-        counters[v] = parts[0][v] + parts[1][v] + parts[2][v] + parts[3][v];
+    XrayHistogram histogram;
+    for (std::size_t v = 0; v < histogram.counts.size(); ++v)
+        histogram.counts[v] = parts[0][v] + parts[1][v] + parts[2][v] + parts[3][v];
+    histogram.samples = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(columns);
+    return histogram;
+}
 
-    const double total = static_cast<double>(rows) * static_cast<double>(columns);
-    const auto threshold = static_cast<std::uint64_t>(total * 0.01);
+WindowLevels WindowLevelsOf(const XrayHistogram& histogram) {
+    const auto threshold = static_cast<std::uint64_t>(static_cast<double>(histogram.samples) * 0.01);
+    const auto& counters = histogram.counts;
 
     WindowLevels levels{0, kHistogramSize - 1};
     std::uint64_t sum = 0;
@@ -61,6 +67,10 @@ WindowLevels FindWindowLevels(std::span<const std::uint16_t> samples, int stride
             break;
     }
     return levels;
+}
+
+WindowLevels FindWindowLevels(std::span<const std::uint16_t> samples, int stride, int rows, int columns) {
+    return WindowLevelsOf(CountWindowHistogram(samples, stride, rows, columns));
 }
 
 std::uint8_t MapToWindow(std::uint16_t sample, WindowLevels levels) {
@@ -83,4 +93,47 @@ std::uint8_t MapToWindow(std::uint16_t sample, WindowLevels levels) {
     if (v <= 0.0)
         return 0;
     return static_cast<std::uint8_t>(v);
+}
+
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__has_attribute) && !defined(__SANITIZE_THREAD__)
+#if __has_attribute(target_clones)
+#define WINDOW_VECTORISED __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef WINDOW_VECTORISED
+#define WINDOW_VECTORISED
+#endif
+
+// Samples above `low` are clamped to low + 1..high, so y = high - s stays below the width d and y * m
+// (m = ceil(2^32 / d)) below 2^32; the quotient is then at most 255.
+WINDOW_VECTORISED void MapByQuotient(const std::uint16_t* samples, std::size_t count, std::uint32_t low,
+                                     std::uint32_t high, std::uint32_t m, std::uint8_t* out) {
+    for (std::size_t i0 = 0; i0 < count; i0 += 64) {
+        // The frame's rows follow each other: the samples ahead are asked for, past this run's end too.
+        __builtin_prefetch(samples + i0 + 2048);
+        __builtin_prefetch(samples + i0 + 2048 + 32);
+        const std::size_t i1 = std::min(count, i0 + 64);
+        for (std::size_t i = i0; i < i1; ++i) {
+            const std::uint32_t s = samples[i];
+            const std::uint32_t y = high - std::clamp(s, low + 1, high);
+            out[i] = s <= low ? std::uint8_t{255} : static_cast<std::uint8_t>((y * m) >> 24);
+        }
+    }
+}
+
+} // namespace
+
+void MapToWindow(const std::uint16_t* samples, std::size_t count, WindowLevels levels, std::uint8_t* out) {
+    const int width = levels.high - levels.low;
+    if (levels.low >= 0 && levels.high <= 65535 && width >= 2 && width <= 4096) {
+        const std::uint64_t d = static_cast<std::uint64_t>(width);
+        const auto m = static_cast<std::uint32_t>(((std::uint64_t{1} << 32) + d - 1) / d);
+        MapByQuotient(samples, count, static_cast<std::uint32_t>(levels.low),
+                      static_cast<std::uint32_t>(levels.high), m, out);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = MapToWindow(samples[i], levels);
 }

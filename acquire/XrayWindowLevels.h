@@ -2,6 +2,8 @@
 // Display window of an X-ray frame from its histogram, and the inverted mapping of a sample
 // through that window to an 8-bit grey value.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -12,12 +14,30 @@ struct WindowLevels {
     bool operator==(const WindowLevels&) const = default;
 };
 
-// The cut points at 1 % of the samples from either end of the histogram of the first `columns`
-// samples of each of `rows` rows, row r starting at sample r * stride; samples above 4095 count
-// as 4095. A geometry that does not fit `samples` (negative values, columns beyond the stride,
-// rows beyond the end) counts no sample and gives low 0, high 4095.
+// The counts a window is found from: counts[v] samples of value v, samples above 4095 counted at 4095.
+struct XrayHistogram {
+    std::array<std::uint32_t, 4096> counts{};
+    std::uint64_t samples = 0; // how many were counted
+};
+
+// The histogram of the first `columns` samples of each of `rows` rows, row r starting at sample
+// r * stride. A geometry that does not fit `samples` (negative values, columns beyond the stride,
+// rows beyond the end) counts no sample.
+XrayHistogram CountWindowHistogram(std::span<const std::uint16_t> samples, int stride, int rows, int columns);
+
+// The cut points at 1 % of the counted samples from either end of the histogram; low 0 and high 4095
+// when nothing was counted.
+WindowLevels WindowLevelsOf(const XrayHistogram& histogram);
+
+// WindowLevelsOf(CountWindowHistogram(samples, stride, rows, columns)).
 WindowLevels FindWindowLevels(std::span<const std::uint16_t> samples, int stride, int rows, int columns);
 
 // (high - s) / ((high - low) / 256), truncated toward zero and clamped to 0..255: low and below
 // give 255, high and above give 0. A flat window (high == low) gives 0 for every sample.
 std::uint8_t MapToWindow(std::uint16_t sample, WindowLevels levels);
+
+// MapToWindow of each of the `count` samples at `samples`, into `out`. For the windows a histogram gives
+// (0 <= low < high <= 4095, and any window up to 4096 wide) in integers: the quotient of the
+// definition is 256 (high - s) / (high - low), and its truncation is floor((high - s) * ceil(2^32 /
+// (high - low)) / 2^24), exact for every sample of a window of that width; other windows sample by sample.
+void MapToWindow(const std::uint16_t* samples, std::size_t count, WindowLevels levels, std::uint8_t* out);

@@ -106,9 +106,11 @@ void BM_CorrectWindowWriteFullFrame(benchmark::State& state) {
         state.PauseTiming();
         frame = f.frame;
         state.ResumeTiming();
-        CorrectXrayImage(frame, kRawBytes, kSwitches);
+        // As the acquisition runs it: the window's histogram counted during the correction.
+        XrayHistogram histogram;
+        CorrectXrayImage(frame, kRawBytes, kSwitches, &histogram);
         std::filesystem::remove(kXrayBitmapPath);
-        if (!WriteXrayBitmap(frame, kRawBytes))
+        if (!WriteXrayBitmap(frame, kRawBytes, kXrayBitmapPath, &histogram))
             state.SkipWithError("bitmap not written");
     }
 }
@@ -127,22 +129,19 @@ void BM_CorrectFullFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CorrectFullFrame)->Unit(benchmark::kMillisecond);
 
-// What the acquisition does with a frame before the bitmap file: calibration, then the window and
-// the mapping of every sample through it (a table of every 16-bit value, as the bitmap writer keeps).
+// What the acquisition does with a frame before the bitmap file: calibration with the window's
+// histogram, then the mapping of every sample through the window.
 void BM_CorrectAndWindowFullFrame(benchmark::State& state) {
     Fixture& f = TheFixture();
     Samples frame(f.frame.size());
-    std::vector<std::uint8_t> pixels(kCount), table(65536);
+    std::vector<std::uint8_t> pixels(kCount);
     for (auto _ : state) {
         state.PauseTiming();
         frame = f.frame;
         state.ResumeTiming();
-        CorrectXrayImage(frame, kRawBytes, kSwitches);
-        const WindowLevels levels = FindWindowLevels(frame, kWidth, kHeight, kWidth);
-        for (std::size_t v = 0; v < table.size(); ++v)
-            table[v] = MapToWindow(static_cast<std::uint16_t>(v), levels);
-        for (std::size_t i = 0; i < kCount; ++i)
-            pixels[i] = table[frame[i]];
+        XrayHistogram histogram;
+        CorrectXrayImage(frame, kRawBytes, kSwitches, &histogram);
+        MapToWindow(frame.data(), kCount, WindowLevelsOf(histogram), pixels.data());
         benchmark::DoNotOptimize(pixels.data());
     }
 }

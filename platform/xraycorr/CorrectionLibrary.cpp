@@ -24,6 +24,10 @@ public:
         else
             ::ScGainCorrection(image, gain, width, height, mode);
     }
+    bool ScCorrectFrame(std::uint16_t* image, std::int32_t width, std::int32_t height,
+                        const ScFrameSteps& steps) override {
+        return ::ScCorrectFrame(image, width, height, steps);
+    }
     std::int16_t ScReadPixMap(const char* path, std::uint16_t* map, std::int32_t* count) override {
         return ::ScReadPixMap(path, map, count);
     }

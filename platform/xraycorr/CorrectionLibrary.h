@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct ScGainFactors;
+struct ScFrameSteps;
 
 class CorrectionLibrary {
 public:
@@ -22,6 +23,13 @@ public:
                                           const ScGainFactors& factors) {
         (void)factors;
         ScGainCorrection(image, gain, width, height, mode);
+    }
+    // Every step of one frame in a single pass, as ScCorrectFrame (ScCorrection.h) defines it; false when
+    // the library does not do it that way (the default), and the caller makes the separate calls.
+    virtual bool ScCorrectFrame(std::uint16_t* image, std::int32_t width, std::int32_t height,
+                                const ScFrameSteps& steps) {
+        (void)image, (void)width, (void)height, (void)steps;
+        return false;
     }
     // 0 when the map was read.
     virtual std::int16_t ScReadPixMap(const char* path, std::uint16_t* map, std::int32_t* count) = 0;

@@ -53,21 +53,43 @@ void ScGainCorrection(std::uint16_t* image, const std::uint16_t* gain, std::int3
 // file, and its application to each frame. ScApplyGain(image, *ScPrepareGain(gain, w, h)) gives
 // exactly the samples that ScGainCorrection(image, gain, w, h, 0) gives.
 //
-// Each sample's factor mean / gain is kept in fixed point (2^-30); a sample times its factor then
-// rounds as the double computation does, except within the factor's rounding error of a half, where
-// the sample is computed in double precision as ScGainCorrection computes it (as are samples whose
-// factor is 3.5 or more).
+// Each sample's factor mean / gain is kept in fixed point (2^-30), as its high and low 16 bits; a sample
+// times its factor then rounds as the double computation does, except within the factor's rounding
+// error of a half, where the sample is computed in double precision as ScGainCorrection computes it (as
+// are samples whose factor is 3.5 or more).
 struct ScGainFactors {
     std::size_t count = 0;
     bool unchanged = true; // no frame, or a gain image of zeros only
     double mean = 0;
-    std::vector<std::uint32_t> factor; // 0: gain 0 (sample kept) or computed in double precision
+    // Both halves 0: gain 0 (sample kept) or computed in double precision.
+    std::vector<std::uint16_t> factorHigh, factorLow;
     std::vector<std::uint16_t> gain;
 };
 std::shared_ptr<const ScGainFactors> ScPrepareGain(const std::uint16_t* gain, std::int32_t width,
                                                    std::int32_t height);
 // `image` holds factors.count samples.
 void ScApplyGain(std::uint16_t* image, const ScGainFactors& factors);
+
+// One frame's calibration in a single pass over it: each step that `steps` names, as the separate calls
+// would make it (offset, then gain, then the pixel map), then `raise` added to every sample modulo
+// 65536, while the final samples are counted into `histogram` (4096 counts, added to): the first
+// `histogramColumns` samples of each row, a value above 4095 counted as 4095. A pixel map that cannot be
+// read (ScReadPixMap would fail) is skipped. Gain factors made for another frame size are not used:
+// the call then returns false and changes nothing.
+struct ScFrameSteps {
+    const std::uint16_t* offset = nullptr; // width * height offset samples, or null
+    const ScGainFactors* gain = nullptr;   // made by ScPrepareGain, or null
+    const char* pixelMapPath = nullptr;    // or null
+    std::int32_t radius = 0;               // of the pixel-map correction
+    std::uint16_t raise = 0;
+    std::uint32_t* histogram = nullptr;
+    std::int32_t histogramColumns = 0; // 0..width
+};
+bool ScCorrectFrame(std::uint16_t* image, std::int32_t width, std::int32_t height, const ScFrameSteps& steps);
+
+// The gain and frame passes run AVX2 kernels where the machine has them; tests turn them off to check
+// that the plain kernels give the same samples.
+void ScSetAvx2Kernels(bool allowed);
 
 // Reads the pixel-map file at `path` into `map`. On entry `*count` is the size of `map` in 16-bit
 // values and must equal the frame's width * height; on success it holds the number of defective

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -160,4 +161,34 @@ TEST(WindowLevels, RowsOfAnyLengthCountEverySample) {
         tall.insert(tall.end(), frame.begin(), frame.end());
     // 100 rows of 5 = 500 samples, threshold 5: 12 of every 25 are 100, the rest 200.
     EXPECT_EQ(FindWindowLevels(tall, 7, 100, 5), (WindowLevels{200, 100}));
+}
+
+TEST(MapToWindow, RunsMapEverySampleAsOneSampleAtATime) {
+    // Every window of width 1 to 4096 at the bottom of the range, and at some other places, with every
+    // sample from just below the window to just above it and the extremes: the run form computes the
+    // integer quotient, which must equal the division for each of them.
+    std::vector<std::uint16_t> samples;
+    std::vector<std::uint8_t> mapped;
+    auto check = [&](WindowLevels levels) {
+        samples.clear();
+        for (int s = std::max(levels.low - 2, 0); s <= std::min(levels.high + 2, 65535); ++s)
+            samples.push_back(static_cast<std::uint16_t>(s));
+        samples.insert(samples.end(), {0, 65535});
+        mapped.assign(samples.size(), 0xAA);
+        MapToWindow(samples.data(), samples.size(), levels, mapped.data());
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            if (mapped[i] != MapToWindow(samples[i], levels))
+                return ::testing::AssertionFailure()
+                       << "sample " << samples[i] << " in " << levels.low << ".." << levels.high
+                       << " maps to " << int{mapped[i]} << ", not " << int{MapToWindow(samples[i], levels)};
+        return ::testing::AssertionSuccess();
+    };
+    for (int width = 0; width <= 4096; ++width) {
+        ASSERT_TRUE(check(WindowLevels{width, 0}));
+        ASSERT_TRUE(check(WindowLevels{4095, 4095 - std::min(width, 4095)}));
+    }
+    // Windows the histogram never gives go sample by sample: wider, reversed, beyond 16 bits.
+    for (const WindowLevels levels : {WindowLevels{5000, 0}, WindowLevels{65535, 1}, WindowLevels{100, 3000},
+                                      WindowLevels{70000, 60000}, WindowLevels{10, -5}})
+        EXPECT_TRUE(check(levels));
 }

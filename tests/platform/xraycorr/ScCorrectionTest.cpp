@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -325,6 +328,164 @@ TEST_F(ScReadPixMapTest, NamedPipeIsRefusedWithoutWaiting) {
     EXPECT_TRUE(testsupport::ReturnsWithin([&] { status = ScReadPixMap("map", map.data(), &count); }, "map"));
     EXPECT_EQ(status, kPixMapCannotOpen);
     EXPECT_EQ(count, 12);
+}
+
+} // namespace
+
+namespace {
+
+// Runs `check` with the AVX2 kernels (where the machine has them) and with the plain ones.
+void WithEachKernel(const std::function<void(const char* kernels)>& check) {
+    for (bool avx2 : {true, false}) {
+        ScSetAvx2Kernels(avx2);
+        check(avx2 ? "default kernels" : "plain kernels");
+    }
+    ScSetAvx2Kernels(true);
+}
+
+TEST(ScGainCorrection, EverySampleValueGivesTheDoubleResultWithEachKernel) {
+    // Every sample value against ordinary, small, zero and huge gains, and a gain image of mean 3 whose
+    // odd samples of gain 2 land on a half.
+    const std::uint16_t gains[] = {1000, 999, 1001, 1023, 987, 0, 1, 2, 3, 7, 300, 2999, 65535, 4096};
+    const std::int32_t width = 512, height = 1792;
+    Samples gain(std::size_t(width) * height), image(gain.size());
+    std::uint32_t seed = 1;
+    for (std::size_t i = 0; i < gain.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        gain[i] =
+            i % 5 == 0 ? gains[(i / 5) % std::size(gains)] : static_cast<std::uint16_t>(900 + (seed >> 24));
+        image[i] = static_cast<std::uint16_t>((i * 7919) % 65536);
+    }
+    Samples halves(std::size_t(width) * 256), ties(halves.size());
+    for (std::size_t i = 0; i < halves.size(); ++i) {
+        halves[i] = i % 2 == 0 ? 2 : 4;
+        ties[i] = static_cast<std::uint16_t>(i % 65536);
+    }
+    WithEachKernel([&](const char* kernels) {
+        Samples corrected = image;
+        ScGainCorrection(corrected.data(), gain.data(), width, height, 0);
+        EXPECT_EQ(corrected, ReferenceGain(image, gain)) << kernels;
+        corrected = ties;
+        ScGainCorrection(corrected.data(), halves.data(), width, 256, 0);
+        EXPECT_EQ(corrected, ReferenceGain(ties, halves)) << kernels;
+    });
+}
+
+// A frame, its offset and gain images and its defects, for the one-pass correction.
+struct FrameFixture {
+    std::int32_t width, height;
+    Samples image, offset, gain, map; // map: column, row pairs
+};
+
+FrameFixture MakeFrame(std::int32_t width, std::int32_t height, std::uint32_t seed) {
+    FrameFixture f{width, height, {}, {}, {}, {}};
+    const std::size_t n = std::size_t(width) * height;
+    f.image.resize(n);
+    f.offset.resize(n);
+    f.gain.resize(n);
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t r = next();
+        // Mostly the sensor's 12-bit range, some samples near the top so that the +100 wraps and the
+        // gain caps, some below their offset.
+        f.image[i] = static_cast<std::uint16_t>(r % 17 == 0 ? 65535 - r % 300 : 300 + r % 3800);
+        f.offset[i] = static_cast<std::uint16_t>(r % 23 == 0 ? 65000 : 40 + (r >> 8) % 100);
+        f.gain[i] = static_cast<std::uint16_t>(r % 29 == 0 ? 0 : (r % 31 == 0 ? 1 : 800 + (r >> 12) % 400));
+    }
+    // Defects at the corners and edges, side by side, repeated, and in the columns the histogram leaves out.
+    const std::uint16_t w = static_cast<std::uint16_t>(width), h = static_cast<std::uint16_t>(height);
+    const std::uint16_t right = static_cast<std::uint16_t>(w - 1), bottom = static_cast<std::uint16_t>(h - 1);
+    const std::uint16_t mx = static_cast<std::uint16_t>(w / 2), my = static_cast<std::uint16_t>(h / 2);
+    const std::uint16_t beside = static_cast<std::uint16_t>(mx + 1);
+    f.map = {0, 0, right, bottom, mx, my, beside, my, mx, my, right, my, 0, bottom};
+    for (std::size_t k = 0; k < std::min<std::size_t>(40, n / 2 - 7); ++k) // a map holds up to n / 2 entries
+        f.map.insert(f.map.end(),
+                     {static_cast<std::uint16_t>(next() % w), static_cast<std::uint16_t>(next() % h)});
+    return f;
+}
+
+using ScCorrectFrameTest = testsupport::ScratchDirTest;
+
+TEST_F(ScCorrectFrameTest, OnePassEqualsTheSeparateCallsAndCountsTheFinalFrame) {
+    // Each combination of steps on frames whose width is not a whole number of vectors, with all columns or
+    // all but the last few counted, against offset, gain, pixel map and +100 made one after the other.
+    for (const auto& [width, height, columns] :
+         {std::tuple{61, 37, 60}, std::tuple{64, 9, 64}, std::tuple{7, 5, 4}}) {
+        const FrameFixture f = MakeFrame(width, height, static_cast<std::uint32_t>(width * 131 + height));
+        std::string mapFile = "SPXM";
+        auto put16 = [&mapFile](unsigned v) {
+            mapFile += static_cast<char>(v >> 8);
+            mapFile += static_cast<char>(v & 0xFF);
+        };
+        put16(static_cast<unsigned>(width));
+        put16(static_cast<unsigned>(height));
+        put16(0);
+        put16(static_cast<unsigned>(f.map.size() / 2));
+        for (std::uint16_t v : f.map)
+            put16(v);
+        Put("map", mapFile);
+        const auto factors = ScPrepareGain(f.gain.data(), width, height);
+        for (int stepsOn = 0; stepsOn < 8; ++stepsOn) {
+            const bool offsetOn = (stepsOn & 1) != 0, gainOn = (stepsOn & 2) != 0,
+                       pixelOn = (stepsOn & 4) != 0;
+            Samples expected = f.image;
+            if (offsetOn)
+                ScOffsetCorrection(expected.data(), f.offset.data(), width, height);
+            if (gainOn)
+                expected = ReferenceGain(expected, f.gain);
+            if (pixelOn)
+                ScPixelCorrection(expected.data(), width, height, f.map.data(),
+                                  static_cast<std::int32_t>(f.map.size() / 2), 2);
+            std::vector<std::uint32_t> expectedCounts(4096, 1); // added to what is there
+            for (std::uint16_t& s : expected)
+                s = static_cast<std::uint16_t>(s + 100);
+            for (std::int32_t y = 0; y < height; ++y)
+                for (std::int32_t x = 0; x < columns; ++x)
+                    ++expectedCounts[std::min<std::uint16_t>(expected[std::size_t(y) * width + x], 4095)];
+
+            WithEachKernel([&](const char* kernels) {
+                Samples image = f.image;
+                std::vector<std::uint32_t> counts(4096, 1);
+                ScFrameSteps steps;
+                steps.offset = offsetOn ? f.offset.data() : nullptr;
+                steps.gain = gainOn ? factors.get() : nullptr;
+                steps.pixelMapPath = pixelOn ? "map" : nullptr;
+                steps.radius = 2;
+                steps.raise = 100;
+                steps.histogram = counts.data();
+                steps.histogramColumns = columns;
+                ASSERT_TRUE(CorrectionLibrary::BuiltIn().ScCorrectFrame(image.data(), width, height, steps));
+                EXPECT_EQ(image, expected)
+                    << width << " x " << height << ", steps " << stepsOn << ", " << kernels;
+                EXPECT_EQ(counts, expectedCounts)
+                    << width << " x " << height << ", steps " << stepsOn << ", " << kernels;
+            });
+        }
+    }
+}
+
+TEST_F(ScCorrectFrameTest, UnreadableMapSkipsItsStepAndOtherFactorsAreRefused) {
+    Samples image = Ramp5x5();
+    ScFrameSteps steps;
+    steps.pixelMapPath = "missing map";
+    steps.raise = 100;
+    ASSERT_TRUE(ScCorrectFrame(image.data(), 5, 5, steps));
+    Samples raised = Ramp5x5();
+    for (std::uint16_t& s : raised)
+        s = static_cast<std::uint16_t>(s + 100);
+    EXPECT_EQ(image, raised);
+
+    // Factors of a 6 x 4 gain image do not fit a 5 x 5 frame: nothing is done.
+    const Samples gain(24, 7);
+    const auto factors = ScPrepareGain(gain.data(), 6, 4);
+    steps.gain = factors.get();
+    EXPECT_FALSE(ScCorrectFrame(image.data(), 5, 5, steps));
+    EXPECT_EQ(image, raised);
 }
 
 } // namespace
