@@ -5,7 +5,6 @@
 #include "acquire/XrayCorrection.h"
 #include "acquire/XrayCorrectionSettings.h"
 #include "acquire/XrayFrameSize.h"
-#include "acquire/XrayWindowLevels.h"
 #include "platform/dib/Dib.h"
 #include "platform/xray/NoXraySensor.h"
 #include "records/PatientContext.h"
@@ -236,15 +235,13 @@ void XrayAcquisition::StoreFrame(std::span<std::uint16_t> samples, std::uint32_t
                                  PictureViewService& view) {
     XrayCorrectionSwitches switches = ReadXrayCorrectionSwitches();
     switches.sensorId = m_sensorId;
-    // The window's histogram is counted while the frame is corrected.
-    XrayHistogram histogram;
-    CorrectXrayImage(samples, byteCount, switches, &histogram);
+    CorrectXrayImage(samples, byteCount, switches);
 
     // The video capture writes a file of the same name: only a bitmap written by this frame is
     // stored, never one left from before.
     std::error_code ec;
     std::filesystem::remove(kXrayBitmapPath, ec);
-    if (ec || !WriteXrayBitmap(samples, byteCount, kXrayBitmapPath, &histogram))
+    if (ec || !WriteXrayBitmap(samples, byteCount, kXrayBitmapPath))
         return;
     CDib picture;
     if (!picture.Load(kXrayBitmapPath))

@@ -38,7 +38,7 @@ bool WritePixels(fileio::AtomicFile& file, std::span<const std::uint16_t> sample
 } // namespace
 
 bool WriteXrayBitmap(std::span<const std::uint16_t> samples, std::uint32_t rawByteCount,
-                     const std::string& path, const XrayHistogram* histogram) {
+                     const std::string& path) {
     const XrayFrameSize size = GetSensorImageSize(rawByteCount);
     if (samples.size() < size.SampleCount()) {
         ::unlink(path.c_str());
@@ -55,11 +55,7 @@ bool WriteXrayBitmap(std::span<const std::uint16_t> samples, std::uint32_t rawBy
     const std::size_t pixelBytes = static_cast<std::size_t>(rowWidth) * static_cast<std::size_t>(size.height);
     const std::vector<std::uint8_t> prefix = dib::BmpFilePrefix(fields, pixelBytes);
 
-    const std::uint64_t counted =
-        static_cast<std::uint64_t>(size.height) * static_cast<std::uint64_t>(rowWidth);
-    const WindowLevels levels = histogram != nullptr && histogram->samples == counted
-                                    ? WindowLevelsOf(*histogram)
-                                    : FindWindowLevels(samples, size.width, size.height, rowWidth);
+    const WindowLevels levels = FindWindowLevels(samples, size.width, size.height, rowWidth);
     // Nothing half-written, and no stale frame, is ever left to be taken for this one. The file is
     // only handed over to be read back at once and stored as a picture, so it is not flushed to the
     // disk.

@@ -5,8 +5,6 @@
 #include <span>
 #include <string>
 
-struct XrayHistogram;
-
 inline constexpr const char* kXrayBitmapPath = "./vcap_t.bmp";
 
 // Writes the frame whose raw byte count the sensor reported as an 8-bit bottom-up BMP with the
@@ -15,7 +13,5 @@ inline constexpr const char* kXrayBitmapPath = "./vcap_t.bmp";
 // dropped. Returns true only when the whole file was written. On failure (a buffer smaller than
 // the frame, a file that cannot be created or written) no file is left at `path`, so that
 // nothing half-written is taken for a picture.
-// The window comes from `histogram` when it holds this frame's counts (as CorrectXrayImage leaves
-// them, samples == height * rowWidth), else from the frame's own histogram.
 bool WriteXrayBitmap(std::span<const std::uint16_t> samples, std::uint32_t rawByteCount,
-                     const std::string& path = kXrayBitmapPath, const XrayHistogram* histogram = nullptr);
+                     const std::string& path = kXrayBitmapPath);

@@ -1,7 +1,6 @@
 #include "acquire/XrayCorrection.h"
 
 #include "acquire/XrayFrameSize.h"
-#include "acquire/XrayWindowLevels.h"
 #include "platform/fileio/InputFile.h"
 #include "platform/xraycorr/CorrectionLibrary.h"
 #include "platform/xraycorr/ScCorrection.h"
@@ -102,10 +101,7 @@ std::string CalibrationFilePath(std::string_view sensorId, std::string_view endi
 }
 
 void CorrectXrayImage(std::span<std::uint16_t> samples, std::uint32_t rawByteCount,
-                      const XrayCorrectionSwitches& switches, CorrectionLibrary& library,
-                      XrayHistogram* histogram) {
-    if (histogram != nullptr)
-        *histogram = XrayHistogram();
+                      const XrayCorrectionSwitches& switches, CorrectionLibrary& library) {
     const XrayFrameSize size = GetSensorImageSize(rawByteCount);
     const std::size_t frameSamples = size.SampleCount();
     if (samples.size() < frameSamples)
@@ -128,25 +124,15 @@ void CorrectXrayImage(std::span<std::uint16_t> samples, std::uint32_t rawByteCou
         gain->gain = ScPrepareGain(gain->samples.data(), size.width, size.height);
     const std::string mapPath = CalibrationFilePath(sensorId, "_Pixel Map");
 
-    // One pass over the frame where the library makes it, the +100 and the histogram included.
+    // One pass over the frame where the library makes it, the +100 included.
     ScFrameSteps steps;
     steps.offset = offset != nullptr ? offset->samples.data() : nullptr;
     steps.gain = gain != nullptr ? gain->gain.get() : nullptr;
     steps.pixelMapPath = switches.pixel ? mapPath.c_str() : nullptr;
     steps.radius = kPixelCorrectionRadius;
     steps.raise = 100;
-    if (histogram != nullptr) {
-        steps.histogram = histogram->counts.data();
-        steps.histogramColumns = size.RowWidth();
-    }
-    if (library.ScCorrectFrame(image, size.width, size.height, steps)) {
-        if (histogram != nullptr)
-            histogram->samples =
-                static_cast<std::uint64_t>(size.height) * static_cast<std::uint64_t>(size.RowWidth());
+    if (library.ScCorrectFrame(image, size.width, size.height, steps))
         return;
-    }
-    if (histogram != nullptr)
-        *histogram = XrayHistogram();
 
     std::unique_ptr<std::uint16_t[]> work(new (std::nothrow) std::uint16_t[kXrayFrameBufferSamples]);
     if (!work)
@@ -172,6 +158,6 @@ void CorrectXrayImage(std::span<std::uint16_t> samples, std::uint32_t rawByteCou
 }
 
 void CorrectXrayImage(std::span<std::uint16_t> samples, std::uint32_t rawByteCount,
-                      const XrayCorrectionSwitches& switches, XrayHistogram* histogram) {
-    CorrectXrayImage(samples, rawByteCount, switches, CorrectionLibrary::BuiltIn(), histogram);
+                      const XrayCorrectionSwitches& switches) {
+    CorrectXrayImage(samples, rawByteCount, switches, CorrectionLibrary::BuiltIn());
 }

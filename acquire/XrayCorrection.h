@@ -9,7 +9,6 @@
 #include <string_view>
 
 class CorrectionLibrary;
-struct XrayHistogram;
 
 // Which calibrations run, and the sensor whose calibration files they read.
 struct XrayCorrectionSwitches {
@@ -31,12 +30,8 @@ std::string CalibrationFilePath(std::string_view sensorId, std::string_view endi
 // and skipped silently when its file is missing or short, then 100 is added (modulo 65536) to each
 // of the frame's width x height samples. With every switch off the frame is left as it is.
 // A buffer that cannot hold the frame is left untouched.
-// With `histogram`, a library that corrects the frame in one pass (the built-in one) also counts the
-// corrected frame's window histogram there, as CountWindowHistogram(samples, width, height, row width)
-// would; `histogram` is then set, else emptied (samples 0) for the bitmap writer to count itself.
 void CorrectXrayImage(std::span<std::uint16_t> samples, std::uint32_t rawByteCount,
-                      const XrayCorrectionSwitches& switches, CorrectionLibrary& library,
-                      XrayHistogram* histogram = nullptr);
+                      const XrayCorrectionSwitches& switches, CorrectionLibrary& library);
 // The same with the built-in correction library.
 void CorrectXrayImage(std::span<std::uint16_t> samples, std::uint32_t rawByteCount,
-                      const XrayCorrectionSwitches& switches, XrayHistogram* histogram = nullptr);
+                      const XrayCorrectionSwitches& switches);

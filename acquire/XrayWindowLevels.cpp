@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
+#include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -18,7 +24,11 @@ bool GeometryFits(std::size_t size, int stride, int rows, int columns) {
     return end <= size;
 }
 
-} // namespace
+// The counts a window is found from: counts[v] samples of value v, samples above 4095 counted at 4095.
+struct XrayHistogram {
+    std::array<std::uint32_t, kHistogramSize> counts{};
+    std::uint64_t samples = 0; // how many were counted
+};
 
 XrayHistogram CountWindowHistogram(std::span<const std::uint16_t> samples, int stride, int rows,
                                    int columns) {
@@ -69,7 +79,154 @@ WindowLevels WindowLevelsOf(const XrayHistogram& histogram) {
     return levels;
 }
 
+// A large frame's window is found from its tails: an estimate from every kEstimateRowStep-th row bounds
+// the values within which the 1 % cut points lie, and only the samples at or beyond those bounds are
+// counted exactly. The cut points come from exact counts wherever the tails hold at least 1 % of the
+// samples each (checked); else, and for small frames, every sample is counted.
+constexpr int kEstimateRowStep = 32;
+constexpr std::uint64_t kTailsFrom = std::uint64_t{1} << 16;
+
+int Bin(std::uint16_t s) {
+    return s > kHistogramSize - 1 ? kHistogramSize - 1 : s;
+}
+
+// Adds each sample of the run at or below `low` or at or above `high` (as a bin) to `counts`.
+void CountTailsPlain(const std::uint16_t* run, std::size_t n, int low, int high, std::uint32_t* counts) {
+    for (std::size_t c = 0; c < n; ++c) {
+        const int v = Bin(run[c]);
+        if (v <= low || v >= high)
+            ++counts[v];
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// For each mask of eight 16-bit lanes, the byte shuffle that moves the marked lanes to the front.
+struct Packing {
+    alignas(16) std::uint8_t shuffle[256][16];
+    Packing() {
+        for (int mask = 0; mask < 256; ++mask) {
+            int k = 0;
+            for (int lane = 0; lane < 8; ++lane)
+                if ((mask >> lane) & 1) {
+                    shuffle[mask][2 * k] = static_cast<std::uint8_t>(2 * lane);
+                    shuffle[mask][2 * k + 1] = static_cast<std::uint8_t>(2 * lane + 1);
+                    ++k;
+                }
+            for (; k < 8; ++k)
+                shuffle[mask][2 * k] = shuffle[mask][2 * k + 1] = 0x80;
+        }
+    }
+};
+const Packing kPacking;
+
+// The same sixteen samples at a time: the samples in the tails are packed into `tails` without a branch
+// and counted from there. Returns how many samples of the run were seen.
+std::size_t CountTailsAvx2(const std::uint16_t* run, std::size_t n, int low, int high, std::uint32_t* counts,
+                           std::uint16_t* tails) {
+    const __m256i top = _mm256_set1_epi16(kHistogramSize - 1);
+    const __m256i lowBound = _mm256_set1_epi16(static_cast<short>(low));
+    const __m256i highBound = _mm256_set1_epi16(static_cast<short>(high));
+    std::size_t c = 0, k = 0;
+    for (; c + 16 <= n; c += 16) {
+        // The rows follow each other: the samples ahead are asked for, past the run's end too.
+        if ((c & 31) == 0)
+            __builtin_prefetch(run + c + 2048);
+        const __m256i v =
+            _mm256_min_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(run + c)), top);
+        const __m256i in = _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_min_epu16(v, lowBound), v),
+                                           _mm256_cmpeq_epi16(_mm256_max_epu16(v, highBound), v));
+        const auto bits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(in, in)));
+        // packs works within 128-bit halves: bits 0-7 are lanes 0-7, bits 16-23 lanes 8-15.
+        const unsigned first = bits & 0xFF, second = (bits >> 16) & 0xFF;
+        const __m128i half0 = _mm256_castsi256_si128(v), half1 = _mm256_extracti128_si256(v, 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tails + k),
+                         _mm_shuffle_epi8(half0, _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                     kPacking.shuffle[first]))));
+        k += static_cast<std::size_t>(__builtin_popcount(first));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tails + k),
+                         _mm_shuffle_epi8(half1, _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                     kPacking.shuffle[second]))));
+        k += static_cast<std::size_t>(__builtin_popcount(second));
+    }
+    for (std::size_t j = 0; j < k; ++j)
+        ++counts[tails[j]];
+    return c;
+}
+
+#pragma GCC pop_options
+#define WINDOW_HAVE_AVX2 1
+#endif
+
+bool UseAvx2() {
+#if defined(WINDOW_HAVE_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
+
+// The window from the tails, or nothing when the tails cannot decide it (see above).
+std::optional<WindowLevels> LevelsFromTails(std::span<const std::uint16_t> samples, int stride, int rows,
+                                            int columns) {
+    const std::uint64_t total = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(columns);
+    if (total < kTailsFrom)
+        return std::nullopt;
+    auto row = [&](int r) {
+        return samples.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride);
+    };
+
+    // The estimate: bounds at 2 % of the sampled rows' samples from either end.
+    std::array<std::uint32_t, kHistogramSize> estimate{};
+    std::uint64_t sampled = 0;
+    for (int r = 0; r < rows; r += kEstimateRowStep, sampled += static_cast<std::uint64_t>(columns))
+        for (int c = 0; c < columns; ++c)
+            ++estimate[static_cast<std::size_t>(Bin(row(r)[c]))];
+    const std::uint64_t share = sampled / 50 + 1;
+    int low = 0, high = kHistogramSize - 1;
+    for (std::uint64_t sum = estimate[0]; sum < share && low < kHistogramSize - 1;)
+        sum += estimate[static_cast<std::size_t>(++low)];
+    for (std::uint64_t sum = estimate[kHistogramSize - 1]; sum < share && high > 0;)
+        sum += estimate[static_cast<std::size_t>(--high)];
+    if (low + 1 >= high)
+        return std::nullopt; // the tails would hold every sample
+
+    XrayHistogram tails;
+    tails.samples = total;
+    thread_local std::vector<std::uint16_t> packed;
+    packed.resize(static_cast<std::size_t>(columns) + 16);
+    const auto n = static_cast<std::size_t>(columns);
+    for (int r = 0; r < rows; ++r) {
+        std::size_t done = 0;
+        if (UseAvx2()) {
+#if defined(WINDOW_HAVE_AVX2)
+            done = CountTailsAvx2(row(r), n, low, high, tails.counts.data(), packed.data());
+#endif
+        }
+        CountTailsPlain(row(r) + done, n - done, low, high, tails.counts.data());
+    }
+
+    const auto threshold = static_cast<std::uint64_t>(static_cast<double>(total) * 0.01);
+    std::uint64_t lowTail = 0, highTail = 0;
+    for (int v = 0; v <= low; ++v)
+        lowTail += tails.counts[static_cast<std::size_t>(v)];
+    for (int v = high; v < kHistogramSize; ++v)
+        highTail += tails.counts[static_cast<std::size_t>(v)];
+    if (lowTail < threshold || highTail < threshold)
+        return std::nullopt;
+    // Both cut points lie within the exactly counted values.
+    return WindowLevelsOf(tails);
+}
+
+} // namespace
+
 WindowLevels FindWindowLevels(std::span<const std::uint16_t> samples, int stride, int rows, int columns) {
+    if (GeometryFits(samples.size(), stride, rows, columns))
+        if (const std::optional<WindowLevels> levels = LevelsFromTails(samples, stride, rows, columns))
+            return *levels;
     return WindowLevelsOf(CountWindowHistogram(samples, stride, rows, columns));
 }
 

@@ -2,7 +2,6 @@
 // Display window of an X-ray frame from its histogram, and the inverted mapping of a sample
 // through that window to an 8-bit grey value.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -14,22 +13,10 @@ struct WindowLevels {
     bool operator==(const WindowLevels&) const = default;
 };
 
-// The counts a window is found from: counts[v] samples of value v, samples above 4095 counted at 4095.
-struct XrayHistogram {
-    std::array<std::uint32_t, 4096> counts{};
-    std::uint64_t samples = 0; // how many were counted
-};
-
-// The histogram of the first `columns` samples of each of `rows` rows, row r starting at sample
-// r * stride. A geometry that does not fit `samples` (negative values, columns beyond the stride,
-// rows beyond the end) counts no sample.
-XrayHistogram CountWindowHistogram(std::span<const std::uint16_t> samples, int stride, int rows, int columns);
-
-// The cut points at 1 % of the counted samples from either end of the histogram; low 0 and high 4095
-// when nothing was counted.
-WindowLevels WindowLevelsOf(const XrayHistogram& histogram);
-
-// WindowLevelsOf(CountWindowHistogram(samples, stride, rows, columns)).
+// The cut points at 1 % of the samples from either end of the histogram of the first `columns`
+// samples of each of `rows` rows, row r starting at sample r * stride; samples above 4095 count
+// as 4095. A geometry that does not fit `samples` (negative values, columns beyond the stride,
+// rows beyond the end) counts no sample and gives low 0, high 4095.
 WindowLevels FindWindowLevels(std::span<const std::uint16_t> samples, int stride, int rows, int columns);
 
 // (high - s) / ((high - low) / 256), truncated toward zero and clamped to 0..255: low and below

@@ -106,11 +106,9 @@ void BM_CorrectWindowWriteFullFrame(benchmark::State& state) {
         state.PauseTiming();
         frame = f.frame;
         state.ResumeTiming();
-        // As the acquisition runs it: the window's histogram counted during the correction.
-        XrayHistogram histogram;
-        CorrectXrayImage(frame, kRawBytes, kSwitches, &histogram);
+        CorrectXrayImage(frame, kRawBytes, kSwitches);
         std::filesystem::remove(kXrayBitmapPath);
-        if (!WriteXrayBitmap(frame, kRawBytes, kXrayBitmapPath, &histogram))
+        if (!WriteXrayBitmap(frame, kRawBytes))
             state.SkipWithError("bitmap not written");
     }
 }
@@ -129,8 +127,8 @@ void BM_CorrectFullFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CorrectFullFrame)->Unit(benchmark::kMillisecond);
 
-// What the acquisition does with a frame before the bitmap file: calibration with the window's
-// histogram, then the mapping of every sample through the window.
+// What the acquisition does with a frame before the bitmap file: calibration, then the window and
+// the mapping of every sample through it, as the bitmap writer maps them.
 void BM_CorrectAndWindowFullFrame(benchmark::State& state) {
     Fixture& f = TheFixture();
     Samples frame(f.frame.size());
@@ -139,9 +137,8 @@ void BM_CorrectAndWindowFullFrame(benchmark::State& state) {
         state.PauseTiming();
         frame = f.frame;
         state.ResumeTiming();
-        XrayHistogram histogram;
-        CorrectXrayImage(frame, kRawBytes, kSwitches, &histogram);
-        MapToWindow(frame.data(), kCount, WindowLevelsOf(histogram), pixels.data());
+        CorrectXrayImage(frame, kRawBytes, kSwitches);
+        MapToWindow(frame.data(), kCount, FindWindowLevels(frame, kWidth, kHeight, kWidth), pixels.data());
         benchmark::DoNotOptimize(pixels.data());
     }
 }

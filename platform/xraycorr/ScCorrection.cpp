@@ -92,23 +92,6 @@ struct RunSteps {
     std::uint16_t raise = 0;
 };
 
-// Four histograms, one for each sample position modulo 4, added up at the end: neighbouring samples of a
-// smooth frame often share a value, and one histogram would make each increment wait for the one before.
-struct Histogram {
-    std::uint32_t parts[4][4096];
-    void Add(const std::uint16_t* v, std::size_t n) {
-        std::size_t j = 0;
-        for (; j + 4 <= n; j += 4) {
-            ++parts[0][std::min<std::uint16_t>(v[j], 4095)];
-            ++parts[1][std::min<std::uint16_t>(v[j + 1], 4095)];
-            ++parts[2][std::min<std::uint16_t>(v[j + 2], 4095)];
-            ++parts[3][std::min<std::uint16_t>(v[j + 3], 4095)];
-        }
-        for (; j < n; ++j)
-            ++parts[0][std::min<std::uint16_t>(v[j], 4095)];
-    }
-};
-
 XRAY_VECTORISED void OffsetBlock(const std::uint16_t* in, const std::uint16_t* offset, std::uint16_t* out,
                                  std::size_t n) {
     for (std::size_t j = 0; j < n; ++j)
@@ -145,8 +128,8 @@ void GainByDouble(const std::uint16_t* before, std::uint16_t* v, const RunSteps&
     }
 }
 
-// Samples [0, n) of `image` through the steps with the plain kernels, counted into `histogram` when given.
-void RunPlain(std::uint16_t* image, std::size_t n, const RunSteps& steps, Histogram* histogram) {
+// Samples [0, n) of `image` through the steps with the plain kernels.
+void RunPlain(std::uint16_t* image, std::size_t n, const RunSteps& steps) {
     std::uint16_t before[kBlock], v[kBlock];
     for (std::size_t i = 0; i < n; i += kBlock) {
         const std::size_t m = std::min(kBlock, n - i);
@@ -159,8 +142,6 @@ void RunPlain(std::uint16_t* image, std::size_t n, const RunSteps& steps, Histog
             GainByDouble(before, v, steps, i, m);
         for (std::size_t j = 0; j < m; ++j)
             image[i + j] = static_cast<std::uint16_t>(v[j] + steps.raise);
-        if (histogram != nullptr)
-            histogram->Add(image + i, m);
     }
 }
 
@@ -171,13 +152,12 @@ void RunPlain(std::uint16_t* image, std::size_t n, const RunSteps& steps, Histog
 // Sixteen samples at a time: the offset as a saturating subtraction, the products in 32-bit halves (the
 // unpacks and the pack keep the samples' order). Returns how many samples were done; the rest of the
 // run is left to the plain kernel.
-std::size_t RunAvx2(std::uint16_t* image, std::size_t n, const RunSteps& steps, Histogram* histogram) {
+std::size_t RunAvx2(std::uint16_t* image, std::size_t n, const RunSteps& steps) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i half = _mm256_set1_epi32(1 << 13);
     const __m256i restMask = _mm256_set1_epi32(static_cast<int>(kRestMask));
     const __m256i raise = _mm256_set1_epi16(static_cast<short>(steps.raise));
-    const __m256i top = _mm256_set1_epi16(4095);
-    alignas(32) std::uint16_t before[16], v[16], bins[16];
+    alignas(32) std::uint16_t before[16], v[16];
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) {
         // The loop waits on memory otherwise: ask for the samples and the calibration kPrefetch on.
@@ -226,15 +206,6 @@ std::size_t RunAvx2(std::uint16_t* image, std::size_t n, const RunSteps& steps, 
         }
         s = _mm256_add_epi16(s, raise);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(image + i), s);
-        if (histogram != nullptr) {
-            _mm256_store_si256(reinterpret_cast<__m256i*>(bins), _mm256_min_epu16(s, top));
-            for (std::size_t j = 0; j < 16; j += 4) {
-                ++histogram->parts[0][bins[j]];
-                ++histogram->parts[1][bins[j + 1]];
-                ++histogram->parts[2][bins[j + 2]];
-                ++histogram->parts[3][bins[j + 3]];
-            }
-        }
     }
     return i;
 }
@@ -253,11 +224,11 @@ bool MachineHasAvx2() {
 }
 
 // Samples [0, n) of `image` through the steps.
-void Run(std::uint16_t* image, std::size_t n, const RunSteps& steps, Histogram* histogram) {
+void Run(std::uint16_t* image, std::size_t n, const RunSteps& steps) {
     std::size_t done = 0;
 #ifdef XRAY_HAVE_AVX2
     if (MachineHasAvx2() && g_avx2Allowed.load(std::memory_order_relaxed))
-        done = RunAvx2(image, n, steps, histogram);
+        done = RunAvx2(image, n, steps);
 #endif
     RunSteps rest = steps;
     if (rest.offset != nullptr)
@@ -267,31 +238,36 @@ void Run(std::uint16_t* image, std::size_t n, const RunSteps& steps, Histogram* 
         rest.low += done;
         rest.gain += done;
     }
-    RunPlain(image + done, n - done, rest, histogram);
+    RunPlain(image + done, n - done, rest);
 }
 
 // The map's entries as (column, row) pairs, by ScReadPixMap's rules for a frame of `samples` samples.
 std::int16_t ReadPixMapEntries(const char* path, std::size_t samples, std::vector<std::uint16_t>& pairs);
 
 // Replaces the listed defects from their good neighbours. The image holds each sample plus `raise`
-// (modulo 65536), as the replacements are then written too; a defect within the histogram's columns
-// moves its count from the old value to the new.
+// (modulo 65536), as the replacements are then written too.
 void PixelCorrect(std::uint16_t* image, std::int32_t width, std::int32_t height, const std::uint16_t* map,
-                  std::size_t entries, std::int32_t r, std::uint16_t raise, std::uint32_t* histogram,
-                  std::int32_t histogramColumns) {
+                  std::size_t entries, std::int32_t r, std::uint16_t raise) {
     const std::size_t n = SampleCount(width, height);
-    // 1 marks a defective pixel; the replacements read good pixels only, which never change. The marks
-    // are kept between frames in a zeroed buffer and taken off again at the end, so a frame costs its
-    // defects, not its size.
-    thread_local std::vector<std::uint8_t> marks;
-    if (marks.size() < n)
-        marks.assign(n, 0);
-    std::uint8_t* defective = marks.data();
+    // A set bit marks a defective pixel; the replacements read good pixels only, which never change. The
+    // marks (one bit a pixel, so that they stay in the cache) are kept between frames in a zeroed buffer
+    // and taken off again at the end, so a frame costs its defects, not its size.
+    thread_local std::vector<std::uint64_t> marks;
+    if (marks.size() < n / 64 + 1)
+        marks.assign(n / 64 + 1, 0);
+    std::uint64_t* defective = marks.data();
+    auto mark = [defective](std::size_t i, bool on) {
+        if (on)
+            defective[i / 64] |= std::uint64_t{1} << (i % 64);
+        else
+            defective[i / 64] &= ~(std::uint64_t{1} << (i % 64));
+    };
+    auto marked = [defective](std::size_t i) { return ((defective[i / 64] >> (i % 64)) & 1) != 0; };
     for (std::size_t e = 0; e < entries; ++e) {
         const std::int32_t x = map[e * 2];
         const std::int32_t y = map[e * 2 + 1];
         if (x < width && y < height)
-            defective[static_cast<std::size_t>(y) * width + x] = 1;
+            mark(static_cast<std::size_t>(y) * width + x, true);
     }
     for (std::size_t e = 0; e < entries; ++e) {
         const std::int32_t x = map[e * 2];
@@ -305,27 +281,21 @@ void PixelCorrect(std::uint16_t* image, std::int32_t width, std::int32_t height,
         for (std::int32_t yy = y0; yy <= y1; ++yy) {
             const std::size_t rowStart = static_cast<std::size_t>(yy) * width;
             for (std::int32_t xx = x0; xx <= x1; ++xx) {
-                if (defective[rowStart + xx] == 0) {
+                if (!marked(rowStart + xx)) {
                     sum += static_cast<std::uint16_t>(image[rowStart + xx] - raise);
                     ++good;
                 }
             }
         }
-        if (good == 0)
-            continue;
-        std::uint16_t& sample = image[static_cast<std::size_t>(y) * width + x];
-        const auto replaced = static_cast<std::uint16_t>((sum + good / 2) / good + raise);
-        if (histogram != nullptr && x < histogramColumns) {
-            --histogram[std::min<std::uint16_t>(sample, 4095)];
-            ++histogram[std::min<std::uint16_t>(replaced, 4095)];
-        }
-        sample = replaced;
+        if (good != 0)
+            image[static_cast<std::size_t>(y) * width + x] =
+                static_cast<std::uint16_t>((sum + good / 2) / good + raise);
     }
     for (std::size_t e = 0; e < entries; ++e) {
         const std::int32_t x = map[e * 2];
         const std::int32_t y = map[e * 2 + 1];
         if (x < width && y < height)
-            defective[static_cast<std::size_t>(y) * width + x] = 0;
+            mark(static_cast<std::size_t>(y) * width + x, false);
     }
 }
 
@@ -371,7 +341,7 @@ void ScApplyGain(std::uint16_t* image, const ScGainFactors& f) {
     steps.low = f.factorLow.data();
     steps.gain = f.gain.data();
     steps.mean = f.mean;
-    Run(image, f.count, steps, nullptr);
+    Run(image, f.count, steps);
 }
 
 void ScGainCorrection(std::uint16_t* image, const std::uint16_t* gain, std::int32_t width,
@@ -397,54 +367,13 @@ bool ScCorrectFrame(std::uint16_t* image, std::int32_t width, std::int32_t heigh
         run.mean = steps.gain->mean;
     }
     run.raise = steps.raise;
-
-    const std::int32_t columns = std::clamp(steps.histogramColumns, 0, width);
-    thread_local std::unique_ptr<Histogram> parts;
-    Histogram* histogram = nullptr;
-    if (steps.histogram != nullptr) {
-        if (!parts)
-            parts = std::make_unique<Histogram>();
-        std::fill(&parts->parts[0][0], &parts->parts[0][0] + 4 * 4096, 0u);
-        histogram = parts.get();
-    }
-    // Row by row where only some columns are counted; the rows are one run otherwise.
-    const bool whole = histogram == nullptr || columns == width;
-    const std::int32_t runs = whole ? 1 : height;
-    const std::size_t runLength = whole ? n : static_cast<std::size_t>(width);
-    for (std::int32_t r = 0; r < runs; ++r) {
-        const std::size_t at = static_cast<std::size_t>(r) * runLength;
-        RunSteps row = run;
-        if (row.offset != nullptr)
-            row.offset += at;
-        if (row.high != nullptr) {
-            row.high += at;
-            row.low += at;
-            row.gain += at;
-        }
-        const std::size_t counted = whole ? runLength : static_cast<std::size_t>(columns);
-        Run(image + at, counted, row, histogram);
-        if (counted < runLength) {
-            if (row.offset != nullptr)
-                row.offset += counted;
-            if (row.high != nullptr) {
-                row.high += counted;
-                row.low += counted;
-                row.gain += counted;
-            }
-            Run(image + at + counted, runLength - counted, row, nullptr);
-        }
-    }
-    if (histogram != nullptr)
-        for (std::size_t v = 0; v < 4096; ++v)
-            steps.histogram[v] += histogram->parts[0][v] + histogram->parts[1][v] + histogram->parts[2][v] +
-                                  histogram->parts[3][v];
+    Run(image, n, run);
 
     if (steps.pixelMapPath != nullptr) {
         thread_local std::vector<std::uint16_t> pairs;
         if (ReadPixMapEntries(steps.pixelMapPath, n, pairs) == kPixMapOk && !pairs.empty())
             PixelCorrect(image, width, height, pairs.data(), std::min(pairs.size() / 2, n / 2),
-                         std::clamp(steps.radius, 0, std::max(width, height)), steps.raise, steps.histogram,
-                         columns);
+                         std::clamp(steps.radius, 0, std::max(width, height)), steps.raise);
     }
     return true;
 }
@@ -505,6 +434,5 @@ void ScPixelCorrection(std::uint16_t* image, std::int32_t width, std::int32_t he
         return;
     const std::size_t n = SampleCount(width, height);
     const std::size_t entries = std::min(static_cast<std::size_t>(count), n / 2);
-    PixelCorrect(image, width, height, map, entries, std::clamp(radius, 0, std::max(width, height)), 0,
-                 nullptr, 0);
+    PixelCorrect(image, width, height, map, entries, std::clamp(radius, 0, std::max(width, height)), 0);
 }

@@ -72,18 +72,14 @@ void ScApplyGain(std::uint16_t* image, const ScGainFactors& factors);
 
 // One frame's calibration in a single pass over it: each step that `steps` names, as the separate calls
 // would make it (offset, then gain, then the pixel map), then `raise` added to every sample modulo
-// 65536, while the final samples are counted into `histogram` (4096 counts, added to): the first
-// `histogramColumns` samples of each row, a value above 4095 counted as 4095. A pixel map that cannot be
-// read (ScReadPixMap would fail) is skipped. Gain factors made for another frame size are not used:
-// the call then returns false and changes nothing.
+// 65536. A pixel map that cannot be read (ScReadPixMap would fail) is skipped. Gain factors made for
+// another frame size are not used: the call then returns false and changes nothing.
 struct ScFrameSteps {
     const std::uint16_t* offset = nullptr; // width * height offset samples, or null
     const ScGainFactors* gain = nullptr;   // made by ScPrepareGain, or null
     const char* pixelMapPath = nullptr;    // or null
     std::int32_t radius = 0;               // of the pixel-map correction
     std::uint16_t raise = 0;
-    std::uint32_t* histogram = nullptr;
-    std::int32_t histogramColumns = 0; // 0..width
 };
 bool ScCorrectFrame(std::uint16_t* image, std::int32_t width, std::int32_t height, const ScFrameSteps& steps);
 

@@ -1,11 +1,9 @@
 // Calibration of raw frames: switches, calibration files, and the calls the correction library
 // receives, checked through a recording stand-in; then the whole path with the built-in library.
 
-#include "acquire/XrayBitmap.h"
 #include "acquire/XrayCorrection.h"
 #include "acquire/XrayCorrectionSettings.h"
 #include "acquire/XrayFrameSize.h"
-#include "acquire/XrayWindowLevels.h"
 #include "platform/xraycorr/CorrectionLibrary.h"
 
 #include "xray_scratch_dir.h"
@@ -460,39 +458,4 @@ TEST_F(XrayCorrectionTest, UnchangedCalibrationFileIsTakenFromTheFirstRead) {
     EXPECT_EQ(library.calls[0].contents, GainSamples());
     EXPECT_EQ(library.calls[1].contents, GainSamples());
     EXPECT_EQ(library.calls[2].contents, other);
-}
-
-TEST_F(XrayCorrectionTest, BuiltInLibraryCountsTheCorrectedFramesHistogram) {
-    // The 455 x 725 frame keeps 452 columns in its bitmap: the histogram counted during the correction is
-    // the one the bitmap writer would count, and the bitmap is the same either way. A stand-in library
-    // corrects step by step and leaves the histogram empty.
-    Samples offset(kCount), gain(kCount), frame(kXrayFrameBufferSamples, 0);
-    std::uint32_t seed = 99;
-    for (std::size_t i = 0; i < kCount; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        offset[i] = static_cast<std::uint16_t>(60 + (seed >> 26));
-        gain[i] = static_cast<std::uint16_t>(seed % 97 == 0 ? 0 : 900 + (seed >> 24));
-        frame[i] = static_cast<std::uint16_t>(seed % 89 == 0 ? 65500 : 200 + (i * 7) % 3900 + (seed >> 28));
-    }
-    Put("S1_Offset Image", BigEndian(offset));
-    Put("S1_Gain Image", BigEndian(gain));
-    Put("S1_Pixel Map", std::string("SPXM") + "\x01\xC7" + "\x02\xD5" + std::string("\0\0\0\x03", 4) +
-                            std::string("\0\x0A\0\x0A", 4) + std::string("\x01\xC5\0\x05", 4) +
-                            std::string("\x01\xC6\x02\xD4", 4));
-    const XrayCorrectionSwitches all{"S1", true, true, true};
-
-    XrayHistogram histogram;
-    histogram.samples = 12345; // replaced
-    CorrectXrayImage(frame, kRawBytes, all, &histogram);
-    const XrayHistogram counted = CountWindowHistogram(frame, kWidth, kHeight, 452);
-    EXPECT_EQ(histogram.samples, counted.samples);
-    EXPECT_EQ(histogram.counts, counted.counts);
-
-    ASSERT_TRUE(WriteXrayBitmap(frame, kRawBytes, "with.bmp", &histogram));
-    ASSERT_TRUE(WriteXrayBitmap(frame, kRawBytes, "without.bmp"));
-    EXPECT_EQ(Get("with.bmp"), Get("without.bmp"));
-
-    Samples again(kXrayFrameBufferSamples, 0);
-    CorrectXrayImage(again, kRawBytes, all, library, &histogram);
-    EXPECT_EQ(histogram.samples, 0u);
 }

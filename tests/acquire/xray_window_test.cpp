@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -191,4 +192,76 @@ TEST(MapToWindow, RunsMapEverySampleAsOneSampleAtATime) {
     for (const WindowLevels levels : {WindowLevels{5000, 0}, WindowLevels{65535, 1}, WindowLevels{100, 3000},
                                       WindowLevels{70000, 60000}, WindowLevels{10, -5}})
         EXPECT_TRUE(check(levels));
+}
+
+namespace {
+
+// The definition: every counted sample in one histogram, then the 1 % cut points from either end.
+WindowLevels ReferenceLevels(const Samples& samples, int stride, int rows, int columns) {
+    std::vector<std::uint64_t> counts(4096, 0);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            ++counts[std::min<std::uint16_t>(samples[static_cast<std::size_t>(r) * stride + c], 4095)];
+    const auto threshold = static_cast<std::uint64_t>(static_cast<double>(rows) * columns * 0.01);
+    WindowLevels levels{4095, 0};
+    std::uint64_t sum = 0;
+    for (levels.low = 0; levels.low < 4095; ++levels.low)
+        if ((sum += counts[static_cast<std::size_t>(levels.low)]) >= threshold)
+            break;
+    sum = 0;
+    for (levels.high = 4095; levels.high > 0; --levels.high)
+        if ((sum += counts[static_cast<std::size_t>(levels.high)]) >= threshold)
+            break;
+    return levels;
+}
+
+} // namespace
+
+TEST(WindowLevels, LargeFramesGiveTheCutPointsOfTheirWholeHistogram) {
+    // Large frames find their window from an estimate and exact counts of the tails; frames that mislead
+    // the estimate (rows it samples unlike the others) and frames whose tails hold everything must still
+    // give the cut points of the whole histogram.
+    struct Frame {
+        const char* name;
+        int stride, rows, columns;
+        std::function<std::uint16_t(int r, int c, std::uint32_t noise)> sample;
+    };
+    const Frame frames[] = {
+        {"noisy gradient", 1200, 1600, 1200,
+         [](int r, int c, std::uint32_t n) {
+             return static_cast<std::uint16_t>(400 + (2 * c + r) % 3000 + n % 64);
+         }},
+        {"clamped tails, dropped columns", 910, 1450, 908,
+         [](int r, int c, std::uint32_t n) {
+             return static_cast<std::uint16_t>(c < 30 ? 60000 + n % 5000
+                                                      : (r < 20 ? n % 40 : 1000 + n % 2000));
+         }},
+        {"sampled rows unlike the others", 1200, 1600, 1200,
+         [](int r, int, std::uint32_t n) {
+             return static_cast<std::uint16_t>(r % 32 == 0 ? n % 4096 : 2000 + n % 3);
+         }},
+        {"sampled rows hide a dark band", 600, 800, 600,
+         [](int r, int, std::uint32_t n) {
+             return static_cast<std::uint16_t>(r % 32 == 0 ? 1500 + n % 1000
+                                                           : (r % 32 < 3 ? 10 : 1500 + n % 1000));
+         }},
+        {"flat", 455, 725, 452, [](int, int, std::uint32_t) { return std::uint16_t{2345}; }},
+        {"two levels", 1200, 1600, 1200,
+         [](int r, int c, std::uint32_t) {
+             return static_cast<std::uint16_t>((r * 1200 + c) % 100 == 0 ? 5 : 3000);
+         }},
+    };
+    for (const Frame& f : frames) {
+        Samples samples(static_cast<std::size_t>(f.stride) * f.rows, 0);
+        std::uint32_t seed = 5;
+        for (int r = 0; r < f.rows; ++r)
+            for (int c = 0; c < f.stride; ++c) {
+                seed = seed * 1664525u + 1013904223u;
+                samples[static_cast<std::size_t>(r) * f.stride + c] =
+                    c < f.columns ? f.sample(r, c, seed >> 8) : 0;
+            }
+        EXPECT_EQ(FindWindowLevels(samples, f.stride, f.rows, f.columns),
+                  ReferenceLevels(samples, f.stride, f.rows, f.columns))
+            << f.name;
+    }
 }

@@ -16,7 +16,7 @@
 #include <functional>
 #include <limits>
 #include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -397,7 +397,7 @@ FrameFixture MakeFrame(std::int32_t width, std::int32_t height, std::uint32_t se
         f.offset[i] = static_cast<std::uint16_t>(r % 23 == 0 ? 65000 : 40 + (r >> 8) % 100);
         f.gain[i] = static_cast<std::uint16_t>(r % 29 == 0 ? 0 : (r % 31 == 0 ? 1 : 800 + (r >> 12) % 400));
     }
-    // Defects at the corners and edges, side by side, repeated, and in the columns the histogram leaves out.
+    // Defects at the corners and edges, side by side and repeated.
     const std::uint16_t w = static_cast<std::uint16_t>(width), h = static_cast<std::uint16_t>(height);
     const std::uint16_t right = static_cast<std::uint16_t>(w - 1), bottom = static_cast<std::uint16_t>(h - 1);
     const std::uint16_t mx = static_cast<std::uint16_t>(w / 2), my = static_cast<std::uint16_t>(h / 2);
@@ -411,11 +411,10 @@ FrameFixture MakeFrame(std::int32_t width, std::int32_t height, std::uint32_t se
 
 using ScCorrectFrameTest = testsupport::ScratchDirTest;
 
-TEST_F(ScCorrectFrameTest, OnePassEqualsTheSeparateCallsAndCountsTheFinalFrame) {
-    // Each combination of steps on frames whose width is not a whole number of vectors, with all columns or
-    // all but the last few counted, against offset, gain, pixel map and +100 made one after the other.
-    for (const auto& [width, height, columns] :
-         {std::tuple{61, 37, 60}, std::tuple{64, 9, 64}, std::tuple{7, 5, 4}}) {
+TEST_F(ScCorrectFrameTest, OnePassEqualsTheSeparateCalls) {
+    // Each combination of steps on frames whose width is not a whole number of vectors, against offset,
+    // gain, pixel map and +100 made one after the other.
+    for (const auto& [width, height] : {std::pair{61, 37}, std::pair{64, 9}, std::pair{7, 5}}) {
         const FrameFixture f = MakeFrame(width, height, static_cast<std::uint32_t>(width * 131 + height));
         std::string mapFile = "SPXM";
         auto put16 = [&mapFile](unsigned v) {
@@ -441,28 +440,19 @@ TEST_F(ScCorrectFrameTest, OnePassEqualsTheSeparateCallsAndCountsTheFinalFrame) 
             if (pixelOn)
                 ScPixelCorrection(expected.data(), width, height, f.map.data(),
                                   static_cast<std::int32_t>(f.map.size() / 2), 2);
-            std::vector<std::uint32_t> expectedCounts(4096, 1); // added to what is there
             for (std::uint16_t& s : expected)
                 s = static_cast<std::uint16_t>(s + 100);
-            for (std::int32_t y = 0; y < height; ++y)
-                for (std::int32_t x = 0; x < columns; ++x)
-                    ++expectedCounts[std::min<std::uint16_t>(expected[std::size_t(y) * width + x], 4095)];
 
             WithEachKernel([&](const char* kernels) {
                 Samples image = f.image;
-                std::vector<std::uint32_t> counts(4096, 1);
                 ScFrameSteps steps;
                 steps.offset = offsetOn ? f.offset.data() : nullptr;
                 steps.gain = gainOn ? factors.get() : nullptr;
                 steps.pixelMapPath = pixelOn ? "map" : nullptr;
                 steps.radius = 2;
                 steps.raise = 100;
-                steps.histogram = counts.data();
-                steps.histogramColumns = columns;
                 ASSERT_TRUE(CorrectionLibrary::BuiltIn().ScCorrectFrame(image.data(), width, height, steps));
                 EXPECT_EQ(image, expected)
-                    << width << " x " << height << ", steps " << stepsOn << ", " << kernels;
-                EXPECT_EQ(counts, expectedCounts)
                     << width << " x " << height << ", steps " << stepsOn << ", " << kernels;
             });
         }
