@@ -100,9 +100,6 @@ void CountTailsPlain(const std::uint16_t* run, std::size_t n, int low, int high,
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#pragma GCC push_options
-#pragma GCC target("avx2")
-
 // For each mask of eight 16-bit lanes, the byte shuffle that moves the marked lanes to the front.
 struct Packing {
     alignas(16) std::uint8_t shuffle[256][16];
@@ -120,7 +117,11 @@ struct Packing {
         }
     }
 };
+// Made at start-up, so built for every machine (outside the AVX2 code below).
 const Packing kPacking;
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
 
 // The same sixteen samples at a time: the samples in the tails are packed into `tails` without a branch
 // and counted from there. Returns how many samples of the run were seen.
