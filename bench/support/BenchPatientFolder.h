@@ -7,10 +7,10 @@
 #include "platform/db/DatabaseFile.h"
 #include "records/DbRequest.h"
 #include "records/DoDbRequest.h"
-#include "records/FieldText.h"
 #include "records/PatientContext.h"
 #include "records/PatientDb.h"
 
+#include "tests/records/NewPatientRequest.h"
 #include "tests/support/ScratchDir.h"
 
 #include <cstdint>
@@ -28,12 +28,7 @@ public:
                                testsupport::ReadFile(std::string(ORVEX_SOURCE_DIR) + "/res/schema.sql"));
         if (!g_patientDb.Connect())
             std::abort();
-        DbRequest r{};
-        r.type = DBREQ_NEW_PATIENT;
-        CopyToField(r.patient.FirstName, "Anna");
-        CopyToField(r.patient.LastName, "Berg");
-        r.study.SAlignment = layout;
-        r.context = &g_curPatient;
+        DbRequest r = NewPatientRequest("Anna", "Berg", layout, &g_curPatient);
         if (!DoDbRequest(r))
             std::abort();
     }

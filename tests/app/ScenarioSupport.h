@@ -20,6 +20,7 @@
 #include "records/PatientDb.h"
 #include "records/SearchResultList.h"
 
+#include "tests/records/NewPatientRequest.h"
 #include "tests/support/ScratchDir.h"
 
 #include "DatabaseEnvironment.h"
@@ -54,19 +55,6 @@ inline void StageProgramFolder() {
     std::ofstream("orvex.ini", std::ios::app)
         << "\n[Devices]\nSimulatedSensor=1\nSensorFrames=\nSimulatedCamera=1\nSimulatedScanner="
            "1\nSimulatedCamButton=1\n";
-}
-
-// A New Patient request: the patient with a first study of `layout` (a series-layout code); with
-// a `context`, the new patient becomes its current one.
-inline DbRequest NewPatientRequest(const char* first, const char* last, std::int32_t layout,
-                                   CPatientContext* context = nullptr) {
-    DbRequest request{};
-    request.type = DBREQ_NEW_PATIENT;
-    CopyToField(request.patient.FirstName, first);
-    CopyToField(request.patient.LastName, last);
-    request.study.SAlignment = layout;
-    request.context = context;
-    return request;
 }
 
 // The first field of the first row `sql` gives, read from orvex.mdb through a connection of its own.

@@ -144,10 +144,7 @@ protected:
     FixtureStudy MakeStudy(std::int32_t layout, int pictures, const std::string& first = "Anna",
                            const std::string& last = "Berg") {
         FixtureStudy s;
-        s.patient.type = DBREQ_NEW_PATIENT;
-        CopyToField(s.patient.patient.FirstName, first);
-        CopyToField(s.patient.patient.LastName, last);
-        s.patient.study.SAlignment = layout;
+        s.patient = NewPatientRequest(first, last, layout);
         EXPECT_TRUE(DoDbRequest(s.patient));
         for (int i = 0; i < pictures; ++i)
             s.imageIds.push_back(AddPicture(s, Picture(i)));

@@ -14,6 +14,7 @@
 #include "platform/db/DatabaseFile.h"
 #include "platform/db/DbError.h"
 
+#include "tests/records/NewPatientRequest.h"
 #include "tests/support/ScratchDirTest.h"
 
 #include <cstring>
@@ -73,14 +74,9 @@ protected:
     // A new patient with its first study, through the request builder.
     DbRequest NewPatient(const std::string& first, const std::string& last, const std::string& number = "",
                          const std::string& studyNo = "") {
-        DbRequest r{};
-        r.type = DBREQ_NEW_PATIENT;
-        CopyToField(r.patient.FirstName, first);
-        CopyToField(r.patient.LastName, last);
+        DbRequest r = NewPatientRequest(first, last, 1, &g_curPatient);
         CopyToField(r.patient.PatientNo, number);
         CopyToField(r.study.StudyNo, studyNo);
-        r.study.SAlignment = 1;
-        r.context = &g_curPatient;
         EXPECT_TRUE(DoDbRequest(r));
         return r;
     }
