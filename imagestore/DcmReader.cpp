@@ -1,9 +1,11 @@
-// Reading pictures from their DICOM files: the toolkit renders the stored pixels into "./dcm_t.bmp",
-// which is loaded into the picture.
+// Reading pictures from their DICOM files: the stored pixels are rendered into the picture and
+// "./dcm_t.bmp" is written from it, by the toolkit or, where its rendering would copy them unchanged,
+// straight from the file.
 #include "imagestore/DcmConverter.h"
 
 #include "imagestore/DatasetSteps.h"
 #include "imagestore/DecoderWarnings.h"
+#include "imagestore/PlainPixels.h"
 #include "imagestore/PrivateDictionary.h"
 #include "imagestore/StoreFiles.h"
 #include "imagestore/StoreOutput.h"
@@ -127,46 +129,58 @@ void LoadError(const std::string& why) {
     StorePrint(StoreStream::Err, "Error: cannot load DICOM image (" + why + ")\n");
 }
 
-// Renders the first frame of the loaded file (null when it could not be loaded) into kRenderFile and
-// `picture`: 8-bit with a grey table for monochrome pictures, 24-bit for colour. The toolkit renders
-// straight into the picture's rows, the first stored row first (its own BMP writer would put the last
-// stored row first), so a picture comes back the way it was written; the file is written from them.
-// The picture is what loading kRenderFile would give.
-bool RenderFirstFrame(const fileio::InputFile& input, DcmFileFormat* file, const std::string& path,
-                      CDib& picture) {
-    if (!input.Ok() && !input.Missing()) {
-        LoadError(input.Error()); // a named pipe or a device is never opened by the toolkit
-        return false;
+// The first frame's pixels in the rows of a picture, the first stored row in the first picture row:
+// 8-bit for monochrome pictures, 24-bit BGR for colour.
+struct Rendering {
+    dib::Block block;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int bits = 0;
+};
+
+// The first frame copied from the file when the toolkit's rendering of it would be the stored samples
+// unchanged; nothing when it would not be, or when the pixel data cannot be read that way.
+std::optional<Rendering> CopiedAsStored(DcmDataset& dataset) {
+    const plainpixels::Layout layout = plainpixels::PlainColourLayout(dataset);
+    Uint16 rows = 0;
+    Uint16 columns = 0;
+    if (layout == plainpixels::Layout::None || dataset.findAndGetUint16(DCM_Rows, rows).bad() ||
+        dataset.findAndGetUint16(DCM_Columns, columns).bad() || rows == 0 || columns == 0)
+        return std::nullopt;
+    std::optional<dib::Block> block = dib::MakeBlockToFill(columns, rows, 24);
+    if (!block || !plainpixels::CopyPlainColour(dataset, layout, dib::ViewOf(*block))) {
+        if (block)
+            dib::GiveBackBlock(std::move(*block));
+        return std::nullopt;
     }
-    if (file == nullptr) {
-        LoadError(DicomImage::getString(EIS_InvalidDocument));
-        return false;
-    }
-    DcmDataset& dataset = *file->getDataset();
-    if (const std::optional<std::string> refusal = RefusalOf(dataset, input)) {
-        LoadError(*refusal);
-        return false;
-    }
+    return Rendering{std::move(*block), columns, rows, 24};
+}
+
+// The first frame of the loaded file rendered by the toolkit, straight into the picture's rows, the
+// first stored row first (its own BMP writer would put the last stored row first). Nothing, with the
+// reason in the error stream, when it cannot be rendered.
+std::optional<Rendering> RenderedByToolkit(DcmFileFormat& file, const std::string& path) {
+    DcmDataset& dataset = *file.getDataset();
     const DecoderWarnings warnings;
     // Only the first frame is rendered, so only the first frame is converted: a frame count from
     // the file never multiplies the memory taken.
-    DicomImage image(file, dataset.getOriginalXfer(), CIF_UsePartialAccessToPixelData, 0UL, 1UL);
+    DicomImage image(&file, dataset.getOriginalXfer(), CIF_UsePartialAccessToPixelData, 0UL, 1UL);
     if (image.getStatus() != EIS_Normal) {
         LoadError(DicomImage::getString(image.getStatus()));
-        return false;
+        return std::nullopt;
     }
     const int bits = image.isMonochrome() ? 8 : 24;
     std::optional<dib::Block> block = dib::MakeBlockToFill(
         static_cast<std::int32_t>(image.getWidth()), static_cast<std::int32_t>(image.getHeight()), bits);
     if (!block) {
         StorePrint(StoreStream::Err, "Error: cannot render DICOM image: " + path + "\n");
-        return false;
+        return std::nullopt;
     }
     const DibView rows = dib::ViewOf(*block);
     const std::size_t stride = static_cast<std::size_t>(rows.stride);
     const std::size_t rowsSize = stride * static_cast<std::size_t>(rows.height);
     std::uint8_t* const first = rows.Row(0);
-    const std::size_t used = static_cast<std::size_t>(rows.width) * static_cast<std::size_t>(bits / 8);
+    const std::size_t used = rows.RowBytes();
     bool renderedWhole = false;
     if (bits == 8) {
         // A grey picture's 8-bit rendering is the toolkit's output data row for row (which its DIB
@@ -191,22 +205,55 @@ bool RenderFirstFrame(const fileio::InputFile& input, DcmFileFormat* file, const
     }
     if (const std::string warning = warnings.First(); !warning.empty()) {
         LoadError("damaged compressed pixel data: " + warning);
-        return false;
+        return std::nullopt;
     }
     if (!renderedWhole) {
         StorePrint(StoreStream::Err, "Error: cannot render DICOM image: " + path + "\n");
+        return std::nullopt;
+    }
+    return Rendering{std::move(*block), static_cast<std::uint32_t>(image.getWidth()),
+                     static_cast<std::uint32_t>(image.getHeight()), bits};
+}
+
+// Renders the first frame of the loaded file (null when it could not be loaded) into kRenderFile and
+// `picture`: 8-bit with a grey table for monochrome pictures, 24-bit for colour, so a picture comes
+// back the way it was written; the file is written from the picture's rows. The picture is what
+// loading kRenderFile would give.
+bool RenderFirstFrame(const fileio::InputFile& input, DcmFileFormat* file, const std::string& path,
+                      CDib& picture) {
+    if (!input.Ok() && !input.Missing()) {
+        LoadError(input.Error()); // a named pipe or a device is never opened by the toolkit
         return false;
     }
-    // The toolkit leaves the padding at the end of each row as it found it.
+    if (file == nullptr) {
+        LoadError(DicomImage::getString(EIS_InvalidDocument));
+        return false;
+    }
+    DcmDataset& dataset = *file->getDataset();
+    if (const std::optional<std::string> refusal = RefusalOf(dataset, input)) {
+        LoadError(*refusal);
+        return false;
+    }
+    std::optional<Rendering> rendering = CopiedAsStored(dataset);
+    if (!rendering)
+        rendering = RenderedByToolkit(*file, path);
+    if (!rendering)
+        return false;
+    const DibView rows = dib::ViewOf(rendering->block);
+    const std::size_t stride = static_cast<std::size_t>(rows.stride);
+    const std::size_t rowsSize = stride * static_cast<std::size_t>(rows.height);
+    const std::size_t used = rows.RowBytes();
+    // Neither the toolkit nor the copy leaves the padding at the end of each row zero.
     if (used < stride)
         for (std::int32_t y = 0; y < rows.height; ++y)
             std::memset(rows.Row(y) + used, 0, stride - used);
-    if (!WriteBitmap(kRenderFile, first, rowsSize, image.getWidth(), image.getHeight(), bits)) {
+    if (!WriteBitmap(kRenderFile, rows.Row(0), rowsSize, rendering->width, rendering->height,
+                     rendering->bits)) {
         StorePrint(StoreStream::Err, std::string("Error: cannot write ") + kRenderFile + "\n");
         storefiles::RemoveFile(kRenderFile);
         return false;
     }
-    if (!picture.Attach(std::move(*block))) {
+    if (!picture.Attach(std::move(rendering->block))) {
         LoadError(std::string("cannot read ") + kRenderFile + ": not a bitmap that can be read");
         return false;
     }

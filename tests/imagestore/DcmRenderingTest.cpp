@@ -1,0 +1,251 @@
+// The picture a read gives, and the rows of "./dcm_t.bmp", are the toolkit's own rendering of the
+// file's first frame, byte for byte: for the files the store writes and for files from outside, grey
+// and colour, odd widths, planar and interleaved colour, with and without a window, compressed and
+// uncompressed, whichever way the reader takes to them.
+#include "DicomFixture.h"
+#include "StoreTestSupport.h"
+
+#include "imagestore/DcmConverter.h"
+#include "imagestore/ImagePath.h"
+
+#include <dcmtk/dcmimage/diregist.h>
+#include <dcmtk/dcmimgle/dcmimage.h>
+#include <dcmtk/dcmjpeg/djdecode.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+namespace {
+
+using DcmRendering = StoreScratchDir;
+
+// The toolkit's rendering of the first frame as the reader's picture rows: the first stored row
+// first, each row padded with zeros to 4 bytes; 8-bit for monochrome pictures, 24-bit BGR for
+// colour. Nothing when the toolkit cannot render the file.
+struct ToolkitRows {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    int bits = 0;
+    std::vector<std::uint8_t> rows;
+};
+
+std::optional<ToolkitRows> RenderWithToolkit(const std::string& path) {
+    DJDecoderRegistration::registerCodecs();
+    DicomImage image(path.c_str(), CIF_UsePartialAccessToPixelData, 0UL, 1UL);
+    if (image.getStatus() != EIS_Normal)
+        return std::nullopt;
+    ToolkitRows out;
+    out.width = static_cast<std::int32_t>(image.getWidth());
+    out.height = static_cast<std::int32_t>(image.getHeight());
+    out.bits = image.isMonochrome() ? 8 : 24;
+    const std::size_t used = std::size_t(out.width) * std::size_t(out.bits / 8);
+    const std::size_t stride = (used + 3) / 4 * 4;
+    out.rows.assign(stride * std::size_t(out.height), 0);
+    if (out.bits == 8) {
+        const auto* data = static_cast<const std::uint8_t*>(image.getOutputData(8, 0, 0));
+        if (data == nullptr)
+            return std::nullopt;
+        for (std::int32_t y = 0; y < out.height; ++y)
+            std::memcpy(out.rows.data() + stride * std::size_t(y), data + used * std::size_t(y), used);
+    } else {
+        void* data = nullptr;
+        const unsigned long size = image.createWindowsDIB(data, 0, 0, 24, 0, 1);
+        if (data == nullptr || size != out.rows.size())
+            return std::nullopt;
+        // The toolkit leaves the padding as its buffer came; the reader's padding is zero.
+        for (std::int32_t y = 0; y < out.height; ++y)
+            std::memcpy(out.rows.data() + stride * std::size_t(y),
+                        static_cast<const std::uint8_t*>(data) + stride * std::size_t(y), used);
+        delete[] static_cast<Uint8*>(data);
+    }
+    return out;
+}
+
+// Reads `path` with its history (the stored pixels, as the editor reads its working picture) and
+// compares the picture and the rows of the rendering file with the toolkit's rendering.
+void ExpectToolkitRendering(const std::string& path) {
+    const std::optional<ToolkitRows> expected = RenderWithToolkit(path);
+    CDcmConverter converter;
+    CDib picture;
+    PicActions history{};
+    CapturedOutput output;
+    ASSERT_EQ(converter.ReadDcmFile(&picture, path, &history), 0);
+    if (!expected) {
+        EXPECT_TRUE(picture.IsEmpty()) << "the toolkit cannot render it, the reader did";
+        EXPECT_FALSE(std::filesystem::exists("dcm_t.bmp"));
+        return;
+    }
+    ASSERT_FALSE(picture.IsEmpty()) << output.err;
+    EXPECT_EQ(picture.GetWidth(), expected->width);
+    EXPECT_EQ(picture.GetHeight(), expected->height);
+    ASSERT_EQ(picture.GetBitCount(), expected->bits);
+    const std::size_t size = std::size_t(picture.GetStride()) * std::size_t(picture.GetHeight());
+    ASSERT_EQ(size, expected->rows.size());
+    EXPECT_EQ(std::memcmp(picture.GetBits(), expected->rows.data(), size), 0) << "picture rows";
+    const std::string bitmap = testsupport::ReadFile("dcm_t.bmp");
+    ASSERT_GE(bitmap.size(), 14u);
+    std::uint32_t offset = 0;
+    std::memcpy(&offset, bitmap.data() + 10, 4);
+    ASSERT_EQ(bitmap.size(), offset + size);
+    EXPECT_EQ(std::memcmp(bitmap.data() + offset, expected->rows.data(), size), 0) << "dcm_t.bmp rows";
+}
+
+// A file the store wrote, changed by `change` and saved in `xfer` as "case.dcm".
+std::string Variant(const std::string& stored, const std::function<void(DcmDataset&)>& change,
+                    E_TransferSyntax xfer = EXS_LittleEndianExplicit) {
+    auto file = LoadDicom(stored);
+    EXPECT_TRUE(file);
+    if (!file)
+        return stored;
+    change(*file->getDataset());
+    EXPECT_TRUE(file->saveFile("case.dcm", xfer).good());
+    return "case.dcm";
+}
+
+std::vector<Uint8> PixelBytes(DcmDataset& dataset) {
+    const Uint8* bytes = nullptr;
+    unsigned long count = 0;
+    EXPECT_TRUE(dataset.findAndGetUint8Array(DCM_PixelData, bytes, &count).good());
+    return std::vector<Uint8>(bytes, bytes + count);
+}
+
+void PutPixels(DcmDataset& dataset, const std::vector<Uint8>& bytes) {
+    ASSERT_TRUE(
+        dataset.putAndInsertUint8Array(DCM_PixelData, bytes.data(), static_cast<unsigned long>(bytes.size()))
+            .good());
+}
+
+// The interleaved samples of the first frame rearranged into three planes.
+void MakePlanar(DcmDataset& dataset) {
+    const std::vector<Uint8> interleaved = PixelBytes(dataset);
+    const std::size_t pixels = interleaved.size() / 3;
+    std::vector<Uint8> planes(interleaved.size());
+    for (std::size_t i = 0; i < pixels; ++i)
+        for (std::size_t c = 0; c < 3; ++c)
+            planes[c * pixels + i] = interleaved[3 * i + c];
+    PutPixels(dataset, planes);
+    ASSERT_TRUE(dataset.putAndInsertUint16(DCM_PlanarConfiguration, 1).good());
+}
+
+struct Case {
+    const char* name;
+    std::function<void(DcmDataset&)> change;
+    E_TransferSyntax xfer = EXS_LittleEndianExplicit;
+};
+
+const std::vector<Case>& Cases() {
+    static const std::vector<Case> cases = {
+        {"as stored", [](DcmDataset&) {}},
+        {"implicit VR", [](DcmDataset&) {}, EXS_LittleEndianImplicit},
+        {"big endian", [](DcmDataset&) {}, EXS_BigEndianExplicit},
+        {"deflated", [](DcmDataset&) {}, EXS_DeflatedLittleEndianExplicit},
+        {"planar", MakePlanar},
+        {"planar, implicit VR", MakePlanar, EXS_LittleEndianImplicit},
+        {"pixel data as OW",
+         [](DcmDataset& d) {
+             std::vector<Uint8> bytes = PixelBytes(d);
+             bytes.resize((bytes.size() + 1) / 2 * 2);
+             std::vector<Uint16> words(bytes.size() / 2);
+             for (std::size_t i = 0; i < words.size(); ++i)
+                 words[i] = Uint16(bytes[2 * i] | bytes[2 * i + 1] << 8);
+             ASSERT_TRUE(d.putAndInsertUint16Array(DCM_PixelData, words.data(), words.size()).good());
+         }},
+        {"two frames",
+         [](DcmDataset& d) {
+             std::vector<Uint8> bytes = PixelBytes(d);
+             const std::size_t frame = bytes.size();
+             for (std::size_t i = 0; i < frame; ++i)
+                 bytes.push_back(Uint8(255 - bytes[i]));
+             PutPixels(d, bytes);
+             ASSERT_TRUE(d.putAndInsertString(DCM_NumberOfFrames, "2").good());
+         }},
+        {"frame count 0",
+         [](DcmDataset& d) { ASSERT_TRUE(d.putAndInsertString(DCM_NumberOfFrames, "0").good()); }},
+        {"no frame count", [](DcmDataset& d) { delete d.remove(DCM_NumberOfFrames); }},
+        {"no window",
+         [](DcmDataset& d) {
+             delete d.remove(DCM_WindowCenter);
+             delete d.remove(DCM_WindowWidth);
+         }},
+        {"narrow window",
+         [](DcmDataset& d) {
+             ASSERT_TRUE(d.putAndInsertString(DCM_WindowCenter, "60").good());
+             ASSERT_TRUE(d.putAndInsertString(DCM_WindowWidth, "40").good());
+         }},
+        {"no rescale",
+         [](DcmDataset& d) {
+             delete d.remove(DCM_RescaleSlope);
+             delete d.remove(DCM_RescaleIntercept);
+         }},
+        {"rescale slope 2",
+         [](DcmDataset& d) { ASSERT_TRUE(d.putAndInsertString(DCM_RescaleSlope, "2").good()); }},
+        {"6 bits stored",
+         [](DcmDataset& d) {
+             ASSERT_TRUE(d.putAndInsertUint16(DCM_BitsStored, 6).good());
+             ASSERT_TRUE(d.putAndInsertUint16(DCM_HighBit, 5).good());
+         }},
+        {"signed samples",
+         [](DcmDataset& d) { ASSERT_TRUE(d.putAndInsertUint16(DCM_PixelRepresentation, 1).good()); }},
+        {"no planar configuration", [](DcmDataset& d) { delete d.remove(DCM_PlanarConfiguration); }},
+        {"MONOCHROME1 / YBR_FULL",
+         [](DcmDataset& d) {
+             Uint16 samples = 0;
+             ASSERT_TRUE(d.findAndGetUint16(DCM_SamplesPerPixel, samples).good());
+             ASSERT_TRUE(d.putAndInsertString(DCM_PhotometricInterpretation,
+                                              samples == 1 ? "MONOCHROME1" : "YBR_FULL")
+                             .good());
+         }},
+        {"INVERSE presentation shape",
+         [](DcmDataset& d) {
+             ASSERT_TRUE(d.putAndInsertString(DCM_PresentationLUTShape, "INVERSE").good());
+         }},
+    };
+    return cases;
+}
+
+TEST_F(DcmRendering, EveryVariantOfAStoredFileReadsAsTheToolkitRendersIt) {
+    struct Size {
+        std::int32_t width, height;
+        int bits;
+    };
+    // Widths with and without row padding; 300 x 200 keeps its pixel data in the file until it is
+    // needed, the small ones are read whole.
+    for (const Size size :
+         {Size{1, 1, 24}, Size{5, 3, 24}, Size{8, 4, 24}, Size{17, 9, 24}, Size{301, 200, 24}, Size{5, 3, 8},
+          Size{16, 4, 8}, Size{17, 9, 8}, Size{301, 200, 8}}) {
+        CDcmConverter converter;
+        CDib picture = MakePicture(size.width, size.height, size.bits);
+        // Every byte value in the first row, where the picture has room for them.
+        for (std::int32_t x = 0; x < std::min(size.width * (size.bits / 8), 256); ++x)
+            picture.GetBits()[x] = std::uint8_t(x * 97 + 13);
+        ASSERT_EQ(StorePicture(converter, picture, 1, 1, 1), 0);
+        const std::string stored = GetImageFilePath(1, 1, 1);
+        for (const Case& c : Cases()) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + "/" +
+                         std::to_string(size.bits) + ", " + c.name);
+            ExpectToolkitRendering(Variant(stored, c.change, c.xfer));
+        }
+    }
+}
+
+// Compressed files keep the toolkit's decoding and rendering.
+TEST_F(DcmRendering, CompressedFilesReadAsTheToolkitRendersThem) {
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/dcmcjpeg")) << "dcmcjpeg of the dcmtk package is needed";
+    for (const int bits : {8, 24}) {
+        for (const char* mode : {"+e1", "+eb"}) { // lossless, and lossy baseline
+            SCOPED_TRACE(std::to_string(bits) + " " + mode);
+            CDcmConverter converter;
+            ASSERT_EQ(StorePicture(converter, MakePicture(37, 21, bits), 1, 1, 1), 0);
+            int code = -1;
+            RunProgram({"/usr/bin/dcmcjpeg", mode, GetImageFilePath(1, 1, 1), "jpeg.dcm"}, &code);
+            ASSERT_EQ(code, 0);
+            ExpectToolkitRendering("jpeg.dcm");
+        }
+    }
+}
+
+} // namespace
