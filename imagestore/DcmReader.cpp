@@ -141,19 +141,20 @@ struct Rendering {
 // The first frame copied from the file when the toolkit's rendering of it would be the stored samples
 // unchanged; nothing when it would not be, or when the pixel data cannot be read that way.
 std::optional<Rendering> CopiedAsStored(DcmDataset& dataset) {
-    const plainpixels::Layout layout = plainpixels::PlainColourLayout(dataset);
+    const plainpixels::Layout layout = plainpixels::PlainLayout(dataset);
     Uint16 rows = 0;
     Uint16 columns = 0;
     if (layout == plainpixels::Layout::None || dataset.findAndGetUint16(DCM_Rows, rows).bad() ||
         dataset.findAndGetUint16(DCM_Columns, columns).bad() || rows == 0 || columns == 0)
         return std::nullopt;
-    std::optional<dib::Block> block = dib::MakeBlockToFill(columns, rows, 24);
-    if (!block || !plainpixels::CopyPlainColour(dataset, layout, dib::ViewOf(*block))) {
+    const int bits = layout == plainpixels::Layout::Grey ? 8 : 24;
+    std::optional<dib::Block> block = dib::MakeBlockToFill(columns, rows, bits);
+    if (!block || !plainpixels::CopyPlain(dataset, layout, dib::ViewOf(*block))) {
         if (block)
             dib::GiveBackBlock(std::move(*block));
         return std::nullopt;
     }
-    return Rendering{std::move(*block), columns, rows, 24};
+    return Rendering{std::move(*block), columns, rows, bits};
 }
 
 // The first frame of the loaded file rendered by the toolkit, straight into the picture's rows, the

@@ -86,14 +86,51 @@ DIB_VECTORISED void JoinPlanesAsBgr(const std::uint8_t* red, const std::uint8_t*
     }
 }
 
+// A grey rendering without a window is the identity on 8-bit samples unless something else in the
+// data set transforms them: a modality rescale or table, a presentation shape that inverts, overlay
+// planes drawn into the picture. The window elements that the store writes are not applied by the
+// toolkit unless asked for; the other grey elements the toolkit might look at make the toolkit render.
+bool PlainGreyElements(DcmDataset& dataset) {
+    for (const DcmTagKey& tag : {DCM_ModalityLUTSequence, DCM_VOILUTSequence, DCM_VOILUTFunction,
+                                 DCM_PresentationLUTSequence, DCM_PixelPaddingValue})
+        if (dataset.tagExists(tag))
+            return false;
+    const bool slope = dataset.tagExists(DCM_RescaleSlope);
+    if (slope != dataset.tagExists(DCM_RescaleIntercept))
+        return false;
+    if (slope) {
+        Float64 slopeValue = 0;
+        Float64 intercept = 1;
+        if (dataset.findAndGetFloat64(DCM_RescaleSlope, slopeValue).bad() ||
+            dataset.findAndGetFloat64(DCM_RescaleIntercept, intercept).bad() || slopeValue != 1.0 ||
+            intercept != 0.0)
+            return false;
+    }
+    if (dataset.tagExists(DCM_PresentationLUTShape)) {
+        OFString shape;
+        if (dataset.findAndGetOFString(DCM_PresentationLUTShape, shape).bad() || shape != "IDENTITY")
+            return false;
+    }
+    // Overlays live in the even groups 6000 to 601E; anything in that range is left to the toolkit.
+    for (unsigned long i = 0; i < dataset.card(); ++i) {
+        const DcmElement* element = dataset.getElement(i);
+        if (element != nullptr && element->getGTag() >= 0x6000 && element->getGTag() <= 0x60FF)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
-Layout PlainColourLayout(DcmDataset& dataset) {
+Layout PlainLayout(DcmDataset& dataset) {
     OFString photometric;
-    if (dataset.findAndGetOFString(DCM_PhotometricInterpretation, photometric).bad() || photometric != "RGB")
+    if (dataset.findAndGetOFString(DCM_PhotometricInterpretation, photometric).bad())
+        return Layout::None;
+    const bool grey = photometric == "MONOCHROME2";
+    if (!grey && photometric != "RGB")
         return Layout::None;
     // The samples are taken as they are stored: 8 bits each, all of them used, unsigned.
-    if (!HasUint16(dataset, DCM_SamplesPerPixel, 3) || !HasUint16(dataset, DCM_BitsAllocated, 8) ||
+    if (!HasUint16(dataset, DCM_SamplesPerPixel, grey ? 1 : 3) || !HasUint16(dataset, DCM_BitsAllocated, 8) ||
         !HasUint16(dataset, DCM_BitsStored, 8) || !HasUint16(dataset, DCM_HighBit, 7) ||
         !HasUint16(dataset, DCM_PixelRepresentation, 0))
         return Layout::None;
@@ -104,15 +141,19 @@ Layout PlainColourLayout(DcmDataset& dataset) {
     }
     if (PlainPixelData(dataset) == nullptr)
         return Layout::None;
+    if (grey)
+        return PlainGreyElements(dataset) ? Layout::Grey : Layout::None;
     Uint16 planar = 0;
     if (dataset.findAndGetUint16(DCM_PlanarConfiguration, planar).bad() || planar > 1)
         return Layout::None;
     return planar == 0 ? Layout::Interleaved : Layout::Planar;
 }
 
-bool CopyPlainColour(DcmDataset& dataset, Layout layout, const DibView& rows) {
+bool CopyPlain(DcmDataset& dataset, Layout layout, const DibView& rows) {
     DcmElement* const pixels = PlainPixelData(dataset);
-    if (pixels == nullptr || layout == Layout::None || rows.Empty() || rows.channels != 3 || rows.stride <= 0)
+    const int channels = layout == Layout::Grey ? 1 : 3;
+    if (pixels == nullptr || layout == Layout::None || rows.Empty() || rows.channels != channels ||
+        rows.stride <= 0)
         return false;
     const auto width = static_cast<std::size_t>(rows.width);
     const auto height = static_cast<std::size_t>(rows.height);
@@ -121,7 +162,7 @@ bool CopyPlainColour(DcmDataset& dataset, Layout layout, const DibView& rows) {
     if (frameBytes > std::numeric_limits<Uint32>::max() || pixels->getLengthField() < frameBytes)
         return false;
     DcmFileCache cache;
-    if (layout == Layout::Interleaved) {
+    if (layout != Layout::Planar) {
         // The packed frame is read to the start of the rows, then each row is moved to its place, the
         // last one first, so no row is overwritten before it has moved (a row never moves down).
         std::uint8_t* const packed = rows.Row(0);
@@ -131,7 +172,8 @@ bool CopyPlainColour(DcmDataset& dataset, Layout layout, const DibView& rows) {
             std::uint8_t* const row = rows.Row(static_cast<std::int32_t>(y));
             if (row != packed + y * rowBytes)
                 std::memmove(row, packed + y * rowBytes, rowBytes);
-            SwapRedAndBlue(row, width);
+            if (layout == Layout::Interleaved)
+                SwapRedAndBlue(row, width);
         }
         return true;
     }

@@ -131,6 +131,32 @@ void MakePlanar(DcmDataset& dataset) {
     ASSERT_TRUE(dataset.putAndInsertUint16(DCM_PlanarConfiguration, 1).good());
 }
 
+// The pixel data as 16-bit words (VR OW), the samples in the same order.
+void PutAsWords(DcmDataset& dataset) {
+    std::vector<Uint8> bytes = PixelBytes(dataset);
+    bytes.resize((bytes.size() + 1) / 2 * 2);
+    std::vector<Uint16> words(bytes.size() / 2);
+    for (std::size_t i = 0; i < words.size(); ++i)
+        words[i] = Uint16(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    ASSERT_TRUE(dataset.putAndInsertUint16Array(DCM_PixelData, words.data(), words.size()).good());
+}
+
+// A graphics overlay over the whole picture, every other bit set.
+void AddOverlay(DcmDataset& dataset) {
+    Uint16 rows = 0;
+    Uint16 columns = 0;
+    ASSERT_TRUE(dataset.findAndGetUint16(DCM_Rows, rows).good());
+    ASSERT_TRUE(dataset.findAndGetUint16(DCM_Columns, columns).good());
+    ASSERT_TRUE(dataset.putAndInsertUint16(DCM_OverlayRows, rows).good());
+    ASSERT_TRUE(dataset.putAndInsertUint16(DCM_OverlayColumns, columns).good());
+    ASSERT_TRUE(dataset.putAndInsertString(DCM_OverlayType, "G").good());
+    ASSERT_TRUE(dataset.putAndInsertString(DCM_OverlayOrigin, "1\\1").good());
+    ASSERT_TRUE(dataset.putAndInsertUint16(DCM_OverlayBitsAllocated, 1).good());
+    ASSERT_TRUE(dataset.putAndInsertUint16(DCM_OverlayBitPosition, 0).good());
+    const std::vector<Uint16> bits((std::size_t(rows) * columns + 15) / 16, 0xAAAA);
+    ASSERT_TRUE(dataset.putAndInsertUint16Array(DCM_OverlayData, bits.data(), bits.size()).good());
+}
+
 struct Case {
     const char* name;
     std::function<void(DcmDataset&)> change;
@@ -145,15 +171,8 @@ const std::vector<Case>& Cases() {
         {"deflated", [](DcmDataset&) {}, EXS_DeflatedLittleEndianExplicit},
         {"planar", MakePlanar},
         {"planar, implicit VR", MakePlanar, EXS_LittleEndianImplicit},
-        {"pixel data as OW",
-         [](DcmDataset& d) {
-             std::vector<Uint8> bytes = PixelBytes(d);
-             bytes.resize((bytes.size() + 1) / 2 * 2);
-             std::vector<Uint16> words(bytes.size() / 2);
-             for (std::size_t i = 0; i < words.size(); ++i)
-                 words[i] = Uint16(bytes[2 * i] | bytes[2 * i + 1] << 8);
-             ASSERT_TRUE(d.putAndInsertUint16Array(DCM_PixelData, words.data(), words.size()).good());
-         }},
+        {"pixel data as OW", PutAsWords},
+        {"pixel data as OW, big endian", PutAsWords, EXS_BigEndianExplicit},
         {"two frames",
          [](DcmDataset& d) {
              std::vector<Uint8> bytes = PixelBytes(d);
@@ -198,6 +217,16 @@ const std::vector<Case>& Cases() {
              ASSERT_TRUE(d.putAndInsertString(DCM_PhotometricInterpretation,
                                               samples == 1 ? "MONOCHROME1" : "YBR_FULL")
                              .good());
+         }},
+        {"rescale slope -1",
+         [](DcmDataset& d) { ASSERT_TRUE(d.putAndInsertString(DCM_RescaleSlope, "-1").good()); }},
+        {"rescale intercept 10",
+         [](DcmDataset& d) { ASSERT_TRUE(d.putAndInsertString(DCM_RescaleIntercept, "10").good()); }},
+        {"rescale slope alone", [](DcmDataset& d) { delete d.remove(DCM_RescaleIntercept); }},
+        {"overlay plane", AddOverlay},
+        {"IDENTITY presentation shape",
+         [](DcmDataset& d) {
+             ASSERT_TRUE(d.putAndInsertString(DCM_PresentationLUTShape, "IDENTITY").good());
          }},
         {"INVERSE presentation shape",
          [](DcmDataset& d) {
