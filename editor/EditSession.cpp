@@ -27,6 +27,16 @@ const PicActions kNoHistory{};
 EditSession::EditSession() = default;
 
 OpenResult EditSession::LoadThumbnails(const CPatientContext& context, int initIndex) {
+    return ReadThumbnails(context, initIndex, false);
+}
+
+OpenResult EditSession::LoadThumbnails(const CPatientContext& context, int initIndex,
+                                       std::span<const Rect, kThumbSlotCount> slotRects) {
+    std::copy(slotRects.begin(), slotRects.end(), m_slotRects.begin());
+    return ReadThumbnails(context, initIndex, true);
+}
+
+OpenResult EditSession::ReadThumbnails(const CPatientContext& context, int initIndex, bool fit) {
     if (context.GetPatient().PatientID == 0)
         return OpenResult::NoPatient;
     m_picCount = static_cast<int>(std::min<std::uint32_t>(context.GetImageCount(), kMaxEditPictures));
@@ -39,7 +49,10 @@ OpenResult EditSession::LoadThumbnails(const CPatientContext& context, int initI
     for (int i = 0; i < m_picCount; ++i) {
         m_paths.push_back(context.GetImagePath(i));
         m_thumbs[static_cast<std::size_t>(i)].Destroy();
-        m_converter.ReadDcmFile(&m_thumbs[static_cast<std::size_t>(i)], m_paths.back(), nullptr);
+        CDib& thumb = m_thumbs[static_cast<std::size_t>(i)];
+        m_converter.ReadDcmFile(&thumb, m_paths.back(), nullptr);
+        if (fit)
+            FitInto(thumb, m_slotRects[static_cast<std::size_t>(i % kThumbSlotCount)]);
     }
     for (int i = m_picCount; i < kMaxEditPictures; ++i)
         m_thumbs[static_cast<std::size_t>(i)].Destroy();

@@ -77,6 +77,10 @@ public:
     // The five slot rectangles (dialog client coordinates); each thumbnail is resized to its slot
     // fitted to the thumbnail's width-to-height ratio.
     void FitThumbnails(std::span<const Rect, kThumbSlotCount> slotRects);
+    // Both at once, the same thumbnails: each is resized as soon as it is read, so one picture at
+    // full size is held at a time and its memory serves the next read.
+    OpenResult LoadThumbnails(const CPatientContext& context, int initIndex,
+                              std::span<const Rect, kThumbSlotCount> slotRects);
     // Reads the picture m_curPic: its stored pixels and its history, then the working picture.
     void LoadCurrentPicture();
 
@@ -127,6 +131,7 @@ public:
     std::string PicturePath(int index) const;
 
 private:
+    OpenResult ReadThumbnails(const CPatientContext& context, int initIndex, bool fit);
     // Nothing is left to redo: found by trying the step on a copy of the history.
     bool NothingToRedo();
 

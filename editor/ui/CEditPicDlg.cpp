@@ -229,9 +229,8 @@ bool CEditPicDlg::OnInitDialog() {
     m_language = ReadIniString("Language");
     CreateEditToolBar(); // without a toolbar the menu still offers every command
     LoadMenuTexts();
-    if (m_session.LoadThumbnails(g_curPatient, m_initIndex) != OpenResult::Opened)
+    if (!LoadThumbnails())
         return false;
-    LoadThumbnails();
     LoadCurrentPicture();
     CreateZoomView();
     m_opened = true;
@@ -244,8 +243,9 @@ int CEditPicDlg::exec() {
     return QDialog::exec();
 }
 
-void CEditPicDlg::LoadThumbnails() {
-    // The slot rectangles and the picture area come from the template's controls.
+bool CEditPicDlg::LoadThumbnails() {
+    // The slot rectangles and the picture area come from the template's controls; each thumbnail is
+    // fitted to its slot as it is read.
     std::array<Rect, kThumbSlotCount> slotRects{};
     for (int s = 0; s < kThumbSlotCount; ++s) {
         if (const auto* control = ui::FindControl<QFrame>(m_client, kSlotControls[s])) {
@@ -256,7 +256,7 @@ void CEditPicDlg::LoadThumbnails() {
     }
     const QRect area = m_pictureStatic->geometry();
     m_picRect = Rect{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
-    m_session.FitThumbnails(slotRects);
+    return m_session.LoadThumbnails(g_curPatient, m_initIndex, slotRects) == OpenResult::Opened;
 }
 
 void CEditPicDlg::LoadCurrentPicture() {

@@ -115,7 +115,7 @@ private:
     void CreateControls();
     int CreateEditToolBar();
     void LoadMenuTexts();
-    void LoadThumbnails();
+    bool LoadThumbnails(); // false when the dialog ends before it is shown
     void LoadCurrentPicture();
     void UpdateMenuStates();
     void ResetModes();

@@ -130,6 +130,39 @@ TEST_F(EditSessionTest, AnUnreadablePictureNeitherBlocksNextNorCanBeChosen) {
     EXPECT_EQ(session_.SwitchTargetAt(CenterX(1), CenterY(1)), 6);
 }
 
+// The dialog reads and fits each thumbnail in turn; the thumbnails are those of reading them all and
+// fitting them afterwards, saved edits, unreadable files and the last rendering included.
+TEST_F(EditSessionTest, ThumbnailsFittedAsTheyAreReadAreThoseFittedAfterwards) {
+    WriteStudy(8, context_, {{40, 90}, {90, 40}});
+    Damage(3);
+    PicActions history{};
+    CDib working = Copy(pictures_[1]);
+    CDcmConverter converter;
+    ASSERT_EQ(converter.doPicAction(&working, &history, &kRotate), 0);
+    ASSERT_EQ(converter.SaveDcmFile(PathOf(1), &history), 0);
+
+    ASSERT_EQ(session_.LoadThumbnails(context_, 6), OpenResult::Opened);
+    session_.FitThumbnails(kSlots);
+    const std::string rendering = Get("dcm_t.bmp");
+    EditSession atOnce;
+    ASSERT_EQ(atOnce.LoadThumbnails(context_, 6, kSlots), OpenResult::Opened);
+    EXPECT_EQ(Get("dcm_t.bmp"), rendering);
+    EXPECT_EQ(atOnce.CurPic(), 6);
+    EXPECT_EQ(atOnce.FirstThumb(), 5);
+    EXPECT_EQ(atOnce.PicCount(), 8);
+    for (int slot = 0; slot < kThumbSlotCount; ++slot)
+        EXPECT_EQ(atOnce.SlotRect(slot), kSlots[static_cast<std::size_t>(slot)]);
+    for (int i = 0; i < kMaxEditPictures; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(atOnce.Thumb(i).IsEmpty(), session_.Thumb(i).IsEmpty());
+        if (!session_.Thumb(i).IsEmpty()) {
+            EXPECT_TRUE(SamePicture(session_.Thumb(i), atOnce.Thumb(i)));
+        }
+    }
+    EXPECT_TRUE(atOnce.Thumb(3).IsEmpty());
+    EXPECT_EQ(atOnce.Thumb(1).GetHeight(), 80); // the rotated picture stands in its slot
+}
+
 TEST_F(EditSessionTest, TheInitialIndexIsHeldToThePicturesTaken) {
     WriteStudy(3, context_);
     ASSERT_EQ(session_.LoadThumbnails(context_, 25), OpenResult::Opened);
