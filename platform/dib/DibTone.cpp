@@ -22,9 +22,9 @@ template <typename F> ToneTable MakeTable(F f) {
     return t;
 }
 
-// Calls run(bytes, count) over the rows of the view, split over the pool for large pictures, in
-// pieces (Streamed); the pieces of rows without padding between them may span rows. `run` must map
-// each byte on its own, or repeat with a period that divides kStreamPiece and the row.
+// Calls run(bytes, count) over the rows of the view, split over the pool for large pictures; rows without
+// padding between them go as one run. `run` must map each byte on its own, or repeat with a period that
+// divides the row.
 template <typename Run> void ForEachRun(const DibView& view, const Run& run) {
     if (view.Empty())
         return;
@@ -32,19 +32,23 @@ template <typename Run> void ForEachRun(const DibView& view, const Run& run) {
     const bool contiguous = view.stride == static_cast<std::ptrdiff_t>(n);
     ForEachBand(view.height, n, [&](std::int32_t first, std::int32_t last) {
         if (contiguous) {
-            Streamed(view.Row(first), n * static_cast<std::size_t>(last - first), run);
+            run(view.Row(first), n * static_cast<std::size_t>(last - first));
             return;
         }
         for (std::int32_t y = first; y < last; ++y)
-            Streamed(view.Row(y), n, run);
+            run(view.Row(y), n);
     });
 }
+
+// The in-place loops go in chunks of whole cache lines and vectors, each after asking for the line
+// kAhead bytes on (to be written): on a large picture the hardware's own prefetching is late.
+constexpr std::size_t kChunk = 64;
+constexpr std::size_t kAhead = 4096;
 
 // A clamped shift per byte position, repeating every kPeriod bytes (a whole number of pixels of
 // either format and of vectors): x becomes clamp(x, lo, hi) + add (mod 256), which is x + d clamped
 // to 0..255 when lo = max(0, -d), hi = min(255, 255 - d) and add = d mod 256.
 constexpr std::size_t kPeriod = 96;
-static_assert(kStreamPiece % kPeriod == 0);
 struct ShiftPattern {
     std::uint8_t lo[kPeriod], hi[kPeriod], add[kPeriod];
 };
@@ -62,27 +66,44 @@ ShiftPattern MakeShiftPattern(const int* deltas, std::size_t channels) {
 
 DIB_VECTORISED void ShiftRun(std::uint8_t* p, std::size_t n, const ShiftPattern& s) {
     std::size_t i = 0;
-    for (; i + kPeriod <= n; i += kPeriod)
+    for (; i + kPeriod <= n; i += kPeriod) {
+        __builtin_prefetch(p + i + kAhead, 1);
+        __builtin_prefetch(p + i + kAhead + 64, 1);
         for (std::size_t j = 0; j < kPeriod; ++j)
             p[i + j] = static_cast<std::uint8_t>(std::clamp(p[i + j], s.lo[j], s.hi[j]) + s.add[j]);
+    }
     for (std::size_t j = 0; i < n; ++i, ++j)
         p[i] = static_cast<std::uint8_t>(std::clamp(p[i], s.lo[j], s.hi[j]) + s.add[j]);
 }
 
 DIB_VECTORISED void ShiftUniformRun(std::uint8_t* p, std::size_t n, std::uint8_t lo, std::uint8_t hi,
                                     std::uint8_t add) {
-    for (std::size_t i = 0; i < n; ++i)
+    std::size_t i = 0;
+    for (; i + kChunk <= n; i += kChunk) {
+        __builtin_prefetch(p + i + kAhead, 1);
+        for (std::size_t j = i; j < i + kChunk; ++j)
+            p[j] = static_cast<std::uint8_t>(std::clamp(p[j], lo, hi) + add);
+    }
+    for (; i < n; ++i)
         p[i] = static_cast<std::uint8_t>(std::clamp(p[i], lo, hi) + add);
 }
 
 DIB_VECTORISED void NegateRun(std::uint8_t* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
+    std::size_t i = 0;
+    for (; i + kChunk <= n; i += kChunk) {
+        __builtin_prefetch(p + i + kAhead, 1);
+        for (std::size_t j = i; j < i + kChunk; ++j)
+            p[j] = static_cast<std::uint8_t>(~p[j]);
+    }
+    for (; i < n; ++i)
         p[i] = static_cast<std::uint8_t>(~p[i]);
 }
 
 void TableRun(std::uint8_t* p, std::size_t n, const std::uint8_t* t) {
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
+        if (i % kChunk == 0)
+            __builtin_prefetch(p + i + kAhead, 1);
         const std::uint8_t a = t[p[i]], b = t[p[i + 1]], c = t[p[i + 2]], d = t[p[i + 3]];
         p[i] = a;
         p[i + 1] = b;
@@ -93,36 +114,120 @@ void TableRun(std::uint8_t* p, std::size_t n, const std::uint8_t* t) {
         p[i] = t[p[i]];
 }
 
-// clamp((x * m + b) >> 16, 0, 255): a table that is a straight line, in fixed point.
+// clamp((x * m + b) >> 16, 0, 255): a table that is a straight line, in fixed point, except at up to
+// kExceptions levels, which take the table's own bytes (the rounding of the table's arithmetic can put a
+// level or two off any line). Unused exception slots repeat a level with its own value, which is harmless.
+constexpr int kExceptions = 4;
 struct Line {
-    std::int32_t m, b;
+    std::int32_t m = 0, b = 0;
+    int exceptions = 0;
+    std::uint8_t level[kExceptions] = {}, value[kExceptions] = {};
 };
 
-DIB_VECTORISED void LineRun(std::uint8_t* p, std::size_t n, Line line) {
+DIB_VECTORISED void LineRun(std::uint8_t* p, std::size_t n, const Line& line) {
     const std::int32_t m = line.m, b = line.b;
-    for (std::size_t i = 0; i < n; ++i)
-        p[i] = static_cast<std::uint8_t>(std::clamp((p[i] * m + b) >> 16, 0, 255));
+    static_assert(kExceptions == 4);
+    const std::uint8_t l0 = line.level[0], l1 = line.level[1], l2 = line.level[2], l3 = line.level[3];
+    const std::uint8_t v0 = line.value[0], v1 = line.value[1], v2 = line.value[2], v3 = line.value[3];
+    auto map = [&](std::uint8_t x) {
+        auto y = static_cast<std::uint8_t>(std::clamp((x * m + b) >> 16, 0, 255));
+        y = x == l0 ? v0 : y;
+        y = x == l1 ? v1 : y;
+        y = x == l2 ? v2 : y;
+        return x == l3 ? v3 : y;
+    };
+    std::size_t i = 0;
+    if (line.exceptions == 0) {
+        for (; i + kChunk <= n; i += kChunk) {
+            __builtin_prefetch(p + i + kAhead, 1);
+            for (std::size_t j = i; j < i + kChunk; ++j)
+                p[j] = static_cast<std::uint8_t>(std::clamp((p[j] * m + b) >> 16, 0, 255));
+        }
+    } else {
+        // The line in 32-bit lanes, the exceptions then in byte lanes.
+        std::uint8_t out[kChunk];
+        for (; i + kChunk <= n; i += kChunk) {
+            __builtin_prefetch(p + i + kAhead, 1);
+            std::uint8_t* q = p + i;
+            for (std::size_t j = 0; j < kChunk; ++j)
+                out[j] = static_cast<std::uint8_t>(std::clamp((q[j] * m + b) >> 16, 0, 255));
+            for (std::size_t j = 0; j < kChunk; ++j) {
+                const std::uint8_t x = q[j];
+                std::uint8_t y = out[j];
+                y = x == l0 ? v0 : y;
+                y = x == l1 ? v1 : y;
+                y = x == l2 ? v2 : y;
+                q[j] = x == l3 ? v3 : y;
+            }
+        }
+    }
+    for (; i < n; ++i)
+        p[i] = map(p[i]);
 }
 
-bool LineMatches(Line line, const ToneTable& table) {
-    for (int x = 0; x < 256; ++x)
-        if (std::clamp((x * line.m + line.b) >> 16, 0, 255) != table[static_cast<std::size_t>(x)])
-            return false;
-    return true;
+// x >= t ? 255 : 0, a table that is a threshold.
+DIB_VECTORISED void ThresholdRun(std::uint8_t* p, std::size_t n, std::uint8_t t) {
+    std::size_t i = 0;
+    for (; i + kChunk <= n; i += kChunk) {
+        __builtin_prefetch(p + i + kAhead, 1);
+        for (std::size_t j = i; j < i + kChunk; ++j)
+            p[j] = p[j] >= t ? std::uint8_t{255} : std::uint8_t{0};
+    }
+    for (; i < n; ++i)
+        p[i] = p[i] >= t ? std::uint8_t{255} : std::uint8_t{0};
 }
 
-// The line x * slope + intercept rounded, when some nearby fixed-point line gives exactly `table`
-// (rounding of the table's own arithmetic can differ from the line's at a few levels).
+// The level from which `table` is 255 when it is 0 below it and 255 from it on (at least one of each).
+std::optional<std::uint8_t> ThresholdOf(const ToneTable& table) {
+    int t = 0;
+    while (t < 256 && table[static_cast<std::size_t>(t)] == 0)
+        ++t;
+    if (t == 0 || t == 256)
+        return std::nullopt;
+    for (int x = t; x < 256; ++x)
+        if (table[static_cast<std::size_t>(x)] != 255)
+            return std::nullopt;
+    return static_cast<std::uint8_t>(t);
+}
+
+// The line x * slope + intercept rounded, when some nearby fixed-point line gives `table` at all but
+// kExceptions levels at most (the one with the fewest such levels).
 std::optional<Line> LineFor(double slope, double intercept, const ToneTable& table) {
-    if (!(std::abs(slope) <= 64.0) || !(std::abs(intercept) <= 16384.0))
+    if (!(std::abs(slope) <= 120.0) || !(std::abs(intercept) <= 16384.0))
         return std::nullopt; // beyond what 32-bit products hold; the table serves
     const auto m = static_cast<std::int32_t>(std::lround(slope * 65536.0));
     const auto b = static_cast<std::int32_t>(std::lround((intercept + 0.5) * 65536.0));
+    std::optional<Line> best;
     for (std::int32_t dm : {0, -1, 1})
-        for (std::int32_t db = -4; db <= 4; ++db)
-            if (const Line line{m + dm, b + db}; LineMatches(line, table))
-                return line;
-    return std::nullopt;
+        for (std::int32_t db = -4; db <= 4; ++db) {
+            Line line;
+            line.m = m + dm;
+            line.b = b + db;
+            // Every x * m and x * m + b of a level stays within 32 bits (both are monotonic in x).
+            const std::int64_t top = 255 * std::int64_t{line.m};
+            if (std::max({std::abs(top), std::abs(top + line.b), std::abs(std::int64_t{line.b})}) >=
+                (std::int64_t{1} << 31))
+                continue;
+            for (int x = 0; x < 256 && line.exceptions <= kExceptions; ++x) {
+                const auto want = table[static_cast<std::size_t>(x)];
+                if (std::clamp((x * line.m + line.b) >> 16, 0, 255) != want &&
+                    line.exceptions++ < kExceptions) {
+                    line.level[line.exceptions - 1] = static_cast<std::uint8_t>(x);
+                    line.value[line.exceptions - 1] = want;
+                }
+            }
+            if (line.exceptions > kExceptions || (best && best->exceptions <= line.exceptions))
+                continue;
+            // Unused slots repeat a level's own value: the first exception's, or level 0's.
+            for (int k = line.exceptions; k < kExceptions; ++k) {
+                line.level[k] = line.exceptions > 0 ? line.level[0] : std::uint8_t{0};
+                line.value[k] = line.exceptions > 0 ? line.value[0] : table[0];
+            }
+            best = line;
+            if (line.exceptions == 0)
+                return best;
+        }
+    return best;
 }
 
 int BrightnessShift(int value) {
@@ -177,6 +282,8 @@ void AdjustContrastLevels(const DibView& view, int value) {
     const double f = ContrastFactor(v);
     if (const std::optional<Line> line = LineFor(f, 127.5 * (1.0 - f), table))
         ForEachRun(view, [&](std::uint8_t* p, std::size_t n) { LineRun(p, n, *line); });
+    else if (const std::optional<std::uint8_t> t = ThresholdOf(table))
+        ForEachRun(view, [&](std::uint8_t* p, std::size_t n) { ThresholdRun(p, n, *t); });
     else
         ApplyTable(view, table);
 }

@@ -10,7 +10,8 @@
 //   negative: 255 - x.
 // The operations compute the same bytes without looking each one up where the mapping allows it:
 // shifts are clamped additions, the negative a complement, contrast a fixed-point line checked against
-// its table on all 256 levels when it is made (the table serves whenever the line would differ).
+// its table on all 256 levels when it is made (the table's bytes at the few levels where the line
+// would differ, the table itself where more differ), the full contrast a threshold.
 
 #include "platform/dib/DibView.h"
 
