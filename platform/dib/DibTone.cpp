@@ -10,6 +10,7 @@
 #include <immintrin.h>
 #endif
 #include <cstddef>
+#include <cstring>
 #include <optional>
 
 namespace dib {
@@ -99,20 +100,74 @@ DIB_VECTORISED void NegateRun(std::uint8_t* p, std::size_t n) {
         p[i] = static_cast<std::uint8_t>(~p[i]);
 }
 
+// Eight levels at a time: one load and one store of 64 bits in place of eight of each.
 void TableRun(std::uint8_t* p, std::size_t n, const std::uint8_t* t) {
+    auto map8 = [t](std::uint8_t* q) {
+        std::uint64_t x;
+        std::memcpy(&x, q, 8);
+        std::uint64_t y = 0;
+        for (int k = 0; k < 64; k += 8)
+            y |= std::uint64_t{t[(x >> k) & 0xFF]} << k;
+        std::memcpy(q, &y, 8);
+    };
     std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        if (i % kChunk == 0)
-            __builtin_prefetch(p + i + kAhead, 1);
-        const std::uint8_t a = t[p[i]], b = t[p[i + 1]], c = t[p[i + 2]], d = t[p[i + 3]];
-        p[i] = a;
-        p[i + 1] = b;
-        p[i + 2] = c;
-        p[i + 3] = d;
+    for (; i + kChunk <= n; i += kChunk) {
+        __builtin_prefetch(p + i + kAhead, 1);
+        for (std::size_t j = i; j < i + kChunk; j += 8)
+            map8(p + j);
     }
+    for (; i + 8 <= n; i += 8)
+        map8(p + i);
     for (; i < n; ++i)
         p[i] = t[p[i]];
 }
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// The table as sixteen 16-byte pieces, each in both lanes: a byte's high nibble picks the piece, its low
+// nibble the entry (one shuffle per piece, kept where the high nibble matches).
+struct TablePiecesAvx2 {
+    explicit TablePiecesAvx2(const std::uint8_t* t) {
+        for (int k = 0; k < 16; ++k)
+            piece[k] =
+                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16 * k)));
+    }
+    __m256i piece[16];
+};
+
+inline __m256i LookUp32(__m256i x, const TablePiecesAvx2& t) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i low = _mm256_and_si256(x, nibble);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
+    __m256i out = _mm256_setzero_si256();
+    for (int k = 0; k < 16; ++k) {
+        const __m256i here = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(k)));
+        out = _mm256_or_si256(out, _mm256_and_si256(here, _mm256_shuffle_epi8(t.piece[k], low)));
+    }
+    return out;
+}
+
+void TableRunAvx2(std::uint8_t* p, std::size_t n, const TablePiecesAvx2& t) {
+    std::size_t i = 0;
+    for (; i + kChunk <= n; i += kChunk) {
+        __builtin_prefetch(p + i + kAhead, 1);
+        __m256i* q = reinterpret_cast<__m256i*>(p + i);
+        const __m256i a = LookUp32(_mm256_loadu_si256(q), t);
+        const __m256i b = LookUp32(_mm256_loadu_si256(q + 1), t);
+        _mm256_storeu_si256(q, a);
+        _mm256_storeu_si256(q + 1, b);
+    }
+    for (; i + 32 <= n; i += 32) {
+        __m256i* q = reinterpret_cast<__m256i*>(p + i);
+        _mm256_storeu_si256(q, LookUp32(_mm256_loadu_si256(q), t));
+    }
+}
+
+#pragma GCC pop_options
+#define DIB_HAVE_TABLE_AVX2 1
+#endif
 
 // clamp((x * m + b) >> 16, 0, 255): a table that is a straight line, in fixed point, except at up to
 // kExceptions levels, which take the table's own bytes (the rounding of the table's arithmetic can put a
@@ -267,6 +322,17 @@ ToneTable NegativeTable() {
 }
 
 void ApplyTable(const DibView& view, const ToneTable& table) {
+#ifdef DIB_HAVE_TABLE_AVX2
+    if (UseAvx2Kernels()) {
+        const TablePiecesAvx2 pieces(table.data());
+        ForEachRun(view, [&](std::uint8_t* p, std::size_t n) {
+            const std::size_t whole = n & ~std::size_t{31};
+            TableRunAvx2(p, whole, pieces);
+            TableRun(p + whole, n - whole, table.data());
+        });
+        return;
+    }
+#endif
     ForEachRun(view, [&](std::uint8_t* p, std::size_t n) { TableRun(p, n, table.data()); });
 }
 
