@@ -183,6 +183,17 @@ LoadResult Load(const std::string& path, CachedFile*& out) {
 // from the moment it is written.
 constexpr std::int64_t kOwnWriteLead = 100'000'000;
 
+// Gives the open file the modification time kOwnWriteLead before now; returns that time, or -1 when the
+// file keeps the time of its writing (its copy is then compared until settled).
+std::int64_t StampOwnWrite(int fd) {
+    std::int64_t stampedNs = RealNowNs() - kOwnWriteLead;
+    if (stampedNs % 1000000000 == 0)
+        --stampedNs; // a file system that keeps whole seconds can never keep this time
+    const struct timespec times[2] = {{0, UTIME_OMIT},
+                                      {static_cast<time_t>(stampedNs / 1000000000), stampedNs % 1000000000}};
+    return ::futimens(fd, times) == 0 ? stampedNs : -1;
+}
+
 // Replaces the file by `bytes` (see kOwnWriteLead); `stampedNs` is the modification time given.
 bool Replace(const std::string& path, std::string_view bytes, Durability durability,
              std::int64_t& stampedNs) {
@@ -194,14 +205,48 @@ bool Replace(const std::string& path, std::string_view bytes, Durability durabil
     fileio::AtomicFile out(path, policy);
     if (!out.Write(bytes.data(), bytes.size()))
         return false;
-    stampedNs = RealNowNs() - kOwnWriteLead;
-    if (stampedNs % 1000000000 == 0)
-        --stampedNs; // a file system that keeps whole seconds can never keep this time
-    const struct timespec times[2] = {{0, UTIME_OMIT},
-                                      {static_cast<time_t>(stampedNs / 1000000000), stampedNs % 1000000000}};
-    if (::futimens(out.Descriptor(), times) != 0)
-        stampedNs = -1; // the file keeps the time of its writing: its copy is compared until settled
+    stampedNs = StampOwnWrite(out.Descriptor());
     return out.Commit();
+}
+
+enum class InPlace { kWritten, kNotPossible, kFailed };
+
+// Writes `bytes` over the file's own bytes at `at`, for a change that keeps the file's size. Only for
+// writes whose loss in a power cut is harmless: the file is not replaced whole, but as no other byte
+// changes, a torn write can only garble the bytes written. Done only where replacing the file would
+// give the same result: `path` itself a regular file with one link, writable by its owner, still the
+// file of `loaded` (the stamp its copy was read with); otherwise kNotPossible, and the caller replaces
+// the file. `stamp` becomes the file's stamp after the write.
+InPlace OverwriteInPlace(const std::string& path, const fileio::FileStamp& loaded, std::size_t at,
+                         std::string_view bytes, std::int64_t& stampedNs, fileio::FileStamp& stamp) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return InPlace::kNotPossible;
+    struct stat st {};
+    InPlace result = InPlace::kNotPossible;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && (st.st_mode & S_IWUSR) != 0 &&
+        fileio::StampOf(st) == loaded) {
+        result = InPlace::kFailed;
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n =
+                ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        if (done == bytes.size()) {
+            stampedNs = StampOwnWrite(fd);
+            if (::fstat(fd, &st) == 0) {
+                stamp = fileio::StampOf(st);
+                result = InPlace::kWritten;
+            }
+        }
+    }
+    ::close(fd);
+    return result;
 }
 
 bool HasLineBreak(std::string_view s) {
@@ -289,9 +334,25 @@ bool WriteString(const std::string& path, std::string_view section, std::string_
         file = &Remember(path);
         file->document = ProfileDocument();
     }
-    file->document.Set(section, key, EncodeValue(value));
+    const ProfileDocument::Change change = file->document.Set(section, key, EncodeValue(value));
 
     std::int64_t stampedNs = -1;
+    // A value that keeps its length, like a recorded access time, need not rewrite a large file.
+    if (durability == Durability::kNotFlushed && loaded == LoadResult::Ok && change.removed == change.added) {
+        fileio::FileStamp stamp;
+        const InPlace done = OverwriteInPlace(
+            path, file->stamp, change.at,
+            std::string_view(file->document.Bytes()).substr(change.at, change.added), stampedNs, stamp);
+        if (done == InPlace::kWritten) {
+            file->stamp = stamp;
+            file->settled = stampedNs >= 0 && stamp.modifiedNs == stampedNs;
+            return true;
+        }
+        if (done == InPlace::kFailed) {
+            Forget(path);
+            return false;
+        }
+    }
     const bool written = Replace(path, file->document.Bytes(), durability, stampedNs);
     // The copy now holds what was written. The file the rename put there is it as long as it keeps
     // the time it was given; a file found otherwise (changed or replaced since) is compared next time.

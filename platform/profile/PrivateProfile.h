@@ -6,10 +6,10 @@
 // times to the nanosecond stay as they were when it was read (checked under the lock below; a copy of
 // a file that had changed within a clock tick of its reading is compared byte for byte instead), so an
 // edit by another program or a write by another process is always seen.
-// Writes keep every other line byte for byte and replace the file atomically; writers in any number
-// of threads and processes keep each other's keys (an advisory lock on "<file>.lock" beside the file
-// is held from the read through the rename). Only regular files are read: a named pipe or a device
-// in the file's place reads as a missing file and is never waited on. A file written here is given a
+// Writes keep every other line byte for byte and replace the file atomically (but see Durability); writers in
+// any number of threads and processes keep each other's keys (an advisory lock on "<file>.lock" beside the
+// file is held from the read through the rename). Only regular files are read: a named pipe or a device in
+// the file's place reads as a missing file and is never waited on. A file written here is given a
 // modification time 0.1 s before its writing, so that any later change of it shows in its time.
 
 #include <cstddef>
@@ -26,7 +26,9 @@ std::string ReadString(const std::string& path, std::string_view section, std::s
                        std::string_view defaultValue, std::size_t maxBytes = 4096);
 
 // Whether a write waits until the file is on the disk. kNotFlushed is for values whose loss in a
-// power cut is harmless (a recorded access time): the file is still replaced whole, never torn.
+// power cut is harmless (a recorded access time): a value that keeps its length is written over the
+// old one in the file itself, with no other byte touched, so a large file is not rewritten for it;
+// any other change still replaces the file whole.
 enum class Durability { kFlushed, kNotFlushed };
 
 // Writes `value` under `key` in `section`, creating the file or the section when missing.

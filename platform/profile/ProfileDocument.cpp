@@ -156,7 +156,8 @@ void ProfileDocument::Splice(std::size_t at, std::size_t length, std::string_vie
             m_lines[i].begin += grown;
 }
 
-void ProfileDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
+ProfileDocument::Change ProfileDocument::Set(std::string_view section, std::string_view key,
+                                             std::string_view value) {
     const std::string_view eol = Eol();
     const auto eolLength = static_cast<std::uint8_t>(eol.size());
     const std::string keyLine = Concat(key, "=", value);
@@ -174,6 +175,7 @@ void ProfileDocument::Set(std::string_view section, std::string_view key, std::s
         added.append(header).append(eol);
         const std::size_t keyAt = m_bytes.size() + added.size();
         added.append(keyLine).append(eol);
+        const Change change{m_bytes.size(), 0, added.size()};
         m_bytes += added;
         Section created;
         created.header = m_lines.size();
@@ -185,7 +187,7 @@ void ProfileDocument::Set(std::string_view section, std::string_view key, std::s
         m_lines.push_back({keyAt, static_cast<std::uint32_t>(keyLine.size()), eolLength});
         m_sectionIndex.emplace(LowerCase(section), m_sections.size());
         m_sections.push_back(std::move(created));
-        return;
+        return change;
     }
 
     Section& target = m_sections[found->second];
@@ -193,9 +195,10 @@ void ProfileDocument::Set(std::string_view section, std::string_view key, std::s
         // The key keeps the spelling of its line; blanks before it go.
         const std::size_t line = target.begin + k->second;
         const std::string text = Concat(*KeyName(Text(line)), "=", value);
+        const Change change{m_lines[line].begin, m_lines[line].length, text.size()};
         Splice(m_lines[line].begin, m_lines[line].length, text, line + 1);
         m_lines[line].length = static_cast<std::uint32_t>(text.size());
-        return;
+        return change;
     }
 
     // A new key after the section's last key line (the header when it has none).
@@ -209,6 +212,7 @@ void ProfileDocument::Set(std::string_view section, std::string_view key, std::s
     }
     const std::size_t keyAt = at + added.size();
     added.append(keyLine).append(eol);
+    const Change change{at, 0, added.size()};
     Splice(at, 0, added, after + 1);
     m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(after + 1),
                    Line{keyAt, static_cast<std::uint32_t>(keyLine.size()), eolLength});
@@ -220,6 +224,7 @@ void ProfileDocument::Set(std::string_view section, std::string_view key, std::s
         m_sections[s].begin += 1;
         m_sections[s].end += 1;
     }
+    return change;
 }
 
 } // namespace profile

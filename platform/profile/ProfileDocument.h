@@ -27,10 +27,17 @@ public:
     // blanks around it and one enclosing pair of quotes removed; nothing when there is none.
     std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
 
+    // The bytes a Set changed: `removed` bytes at `at` in the old file became `added` bytes there.
+    struct Change {
+        std::size_t at = 0;
+        std::size_t removed = 0;
+        std::size_t added = 0;
+    };
+
     // Puts "key=value" (the value already in its written form) into the first section called
     // `section`: in place of the key's first line, else after the section's last key line, else as a
     // new section at the end. New lines take the file's first line ending, CRLF in a file without one.
-    void Set(std::string_view section, std::string_view key, std::string_view value);
+    Change Set(std::string_view section, std::string_view key, std::string_view value);
 
 private:
     struct Line {

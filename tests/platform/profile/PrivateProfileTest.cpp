@@ -224,6 +224,8 @@ TEST_F(ScratchDir, ReadOnlyFileIsNotReplaced) {
     std::filesystem::permissions("orvex.ini",
                                  std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
     EXPECT_FALSE(WriteString("orvex.ini", "Setting", "XrayTimeout", "30"));
+    EXPECT_FALSE(WriteString("orvex.ini", "Setting", "XrayTimeout", "31", profile::Durability::kNotFlushed))
+        << "a value of the same length is refused as well";
     EXPECT_EQ(Get("orvex.ini"), kSettings);
     struct stat st {};
     ASSERT_EQ(::stat("orvex.ini", &st), 0);

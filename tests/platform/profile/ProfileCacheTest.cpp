@@ -163,6 +163,88 @@ TEST_P(ProfileCache, FileReplacedByAFolderIsNoLongerRead) {
     EXPECT_FALSE(WriteString("orvex.ini", "Setting", "Language", "Deutsch"));
 }
 
+ino_t InodeOf(const char* path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path, &st), 0);
+    return st.st_ino;
+}
+
+const char* const kWithAccessTime =
+    "[Setting]\r\nLanguage=English\r\n[AccessTime]\r\n7=2024-01-01 00:00:00\r\n";
+
+// An access time of the same length is written in the file itself; every other write replaces the
+// file, and so does one where writing in place would differ from replacing (a second link to it).
+TEST_P(ProfileCache, OnlySameLengthUnflushedValuesAreWrittenInPlace) {
+    struct Case {
+        const char* key;
+        const char* value;
+        profile::Durability durability;
+        bool linked;
+        bool inPlace;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"7", "2024-12-31 23:59:59", profile::Durability::kNotFlushed, false, true,
+         "[Setting]\r\nLanguage=English\r\n[AccessTime]\r\n7=2024-12-31 23:59:59\r\n"},
+        {"7", "2024-12-31 23:59:59", profile::Durability::kFlushed, false, false,
+         "[Setting]\r\nLanguage=English\r\n[AccessTime]\r\n7=2024-12-31 23:59:59\r\n"},
+        {"7", "2024-12-31 23:59", profile::Durability::kNotFlushed, false, false,
+         "[Setting]\r\nLanguage=English\r\n[AccessTime]\r\n7=2024-12-31 23:59\r\n"},
+        {"8", "2024-12-31 23:59:59", profile::Durability::kNotFlushed, false, false,
+         "[Setting]\r\nLanguage=English\r\n[AccessTime]\r\n7=2024-01-01 00:00:00\r\n8=2024-12-31 "
+         "23:59:59\r\n"},
+        {"7", "2024-12-31 23:59:59", profile::Durability::kNotFlushed, true, false,
+         "[Setting]\r\nLanguage=English\r\n[AccessTime]\r\n7=2024-12-31 23:59:59\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value + (c.linked ? " linked" : ""));
+        std::filesystem::remove("linked.ini");
+        Put("orvex.ini", kWithAccessTime);
+        if (c.linked)
+            std::filesystem::create_hard_link("orvex.ini", "linked.ini");
+        ASSERT_EQ(ReadString("orvex.ini", "AccessTime", "7", ""), "2024-01-01 00:00:00");
+        const ino_t before = InodeOf("orvex.ini");
+        ASSERT_TRUE(WriteString("orvex.ini", "AccessTime", c.key, c.value, c.durability));
+        EXPECT_EQ(InodeOf("orvex.ini") == before, c.inPlace);
+        EXPECT_EQ(Get("orvex.ini"), c.expected);
+        EXPECT_EQ(ReadString("orvex.ini", "AccessTime", c.key, ""), c.value);
+        if (c.linked) {
+            EXPECT_EQ(Get("linked.ini"), kWithAccessTime) << "the other link keeps the old file";
+        }
+    }
+}
+
+// A process that read the file before an access time was written in place sees the new value; and an
+// outside edit after it is seen even when it puts back the very modification time the write gave.
+TEST_P(ProfileCache, AccessTimeWrittenInPlaceIsSeenElsewhereAndLaterEditsAreSeen) {
+    Put("orvex.ini", kWithAccessTime);
+    ASSERT_EQ(ReadString("orvex.ini", "AccessTime", "7", ""), "2024-01-01 00:00:00");
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char byte = 0;
+        const bool woken = ::read(go[0], &byte, 1) == 1;
+        ::_exit(woken && ReadString("orvex.ini", "AccessTime", "7", "") == "2024-06-30 12:00:00" ? 0 : 1);
+    }
+    const bool written =
+        WriteString("orvex.ini", "AccessTime", "7", "2024-06-30 12:00:00", profile::Durability::kNotFlushed);
+    ASSERT_EQ(::write(go[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(go[0]);
+    ::close(go[1]);
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    const struct timespec given = ModificationTime("orvex.ini");
+    Put("orvex.ini", "[Setting]\r\nLanguage=Deutsch\r\n[AccessTime]\r\n7=2024-01-01 00:00:00\r\n");
+    SetModificationTime("orvex.ini", given);
+    EXPECT_EQ(Language(), "Deutsch");
+    EXPECT_EQ(ReadString("orvex.ini", "AccessTime", "7", ""), "2024-01-01 00:00:00");
+}
+
 INSTANTIATE_TEST_SUITE_P(Clocks, ProfileCache, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "HourAhead" : "SystemClock"; });
 
