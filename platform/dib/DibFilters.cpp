@@ -11,18 +11,25 @@
 namespace dib {
 namespace {
 
-// Runs fn(window, first, last) over bands of rows, each band with its own window; the original rows
-// around the boundaries between bands are copied before any band starts.
-template <typename Fn> void InBands(const DibView& view, int radius, std::size_t workPerRow, const Fn& fn) {
+// Runs fn(edges, first, last) over bands of rows; the original rows around the boundaries between
+// bands are copied (edges) before any band starts, since the neighbouring bands overwrite them.
+template <typename Fn>
+void InBandsWithEdges(const DibView& view, int radius, std::size_t workPerRow, const Fn& fn) {
     const int bands = BandCount(view.height, workPerRow);
     std::vector<std::int32_t> boundaries;
     for (int i = 1; i < bands; ++i)
         boundaries.push_back(BandStart(view.height, bands, i));
     const EdgeRows edges(view, radius, boundaries);
-    RunBands(view.height, bands, [&](std::int32_t first, std::int32_t last) {
-        RowWindow window(view, radius, first, last, &edges);
-        fn(window, first, last);
-    });
+    RunBands(view.height, bands, [&](std::int32_t first, std::int32_t last) { fn(edges, first, last); });
+}
+
+// Runs fn(window, first, last) over bands of rows, each band with its own window.
+template <typename Fn> void InBands(const DibView& view, int radius, std::size_t workPerRow, const Fn& fn) {
+    InBandsWithEdges(view, radius, workPerRow,
+                     [&](const EdgeRows& edges, std::int32_t first, std::int32_t last) {
+                         RowWindow window(view, radius, first, last, &edges);
+                         fn(window, first, last);
+                     });
 }
 
 // Rounded division of a sum of n = size * size bytes by n, as ((s + n / 2) * magic >> 16) >> shift in
@@ -132,28 +139,87 @@ DIB_VECTORISED void EdgesRow(const std::uint8_t* __restrict__ up, const std::uin
     }
 }
 
+// Minimum, maximum and median of bytes for the loops below. Where both the minimum and the maximum of
+// one pair are taken, the compiler turns them into a comparison and blends, at about twice the cost of
+// a vector minimum and maximum; the maximum written as the pair's sum less its minimum (exact in 8 bits)
+// keeps them plain.
+inline std::uint8_t Min8(std::uint8_t a, std::uint8_t b) {
+    return a < b ? a : b;
+}
+inline std::uint8_t Max8(std::uint8_t a, std::uint8_t b) {
+    return a < b ? b : a;
+}
+inline std::uint8_t MaxGivenMin(std::uint8_t a, std::uint8_t b, std::uint8_t min) {
+    return static_cast<std::uint8_t>(a + b - min);
+}
+inline std::uint8_t Median3(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+    const std::uint8_t mn = Min8(a, b);
+    return Max8(mn, Min8(MaxGivenMin(a, b, mn), c));
+}
+
 // Sorts each column of three once; the median of nine is then the median of (largest low, median of
-// middles, smallest high) of three neighbouring columns.
+// middles, smallest high) of three neighbouring columns. The middle row is kept as it was (keep), since
+// the result overwrites it.
 DIB_VECTORISED void SortColumns(const std::uint8_t* __restrict__ up, const std::uint8_t* __restrict__ mid,
                                 const std::uint8_t* __restrict__ down, std::uint8_t* __restrict__ lo,
-                                std::uint8_t* __restrict__ md, std::uint8_t* __restrict__ hi, std::size_t n) {
+                                std::uint8_t* __restrict__ md, std::uint8_t* __restrict__ hi,
+                                std::uint8_t* __restrict__ keep, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t a = up[i], b = mid[i], d = down[i];
-        const std::uint8_t mn = std::min(a, b), mx = std::max(a, b);
-        lo[i] = std::min(mn, d);
-        hi[i] = std::max(mx, d);
-        md[i] = std::max(mn, std::min(mx, d));
+        keep[i] = b;
+        const std::uint8_t mn = Min8(a, b), mx = MaxGivenMin(a, b, mn);
+        lo[i] = Min8(mn, d);
+        hi[i] = Max8(mx, d);
+        md[i] = Max8(mn, Min8(mx, d));
     }
 }
 
-DIB_VECTORISED void MedianRow(const std::uint8_t* lo, const std::uint8_t* md, const std::uint8_t* hi,
-                              std::size_t c, std::uint8_t* out, std::size_t n) {
+DIB_VECTORISED void MedianRow(const std::uint8_t* __restrict__ lo, const std::uint8_t* __restrict__ md,
+                              const std::uint8_t* __restrict__ hi, std::size_t c,
+                              std::uint8_t* __restrict__ out, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t l = std::max(std::max(lo[i], lo[i + c]), lo[i + 2 * c]);
-        const std::uint8_t h = std::min(std::min(hi[i], hi[i + c]), hi[i + 2 * c]);
-        const std::uint8_t m0 = md[i], m1 = md[i + c], m2 = md[i + 2 * c];
-        const std::uint8_t m = std::max(std::min(m0, m1), std::min(std::max(m0, m1), m2));
-        out[i] = std::max(std::min(l, m), std::min(std::max(l, m), h));
+        const std::uint8_t l = Max8(Max8(lo[i], lo[i + c]), lo[i + 2 * c]);
+        const std::uint8_t h = Min8(Min8(hi[i], hi[i + c]), hi[i + 2 * c]);
+        out[i] = Median3(l, Median3(md[i], md[i + c], md[i + 2 * c]), h);
+    }
+}
+
+// The sorted columns of a piece of a row: [0, 2c) holds the last two pixels' columns of the piece
+// before, then come the piece's own, then room for the repeated last pixel.
+struct SortedColumns {
+    SortedColumns(std::size_t piece, std::size_t c)
+        : lo(piece + 3 * c), md(piece + 3 * c), hi(piece + 3 * c) {}
+    // Copies `count` columns from `from` to `to`.
+    void Copy(std::size_t from, std::size_t to, std::size_t count) {
+        for (std::vector<std::uint8_t>* v : {&lo, &md, &hi})
+            std::copy_n(v->begin() + static_cast<std::ptrdiff_t>(from), count,
+                        v->begin() + static_cast<std::ptrdiff_t>(to));
+    }
+    std::vector<std::uint8_t> lo, md, hi;
+};
+
+// Row y of the median from the original rows up, mid (row y itself, overwritten here) and down; the
+// original of row y is left in keep. The rows are read once, straight from the picture.
+void MedianOfRow(const std::uint8_t* up, std::uint8_t* mid, const std::uint8_t* down, std::uint8_t* keep,
+                 std::size_t c, std::size_t n, std::size_t piece, SortedColumns& s) {
+    for (std::size_t at = 0; at < n; at += piece) {
+        const std::size_t count = std::min(piece, n - at);
+        SortColumns(up + at, mid + at, down + at, s.lo.data() + 2 * c, s.md.data() + 2 * c,
+                    s.hi.data() + 2 * c, keep + at, count);
+        // Column i of the piece is pixel byte at + i - 2c; the output at + i - c needs columns i .. i + 2c.
+        std::size_t begin = 0, end = count;
+        if (at == 0) { // pixel 0 repeats to its left
+            s.Copy(2 * c, c, c);
+            begin = c;
+        }
+        if (at + count == n) { // and the last pixel to its right
+            s.Copy(count + c, count + 2 * c, c);
+            end = count + c;
+        }
+        MedianRow(s.lo.data() + begin, s.md.data() + begin, s.hi.data() + begin, c, mid + at + begin - c,
+                  end - begin);
+        if (at + count < n)
+            s.Copy(count, 0, 2 * c);
     }
 }
 
@@ -213,22 +279,25 @@ void DifferenceEdges(const DibView& view) {
 void Median3x3(const DibView& view) {
     if (view.Empty())
         return;
-    InBands(view, 1, view.RowBytes() * 4, [&](RowWindow& win, std::int32_t first, std::int32_t last) {
-        // A piece of the row at a time, so the sorted columns stay in the nearest cache.
-        constexpr std::size_t kPiece = 2048;
-        const std::size_t c = win.Channels(), n = win.RowBytes();
-        std::vector<std::uint8_t> lo(kPiece + 2 * c), md(kPiece + 2 * c), hi(kPiece + 2 * c);
-        for (std::int32_t y = first; y < last; ++y) {
-            win.MoveTo(y);
-            const std::uint8_t *up = win.Padded(-1), *mid = win.Padded(0), *down = win.Padded(1);
-            std::uint8_t* out = view.Row(y);
-            for (std::size_t at = 0; at < n; at += kPiece) {
-                const std::size_t count = std::min(kPiece, n - at);
-                SortColumns(up + at, mid + at, down + at, lo.data(), md.data(), hi.data(), count + 2 * c);
-                MedianRow(lo.data(), md.data(), hi.data(), c, out + at, count);
+    InBandsWithEdges(
+        view, 1, view.RowBytes() * 4, [&](const EdgeRows& edges, std::int32_t first, std::int32_t last) {
+            // A piece of the row at a time, so the sorted columns stay in the nearest cache.
+            constexpr std::size_t kPiece = 2048;
+            const std::size_t c = static_cast<std::size_t>(view.channels), n = view.RowBytes();
+            SortedColumns sorted(std::min(kPiece, n), c);
+            // The originals of the row before and of the current row, which the results overwrite.
+            std::vector<std::uint8_t> kept[2] = {std::vector<std::uint8_t>(n), std::vector<std::uint8_t>(n)};
+            const std::uint8_t* up = first == 0 ? view.Row(0) : edges.Row(first - 1);
+            for (std::int32_t y = first; y < last; ++y) {
+                std::uint8_t* mid = view.Row(y);
+                const std::uint8_t* down = y + 1 < last           ? view.Row(y + 1)
+                                           : y + 1 == view.height ? mid
+                                                                  : edges.Row(y + 1);
+                std::uint8_t* keep = kept[y & 1].data();
+                MedianOfRow(up, mid, down, keep, c, n, std::min(kPiece, n), sorted);
+                up = keep;
             }
-        }
-    });
+        });
 }
 
 void Emboss(const DibView& view, int level) {

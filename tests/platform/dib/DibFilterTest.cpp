@@ -158,20 +158,24 @@ TEST_P(DibFilter, BoxMeansMatchTheirDefinition) {
 
 TEST_P(DibFilter, MedianMatchesItsDefinition) {
     const int bits = GetParam();
-    CDib dib = Random(bits, 17, 11, 99);
-    const Plane in = Read(dib);
-    ASSERT_TRUE(dib.MedianFilter());
-    const Plane out = Read(dib);
-    for (int y = 0; y < in.h; ++y)
-        for (int x = 0; x < in.w; ++x)
-            for (int ch = 0; ch < in.c; ++ch) {
-                std::vector<int> nine;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        nine.push_back(in.At(x + dx, y + dy, ch));
-                std::nth_element(nine.begin(), nine.begin() + 4, nine.end());
-                ASSERT_EQ(out.At(x, y, ch), nine[4]) << x << "," << y;
-            }
+    // Rows of 2049 bytes are worked on in pieces, the last of them a single byte.
+    const int wide = bits == 8 ? 2049 : 683;
+    for (auto [w, h] : {std::pair{17, 11}, {wide, 4}}) {
+        CDib dib = Random(bits, w, h, 99);
+        const Plane in = Read(dib);
+        ASSERT_TRUE(dib.MedianFilter());
+        const Plane out = Read(dib);
+        for (int y = 0; y < in.h; ++y)
+            for (int x = 0; x < in.w; ++x)
+                for (int ch = 0; ch < in.c; ++ch) {
+                    std::vector<int> nine;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            nine.push_back(in.At(x + dx, y + dy, ch));
+                    std::nth_element(nine.begin(), nine.begin() + 4, nine.end());
+                    ASSERT_EQ(out.At(x, y, ch), nine[4]) << w << " wide, " << x << "," << y;
+                }
+    }
 }
 
 TEST_P(DibFilter, EveryEditGivesTheSameResultEachTime) {
