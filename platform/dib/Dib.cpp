@@ -319,7 +319,18 @@ void CDib::ToArgb32TopDown(std::vector<std::uint32_t>& out) const {
         out.clear();
         return;
     }
-    const ConstDibView view = dib::ViewOf(m_block).Reversed();
-    out.resize(static_cast<std::size_t>(view.width) * static_cast<std::size_t>(view.height));
-    dib::ToArgb32(view, out.data());
+    out.resize(static_cast<std::size_t>(GetWidth()) * static_cast<std::size_t>(GetHeight()));
+    PartToArgb32TopDown(0, 0, GetWidth(), GetHeight(), out.data());
+}
+
+void CDib::PartToArgb32TopDown(int left, int top, int width, int height, std::uint32_t* out) const {
+    if (IsEmpty() || left < 0 || top < 0 || width <= 0 || height <= 0 || width > GetWidth() - left ||
+        height > GetHeight() - top)
+        return;
+    const ConstDibView whole = dib::ViewOf(m_block).Reversed();
+    const ConstDibView part(width, height, whole.stride,
+                            whole.Row(top) +
+                                static_cast<std::size_t>(left) * static_cast<std::size_t>(whole.channels),
+                            whole.channels);
+    dib::ToArgb32(part, out);
 }

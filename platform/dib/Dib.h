@@ -90,6 +90,9 @@ public:
     // The same into `out`, which keeps its block when that is large enough: a fresh block of a large
     // picture costs more to clear and fault in than the conversion itself.
     void ToArgb32TopDown(std::vector<std::uint32_t>& out) const;
+    // The part of `width` × `height` pixels at (left, top), rows counted from the top, into `out`
+    // (width * height entries, row after row); nothing when the part does not lie within the picture.
+    void PartToArgb32TopDown(int left, int top, int width, int height, std::uint32_t* out) const;
 
 private:
     Block m_block;

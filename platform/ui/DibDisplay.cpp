@@ -29,26 +29,17 @@ QImage DibPartToImage(const CDib& picture, const DisplayRect& part) {
     if (right <= left || bottom <= top)
         return QImage();
     const int width = right - left;
+    // 0xFFRRGGBB, the layout of Format_RGB32.
     QImage image(width, bottom - top, QImage::Format_RGB32);
     if (image.isNull())
         return image;
-    const int height = picture.GetHeight();
-    const std::uint8_t* stored = picture.GetBits();
-    const std::size_t stride = picture.GetStride();
-    const bool grey = picture.GetBitCount() == 8;
-    for (int y = top; y < bottom; ++y) {
-        const std::uint8_t* s =
-            stored + static_cast<std::size_t>(height - 1 - y) * stride; // rows run bottom up
-        auto* d = reinterpret_cast<QRgb*>(image.scanLine(y - top));
-        if (grey) {
-            s += left;
-            for (int x = 0; x < width; ++x)
-                d[x] = qRgb(s[x], s[x], s[x]);
-        } else {
-            s += static_cast<std::size_t>(left) * 3;
-            for (int x = 0; x < width; ++x, s += 3)
-                d[x] = qRgb(s[2], s[1], s[0]);
-        }
+    const int height = bottom - top;
+    if (image.bytesPerLine() == static_cast<qsizetype>(width) * 4) {
+        picture.PartToArgb32TopDown(left, top, width, height, reinterpret_cast<std::uint32_t*>(image.bits()));
+    } else {
+        for (int y = 0; y < height; ++y)
+            picture.PartToArgb32TopDown(left, top + y, width, 1,
+                                        reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
     }
     return image;
 }

@@ -184,6 +184,25 @@ TEST(DibCore, ToArgb32TopDownGivesDisplayPixels) {
         }
 }
 
+// A part is the same pixels as the whole picture's conversion, wide enough for the vector kernels.
+TEST(DibCore, PartToArgb32TopDownIsASliceOfTheWholeConversion) {
+    for (const int bits : {8, 24}) {
+        const CDib picture = MakePicture(bits, 70, 5, bits == 8 ? kRamp8 : kRamp24);
+        const std::vector<std::uint32_t> whole = picture.ToArgb32TopDown();
+        std::vector<std::uint32_t> part(64 * 3, 0);
+        picture.PartToArgb32TopDown(5, 2, 64, 3, part.data());
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 64; ++x)
+                ASSERT_EQ(part[static_cast<std::size_t>(64 * y + x)],
+                          whole[static_cast<std::size_t>(70 * (y + 2) + x + 5)])
+                    << picture.GetBitCount() << " bits, " << x << "," << y;
+        std::vector<std::uint32_t> untouched(64 * 3, 7);
+        picture.PartToArgb32TopDown(7, 2, 64, 3, untouched.data()); // one column beyond the picture
+        picture.PartToArgb32TopDown(-1, 0, 2, 2, untouched.data());
+        EXPECT_EQ(untouched, std::vector<std::uint32_t>(64 * 3, 7));
+    }
+}
+
 TEST(DibCore, ConvertFormatBetweenGreyAndColour) {
     CDib dib = MakePicture(8, 3, 2, kRamp8);
     ASSERT_TRUE(dib.ConvertFormat(8));
