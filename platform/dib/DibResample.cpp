@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -34,6 +35,7 @@ constexpr int kWeightBits = 14;
 constexpr std::int32_t kOne = 1 << kWeightBits;
 constexpr std::int32_t kHalf = kOne / 2;
 constexpr std::size_t kPlanePad = 64; // zero bytes after each plane, read with zero weight
+constexpr std::size_t kStreamOutputBytes = std::size_t{64} << 20; // outputs streamed past the caches
 
 // The taps of every output coordinate: `width` weights (zero where a source sample is not a tap) from
 // source coordinate start[i] on. A coordinate of a halving, whose taps are 1, 3, 3, 1 eighths from
@@ -405,12 +407,17 @@ void HalveDownAvx2(const std::uint8_t* a, const std::uint8_t* b, const std::uint
 
 // clamp((8192 + wa a + wb b) >> 14) over two rows: the rows' bytes interleaved in pairs, widened to 16 bits
 // and multiplied by the weight pair in one step.
+// With `stream` the output goes past the caches from its first 32-byte boundary on (the caller fences).
 void TwoDownAvx2(const std::uint8_t* a, const std::uint8_t* b, std::int32_t wa, std::int32_t wb,
-                 std::uint8_t* out, std::size_t n) {
+                 std::uint8_t* out, std::size_t n, bool stream) {
     const __m256i w = _mm256_set1_epi32((wb << 16) | (wa & 0xFFFF));
     const __m256i half = _mm256_set1_epi32(kHalf);
     const __m256i zero = _mm256_setzero_si256();
     std::size_t i = 0;
+    if (stream) {
+        i = std::min<std::size_t>(n, (32 - (reinterpret_cast<std::uintptr_t>(out) & 31)) & 31);
+        TwoDown(a, b, wa, wb, out, i);
+    }
     for (; i + 32 <= n; i += 32) {
         const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
         const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
@@ -423,7 +430,11 @@ void TwoDownAvx2(const std::uint8_t* a, const std::uint8_t* b, std::int32_t wa, 
         // Within each lane: bytes 0-3, 4-7 of lo, then 8-11, 12-15 of hi, in order after the packs.
         const __m256i low16 = _mm256_packs_epi32(sums(lo, false), sums(lo, true));
         const __m256i high16 = _mm256_packs_epi32(sums(hi, false), sums(hi, true));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(low16, high16));
+        const __m256i bytes = _mm256_packus_epi16(low16, high16);
+        if (stream)
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(out + i), bytes);
+        else
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), bytes);
     }
     TwoDown(a + i, b + i, wa, wb, out + i, n - i);
 }
@@ -482,7 +493,7 @@ std::size_t HalveAcross3Avx2(const std::uint8_t* q, std::size_t avail, std::uint
     // The last load of eight outputs starts 30 bytes after their first pixel and reads 32.
     for (; j + 8 <= n && 6 * j + 30 + 32 <= avail; j += 8) {
         const std::uint8_t* p = q + 6 * j;
-        _mm_prefetch(reinterpret_cast<const char*>(p + 1024), _MM_HINT_T0); // the hardware's own comes late
+        _mm_prefetch(reinterpret_cast<const char*>(p + 8192), _MM_HINT_T0); // the hardware's own comes late
         const __m256i v0 = four(p), v1 = four(p + 24); // lanes: outputs 0-1 | 2-3 and 4-5 | 6-7
         const __m256i low = _mm256_permute2x128_si256(v0, v1, 0x20),
                       high = _mm256_permute2x128_si256(v0, v1, 0x31);
@@ -658,27 +669,35 @@ DIB_VECTORISED void FinishDown(const std::int32_t* acc, std::uint8_t* out, std::
 void ResampleBand(const ConstDibView& src, const DibView& dst, const TapTable& across, const TapTable& down,
                   std::int32_t first, std::int32_t last) {
     const std::size_t n = dst.RowBytes();
-    const auto ringSize = static_cast<std::size_t>(down.width);
+    const auto taps = static_cast<std::size_t>(down.width);
+    // The rows of the widest output of the band, rounded up to a power of two so that a row's slot is a
+    // mask of its number: a halving keeps four rows, which stay in the nearest cache.
+    const std::int32_t widest = *std::max_element(down.taps.begin() + first, down.taps.begin() + last);
+    const std::size_t ringSize = std::bit_ceil(static_cast<std::size_t>(widest));
     std::vector<std::uint8_t> ring(ringSize * n);
     std::vector<std::int32_t> acc;
     AcrossWork work(src, dst, across);
     std::int64_t made = -1; // last source row made across
     std::vector<const std::uint8_t*> rows;
     std::vector<std::int16_t> weights;
+    // An output this large would only push the rows still to be read out of the caches.
+    const bool stream = n * static_cast<std::size_t>(dst.height) >= kStreamOutputBytes;
+    // The vector halving kernels ask for the source far enough ahead themselves, the next row included.
+    const bool selfFetching = across.halves && UseAvx2Kernels();
     for (std::int32_t y = first; y < last; ++y) {
         const std::int32_t start = down.start[static_cast<std::size_t>(y)];
-        const std::int16_t* w = &down.weight[static_cast<std::size_t>(y) * ringSize];
+        const std::int16_t* w = &down.weight[static_cast<std::size_t>(y) * taps];
         // The taps of this row, without those of zero weight.
         rows.clear();
         weights.clear();
-        for (std::size_t k = 0; k < ringSize; ++k) {
+        for (std::size_t k = 0; k < taps; ++k) {
             if (w[k] == 0)
                 continue;
             const std::int64_t r = start + static_cast<std::int64_t>(k);
-            const std::size_t slot = static_cast<std::size_t>(r) % ringSize;
+            const std::size_t slot = static_cast<std::size_t>(r) & (ringSize - 1);
             if (r > made) {
                 // Rows are needed in increasing order; a row that no tap needs is never made.
-                if (r + 1 < src.height)
+                if (r + 1 < src.height && !selfFetching)
                     PrefetchBytes(src.Row(static_cast<std::int32_t>(r + 1)),
                                   std::min<std::size_t>(src.RowBytes(), 2048));
                 work.Row(src.Row(static_cast<std::int32_t>(r)), across, &ring[slot * n]);
@@ -701,7 +720,7 @@ void ResampleBand(const ConstDibView& src, const DibView& dst, const TapTable& a
 #ifdef DIB_HAVE_AVX2_KERNELS
             if (UseAvx2Kernels())
                 TwoDownAvx2(rows[0], rows.size() == 2 ? rows[1] : rows[0], weights[0],
-                            rows.size() == 2 ? weights[1] : 0, out, n);
+                            rows.size() == 2 ? weights[1] : 0, out, n, stream);
             else
 #endif
                 TwoDown(rows[0], rows.size() == 2 ? rows[1] : rows[0], weights[0],
@@ -722,6 +741,10 @@ void ResampleBand(const ConstDibView& src, const DibView& dst, const TapTable& a
             FinishDown(acc.data(), out, n);
         }
     }
+#ifdef DIB_HAVE_AVX2_KERNELS
+    if (stream)
+        _mm_sfence(); // the streamed rows are seen by whoever waits on the band
+#endif
 }
 
 } // namespace

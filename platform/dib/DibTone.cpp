@@ -595,40 +595,56 @@ std::size_t GreyToBgrRowAvx2(const std::uint8_t* s, std::uint8_t* d, std::size_t
 }
 
 // Display pixels, eight at a time: three bytes a pixel spread to four with the alpha byte set, or one grey
-// level repeated in three. Output lines are asked for ahead, as above. Return how many pixels were made.
-std::size_t BgrToArgbRowAvx2(const std::uint8_t* s, std::uint32_t* d, std::size_t width) {
+// level repeated in three. Output lines are asked for ahead, as above; with `stream` they go past the
+// caches instead (from the first 32-byte boundary on: the pixels before it are left to the caller, who
+// must fence), for outputs too large to stay there. Return how many pixels were made from `from` on.
+template <bool Stream> inline void StoreArgb(std::uint32_t* d, __m256i v) {
+    if constexpr (Stream)
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(d), v);
+    else
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
+}
+
+template <bool Stream>
+std::size_t BgrToArgbRowAvx2(const std::uint8_t* s, std::uint32_t* d, std::size_t from, std::size_t width) {
     const __m256i spread = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
     const __m256i pixels = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1,
                                             3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    std::size_t x = 0;
+    std::size_t x = from;
     for (; 3 * x + 32 <= 3 * width; x += 8) {
-        __builtin_prefetch(d + x + 512, 1);
+        if constexpr (Stream)
+            __builtin_prefetch(s + 3 * x + 4096);
+        else
+            __builtin_prefetch(d + x + 512, 1);
         const __m256i v = _mm256_permutevar8x32_epi32(
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 3 * x)), spread);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x),
-                            _mm256_or_si256(_mm256_shuffle_epi8(v, pixels), alpha));
+        StoreArgb<Stream>(d + x, _mm256_or_si256(_mm256_shuffle_epi8(v, pixels), alpha));
     }
-    return x;
+    return x - from;
 }
 
-std::size_t GreyToArgbRowAvx2(const std::uint8_t* s, std::uint32_t* d, std::size_t width) {
+template <bool Stream>
+std::size_t GreyToArgbRowAvx2(const std::uint8_t* s, std::uint32_t* d, std::size_t from, std::size_t width) {
     const __m256i repeat = _mm256_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1, 4, 4, 4, -1,
                                             5, 5, 5, -1, 6, 6, 6, -1, 7, 7, 7, -1);
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    std::size_t x = 0;
+    std::size_t x = from;
     for (; x + 8 <= width; x += 8) {
-        __builtin_prefetch(d + x + 512, 1);
+        if constexpr (!Stream)
+            __builtin_prefetch(d + x + 512, 1);
         const __m256i v = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + x)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x),
-                            _mm256_or_si256(_mm256_shuffle_epi8(v, repeat), alpha));
+        StoreArgb<Stream>(d + x, _mm256_or_si256(_mm256_shuffle_epi8(v, repeat), alpha));
     }
-    return x;
+    return x - from;
 }
 
 #pragma GCC pop_options
 #define DIB_HAVE_GREY_AVX2 1
 #endif
+
+// Display outputs from this size on are streamed past the caches.
+constexpr std::size_t kStreamArgbBytes = std::size_t{16} << 20;
 
 DIB_VECTORISED void GreyToBgrRow(const std::uint8_t* s, std::uint8_t* d, std::size_t width) {
     for (std::size_t x0 = 0; x0 < width; x0 += 512) {
@@ -660,20 +676,42 @@ void ToArgb32(const ConstDibView& src, std::uint32_t* out) {
     if (src.Empty())
         return;
     const auto w = static_cast<std::size_t>(src.width);
+    const bool grey = src.channels == 1;
+#ifdef DIB_HAVE_GREY_AVX2
+    // An output this large would only push the source and everything else out of the caches.
+    const bool stream = w * static_cast<std::size_t>(src.height) * 4 >= kStreamArgbBytes;
+#endif
     ForEachBand(src.height, 4 * w, [&](std::int32_t first, std::int32_t last) {
         for (std::int32_t y = first; y < last; ++y) {
             std::uint32_t* d = out + static_cast<std::size_t>(y) * w;
             const std::uint8_t* s = src.Row(y);
             std::size_t done = 0;
 #ifdef DIB_HAVE_GREY_AVX2
-            if (UseAvx2Kernels())
-                done = src.channels == 1 ? GreyToArgbRowAvx2(s, d, w) : BgrToArgbRowAvx2(s, d, w);
+            if (UseAvx2Kernels()) {
+                if (stream) {
+                    // The pixels up to the first 32-byte boundary as they come, the rest streamed.
+                    const auto lead = std::min<std::size_t>(
+                        w, ((32 - (reinterpret_cast<std::uintptr_t>(d) & 31)) & 31) / 4);
+                    if (grey)
+                        GreyToArgbRow(s, d, lead);
+                    else
+                        BgrToArgbRow(s, d, lead);
+                    done = lead + (grey ? GreyToArgbRowAvx2<true>(s, d, lead, w)
+                                        : BgrToArgbRowAvx2<true>(s, d, lead, w));
+                } else {
+                    done = grey ? GreyToArgbRowAvx2<false>(s, d, 0, w) : BgrToArgbRowAvx2<false>(s, d, 0, w);
+                }
+            }
 #endif
-            if (src.channels == 1)
+            if (grey)
                 GreyToArgbRow(s + done, d + done, w - done);
             else
                 BgrToArgbRow(s + 3 * done, d + done, w - done);
         }
+#ifdef DIB_HAVE_GREY_AVX2
+        if (stream)
+            _mm_sfence(); // the streamed lines are seen by whoever waits on the band
+#endif
     });
 }
 

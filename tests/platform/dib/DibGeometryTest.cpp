@@ -2,6 +2,8 @@
 
 #include "DibTestSupport.h"
 
+#include "platform/dib/DibSimd.h"
+
 using namespace dibtest;
 
 namespace {
@@ -138,4 +140,20 @@ TEST(DibResize, ReductionAveragesEveryPixel) {
             const int g = static_cast<int>(PixelAt(dib, x, y) & 0xFF);
             EXPECT_NEAR(g, 127, 2) << x << "," << y;
         }
+}
+
+TEST(DibResize, LargeEnlargementGoesPastTheCachesUnchanged) {
+    // A result this large is streamed past the caches by the vector kernels, from each row's first
+    // 32-byte boundary on (the odd row length starts rows at every alignment); the plain kernels store
+    // it as usual and must give the same bytes.
+    const CDib original = MakePicture(24, 2401, 2400, [](int x, int y) {
+        const auto v = static_cast<std::uint32_t>(x * 13 + y * 7);
+        return (v & 0xFF) | (((v >> 2) & 0xFF) << 8) | ((((x ^ y) * 5) & 0xFF) << 16);
+    });
+    std::unique_ptr<CDib> vector = original.Clone(), plain = original.Clone();
+    ASSERT_TRUE(vector->ChangeImageSize(4802, 4800));
+    dib::SetAvx2Kernels(false);
+    ASSERT_TRUE(plain->ChangeImageSize(4802, 4800));
+    dib::SetAvx2Kernels(true);
+    EXPECT_TRUE(SameBlock(*vector, *plain));
 }

@@ -245,3 +245,27 @@ TEST(DibDisplayPixels, EveryLevelAtBlockAndTailWidths) {
             });
         }
 }
+
+TEST(DibDisplayPixels, LargeOutputsGoPastTheCachesUnchanged) {
+    // Outputs this large are streamed past the caches from each row's first 32-byte boundary on; an odd
+    // width starts the rows at every alignment.
+    const int width = 2049, height = 2048;
+    for (int bits : {8, 24}) {
+        const PixelFn f = [&](int x, int y) {
+            const auto v = static_cast<std::uint32_t>(x * 7 + y * 61) & 0xFF;
+            return bits == 8 ? Grey(v) : v | (((v + 85) & 0xFF) << 8) | (((v * 3 + 170) & 0xFF) << 16);
+        };
+        const CDib dib = MakePicture(bits, width, height, f);
+        WithEachKernel([&](const char* kernels) {
+            std::vector<std::uint32_t> out;
+            dib.ToArgb32TopDown(out);
+            ASSERT_EQ(out.size(), static_cast<std::size_t>(width) * height);
+            std::size_t wrong = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    wrong += out[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] !=
+                             (0xFF000000u | f(x, y));
+            EXPECT_EQ(wrong, 0u) << bits << "-bit, " << kernels;
+        });
+    }
+}
