@@ -318,18 +318,50 @@ void NegateLevels(const DibView& view) {
 
 namespace {
 
-// How far the fixed-point sum can lie from the tables' sum (in units of the sum at 2^(16 + k)): each
-// channel's weight error times 255, and the tables' own rounding of up to half a unit per channel at
-// 2^16; one more unit, and the error of computing the bound, as slack.
-std::int64_t MarginFor(double redWeight, double greenWeight, double blueWeight, std::int64_t qr,
-                       std::int64_t qg, std::int64_t qb, int k) {
-    const double scale = std::ldexp(1.0, 16 + k);
-    const double weightError = std::abs(static_cast<double>(qr) - redWeight * scale) +
-                               std::abs(static_cast<double>(qg) - greenWeight * scale) +
-                               std::abs(static_cast<double>(qb) - blueWeight * scale);
-    return static_cast<std::int64_t>(
-               std::ceil(255.0 * weightError * (1 + 1e-9) + 1.51 * std::ldexp(1.0, k))) +
-           2;
+std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {
+    return n / d - (n % d < 0 ? 1 : 0);
+}
+
+// The table as q x + t(x), t(x) = (((x << 8) a >> 16) + c) >> 8 in 0..255, when such a form gives every
+// one of its 256 entries: a near the slope of t (within 128 for every weight tried), c the least that
+// fits (the bounds on c are exact).
+std::optional<GreyChannel> ChannelOf(const std::int32_t* table) {
+    const std::int64_t slope = FloorDiv(table[255], 255);
+    for (const std::int64_t q : {slope, slope - 1, slope + 1}) {
+        if (q < -(std::int64_t{1} << 21) || q > (std::int64_t{1} << 21))
+            continue; // beyond what the kernels' 32-bit sums hold; the tables serve
+        std::int32_t t[256];
+        bool fits = true;
+        for (int x = 0; x < 256 && fits; ++x) {
+            const std::int64_t rest = table[x] - q * x;
+            fits = rest >= 0 && rest <= 255;
+            t[x] = static_cast<std::int32_t>(rest);
+        }
+        if (!fits)
+            continue;
+        const std::int64_t a0 = std::llround(t[255] / 255.0 * 65536.0);
+        for (std::int64_t step = 0; step <= 256; ++step)
+            for (const std::int64_t a : {a0 - step, a0 + step}) {
+                if (a < 0 || a > 65535)
+                    continue;
+                std::int64_t lo = 0, hi = 255;
+                for (std::int64_t x = 0; x < 256 && lo <= hi; ++x) {
+                    const std::int64_t m = ((x << 8) * a) >> 16;
+                    lo = std::max(lo, 256 * std::int64_t{t[x]} - m);
+                    hi = std::min(hi, 256 * std::int64_t{t[x]} + 255 - m);
+                }
+                if (lo > hi)
+                    continue;
+                GreyChannel c;
+                c.q = static_cast<std::int32_t>(q);
+                c.a = static_cast<std::uint16_t>(a);
+                c.c = static_cast<std::uint16_t>(lo);
+                c.whole = static_cast<std::int16_t>(FloorDiv(q + 32768, 65536));
+                c.low = static_cast<std::int16_t>(q - 65536 * std::int64_t{c.whole});
+                return c;
+            }
+    }
+    return std::nullopt;
 }
 
 GreyWeights MakeGreyWeights(double redWeight, double greenWeight, double blueWeight) {
@@ -339,85 +371,34 @@ GreyWeights MakeGreyWeights(double redWeight, double greenWeight, double blueWei
         w.g[x] = static_cast<std::int32_t>(std::lround(greenWeight * x * 65536.0));
         w.b[x] = static_cast<std::int32_t>(std::lround(blueWeight * x * 65536.0));
     }
-    // The finest k whose sums fit in 32 bits; weights too large for any k leave the tables alone.
-    for (int k = 8; k >= 0; --k) {
-        const double scale = std::ldexp(1.0, 16 + k);
-        const std::int64_t qr = std::llround(redWeight * scale), qg = std::llround(greenWeight * scale),
-                           qb = std::llround(blueWeight * scale);
-        const auto margin = MarginFor(redWeight, greenWeight, blueWeight, qr, qg, qb, k);
-        const std::int64_t bias = std::int64_t{32768} << k;
-        const std::int64_t reach = 255 * (std::abs(qr) + std::abs(qg) + std::abs(qb)) + bias + margin;
-        if (reach >= std::int64_t{1} << 31)
-            continue;
-        w.qr = static_cast<std::int32_t>(qr);
-        w.qg = static_cast<std::int32_t>(qg);
-        w.qb = static_cast<std::int32_t>(qb);
-        w.bias = static_cast<std::int32_t>(bias);
-        w.shift = 16 + k;
-        w.margin = static_cast<std::int32_t>(margin);
-        w.high = static_cast<std::int32_t>((std::int64_t{1} << (16 + k)) - margin);
-        w.linear = true;
-        break;
-    }
-    // k up to 7, as far as the sum still fits 32 bits with room for the lo products and the hi weights
-    // 16 bits; below 0 the weights lose so much that nearly every pixel lies near a boundary.
-    for (int k = 7; k >= 0; --k) {
-        const double scale = std::ldexp(1.0, 16 + k);
-        const std::int64_t qr = std::llround(redWeight * scale), qg = std::llround(greenWeight * scale),
-                           qb = std::llround(blueWeight * scale);
-        if (std::min({qr, qg, qb}) < -(std::int64_t{32768} << 8) ||
-            std::max({qr, qg, qb}) >= (std::int64_t{32768} << 8))
-            continue;
-        const auto margin = MarginFor(redWeight, greenWeight, blueWeight, qr, qg, qb, k);
-        const std::int64_t bias = std::int64_t{32768} << k;
-        const std::int64_t reach =
-            255 * (std::abs(qr) + std::abs(qg) + std::abs(qb)) + 3 * 255 * 255 + bias + margin;
-        if (reach >= std::int64_t{1} << 31 || 2 * margin >= (std::int64_t{1} << (16 + k)))
-            continue;
-        auto hi = [](std::int64_t q) { return static_cast<std::int16_t>(q >> 8); }; // floor
-        auto lo = [](std::int64_t q) { return static_cast<std::int16_t>(q & 0xFF); };
-        w.hiB = hi(qb);
-        w.hiG = hi(qg);
-        w.hiR = hi(qr);
-        w.loB = lo(qb);
-        w.loG = lo(qg);
-        w.loR = lo(qr);
-        w.shiftV = 16 + k;
-        w.biasV = static_cast<std::int32_t>(bias);
-        w.marginV = static_cast<std::int32_t>(margin);
-        w.highV = static_cast<std::int32_t>((std::int64_t{1} << (16 + k)) - margin);
-        w.linearV = true;
-        break;
+    const auto blue = ChannelOf(w.b), green = ChannelOf(w.g), red = ChannelOf(w.r);
+    if (blue && green && red) {
+        w.blue = *blue;
+        w.green = *green;
+        w.red = *red;
+        w.exact = true;
     }
     return w;
 }
 
-constexpr std::size_t kGreyBlock = 32;
-
 ORVEX_VECTORISED void GreyRow(const std::uint8_t* s, std::uint8_t* d, std::size_t width,
                               const GreyWeights& w) {
-    const std::int32_t qb = w.qb, qg = w.qg, qr = w.qr, bias = w.bias, margin = w.margin, high = w.high;
-    const std::int32_t mask = static_cast<std::int32_t>((std::int64_t{1} << w.shift) - 1);
-    const int shift = w.shift;
-    std::size_t x = 0;
-    for (; w.linear && x + kGreyBlock <= width; x += kGreyBlock) {
-        const std::uint8_t* p = s + 3 * x;
-        // The hardware's own prefetching falls behind this loop on a large picture.
-        __builtin_prefetch(p + 1536);
-        __builtin_prefetch(p + 1600);
-        std::int32_t nearBoundary = 0;
-        for (std::size_t j = 0; j < kGreyBlock; ++j) {
-            const std::int32_t u = p[3 * j] * qb + p[3 * j + 1] * qg + p[3 * j + 2] * qr + bias;
-            const std::int32_t rest = u & mask;
-            nearBoundary |= static_cast<std::int32_t>(rest < margin) | static_cast<std::int32_t>(rest > high);
-            d[x + j] = static_cast<std::uint8_t>(std::clamp(u >> shift, 0, 255));
-        }
-        if (nearBoundary != 0)
-            for (std::size_t j = 0; j < kGreyBlock; ++j)
-                d[x + j] = GreyFromTables(p + 3 * j, w);
+    if (!w.exact) {
+        for (std::size_t x = 0; x < width; ++x)
+            d[x] = GreyFromTables(s + 3 * x, w);
+        return;
     }
-    for (; x < width; ++x)
-        d[x] = GreyFromTables(s + 3 * x, w);
+    const GreyChannel blue = w.blue, green = w.green, red = w.red;
+    for (std::size_t x0 = 0; x0 < width; x0 += 512) {
+        // The hardware's own prefetching falls behind this loop on a large picture.
+        __builtin_prefetch(s + 3 * x0 + 3072);
+        const std::size_t x1 = std::min(width, x0 + 512);
+        for (std::size_t x = x0; x < x1; ++x) {
+            const std::uint8_t* p = s + 3 * x;
+            const std::int32_t sum = blue.Entry(p[0]) + green.Entry(p[1]) + red.Entry(p[2]) + 32768;
+            d[x] = static_cast<std::uint8_t>(std::clamp(sum >> 16, 0, 255));
+        }
+    }
 }
 
 // Display outputs from this size on are streamed past the caches.
@@ -496,12 +477,22 @@ void BgrToGrey(const ConstDibView& src, const DibView& dst, double redWeight, do
                double blueWeight) {
     if (src.Empty() || dst.Empty() || src.channels != 3 || dst.channels != 1)
         return;
-    const GreyWeights weights = MakeGreyWeights(redWeight, greenWeight, blueWeight);
+    // The weights of the last conversion on this thread, made again only when they change.
+    struct LastWeights {
+        double red = 0, green = 0, blue = 0;
+        bool made = false;
+        GreyWeights weights;
+    };
+    thread_local LastWeights cache;
+    if (!cache.made || cache.red != redWeight || cache.green != greenWeight || cache.blue != blueWeight)
+        cache = {redWeight, greenWeight, blueWeight, true,
+                 MakeGreyWeights(redWeight, greenWeight, blueWeight)};
+    const GreyWeights& weights = cache.weights;
     const auto w = static_cast<std::size_t>(src.width);
     ForEachBand(src.height, src.RowBytes(), [&](std::int32_t first, std::int32_t last) {
         for (std::int32_t y = first; y < last; ++y) {
 #ifdef ORVEX_AVX2_KERNELS
-            if (weights.linearV && simd::UseAvx2Kernels()) {
+            if (weights.exact && simd::UseAvx2Kernels()) {
                 const std::size_t done = GreyRowAvx2(src.Row(y), dst.Row(y), w, weights);
                 for (std::size_t x = done; x < w; ++x)
                     dst.Row(y)[x] = GreyFromTables(src.Row(y) + 3 * x, weights);

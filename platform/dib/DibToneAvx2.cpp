@@ -57,73 +57,101 @@ void TableRunAvx2(std::uint8_t* p, std::size_t n, const std::uint8_t* table) {
 
 namespace {
 
-__m256i WeightPair(std::int16_t first, std::int16_t second) {
+__m256i WeightPair(int first, int second) {
     return _mm256_set1_epi32(
         static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(second)) << 16) |
                                   static_cast<std::uint16_t>(first)));
 }
 
+// How the whole multiples of 65536 in the channels' slopes are added: none, one of green (through the
+// blue and green pair itself, which read as one 32-bit lane is b + 65536 g), or any.
+enum class Wholes { None, OneGreen, Any };
+
+Wholes WholesOf(const GreyWeights& w) {
+    if (w.blue.whole == 0 && w.green.whole == 0 && w.red.whole == 0)
+        return Wholes::None;
+    if (w.blue.whole == 0 && w.green.whole == 1 && w.red.whole == 0 && w.blue.low > -32768)
+        return Wholes::OneGreen;
+    return Wholes::Any;
+}
+
 struct GreyConstantsAvx2 {
-    explicit GreyConstantsAvx2(const GreyWeights& w)
-        : hiBlueGreen(WeightPair(w.hiB, w.hiG)), hiRed(WeightPair(w.hiR, 0)),
-          loBlueGreen(WeightPair(w.loB, w.loG)), loRed(WeightPair(w.loR, 0)),
-          bias(_mm256_set1_epi32(w.biasV)), mask(_mm256_set1_epi32((1 << w.shiftV) - 1)),
-          low(_mm256_set1_epi32(w.marginV - 1)), high(_mm256_set1_epi32(w.highV)),
-          shift(_mm_cvtsi32_si128(w.shiftV)) {}
+    GreyConstantsAvx2(const GreyWeights& w, Wholes wholes)
+        : lowBlueGreen(WeightPair(w.blue.low - (wholes == Wholes::OneGreen ? 1 : 0), w.green.low)),
+          lowRed(WeightPair(w.red.low, 0)), wholeBlueGreen(WeightPair(w.blue.whole, w.green.whole)),
+          wholeRed(WeightPair(w.red.whole, 0)), aBlueGreen(WeightPair(w.blue.a, w.green.a)),
+          cBlueGreen(WeightPair(w.blue.c, w.green.c)), aRed(WeightPair(w.red.a, 0)),
+          cRed(WeightPair(w.red.c, 0)) {}
     const __m256i spread = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
     const __m256i blueGreen = _mm256_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1, 0, -1,
                                                1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1);
     const __m256i red = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 2, -1,
                                          -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
-    __m256i hiBlueGreen, hiRed, loBlueGreen, loRed, bias, mask, low, high;
-    __m128i shift;
+    const __m256i ones = _mm256_set1_epi16(1);
+    const __m256i half = _mm256_set1_epi32(32768);
+    __m256i lowBlueGreen, lowRed, wholeBlueGreen, wholeRed, aBlueGreen, cBlueGreen, aRed, cRed;
 };
 
-// The levels of the eight pixels whose bytes start at p: (blue, green) and (red, 0) as 16-bit pairs, each
-// pair times its two hi and its two lo weights in one multiply each; `doubtful` marks those near a
-// rounding boundary.
-inline __attribute__((always_inline)) __m256i GreyGroupAvx2(const std::uint8_t* p, const GreyConstantsAvx2& c,
-                                                            __m256i& doubtful) {
+// The rests (((x << 8) a >> 16) + c) >> 8 of 16-bit lanes x.
+inline __m256i Rests(__m256i x, __m256i a, __m256i c) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(_mm256_slli_epi16(x, 8), a), c), 8);
+}
+
+// The levels of the eight pixels whose bytes start at p: (blue, green) and (red, 0) as 16-bit pairs, the
+// rests t of all three in 16-bit lanes, each pair times its weights in one multiply.
+template <Wholes W>
+inline __attribute__((always_inline)) __m256i GreyGroupAvx2(const std::uint8_t* p,
+                                                            const GreyConstantsAvx2& c) {
     const __m256i v =
         _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), c.spread);
     const __m256i bg = _mm256_shuffle_epi8(v, c.blueGreen), r0 = _mm256_shuffle_epi8(v, c.red);
-    const __m256i hi = _mm256_add_epi32(_mm256_madd_epi16(bg, c.hiBlueGreen), _mm256_madd_epi16(r0, c.hiRed));
-    const __m256i lo = _mm256_add_epi32(_mm256_madd_epi16(bg, c.loBlueGreen), _mm256_madd_epi16(r0, c.loRed));
-    const __m256i u = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(hi, 8), lo), c.bias);
-    const __m256i rest = _mm256_and_si256(u, c.mask);
-    doubtful = _mm256_or_si256(_mm256_cmpgt_epi32(c.low, rest), _mm256_cmpgt_epi32(rest, c.high));
-    return _mm256_sra_epi32(u, c.shift);
+    const __m256i rests = _mm256_add_epi16(Rests(bg, c.aBlueGreen, c.cBlueGreen), Rests(r0, c.aRed, c.cRed));
+    __m256i sum = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(bg, c.lowBlueGreen), _mm256_madd_epi16(r0, c.lowRed)),
+        _mm256_add_epi32(_mm256_madd_epi16(rests, c.ones), c.half));
+    if constexpr (W == Wholes::OneGreen)
+        sum = _mm256_add_epi32(sum, bg);
+    sum = _mm256_srai_epi32(sum, 16);
+    if constexpr (W == Wholes::Any)
+        sum = _mm256_add_epi32(sum, _mm256_add_epi32(_mm256_madd_epi16(bg, c.wholeBlueGreen),
+                                                     _mm256_madd_epi16(r0, c.wholeRed)));
+    return sum;
 }
 
-} // namespace
-
-// Sixteen pixels at a time, in two groups of eight. Pixels near a rounding boundary (about one in 7000
-// for the usual weights) are then taken from the tables. Returns how many pixels were made (the last
-// few of a row are left, so no load reads past the row).
-std::size_t GreyRowAvx2(const std::uint8_t* s, std::uint8_t* d, std::size_t width, const GreyWeights& w) {
-    const GreyConstantsAvx2 c(w);
+// Sixteen pixels at a time, in two groups of eight.
+template <Wholes W>
+std::size_t GreyRowWith(const std::uint8_t* s, std::uint8_t* d, std::size_t width,
+                        const GreyConstantsAvx2& c) {
     std::size_t x = 0;
     for (; 3 * x + 56 <= 3 * width; x += 16) {
         const std::uint8_t* p = s + 3 * x;
         // The hardware's own prefetching falls behind this loop on a large picture.
         __builtin_prefetch(p + 3072);
-        __m256i doubtfulA, doubtfulB;
-        const __m256i a = GreyGroupAvx2(p, c, doubtfulA), b = GreyGroupAvx2(p + 24, c, doubtfulB);
+        const __m256i a = GreyGroupAvx2<W>(p, c), b = GreyGroupAvx2<W>(p + 24, c);
         // Saturated to 0..255 as the clamp does; the packs work within 128-bit halves, the permutes put the
         // sixteen levels back in order.
         const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
         const __m256i bytes =
             _mm256_permute4x64_epi64(_mm256_packus_epi16(words, _mm256_setzero_si256()), 0x08);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm256_castsi256_si128(bytes));
-        auto lanes = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(doubtfulA))) |
-                     (static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(doubtfulB))) << 8);
-        while (lanes != 0) {
-            const unsigned j = static_cast<unsigned>(__builtin_ctz(lanes));
-            d[x + j] = GreyFromTables(p + 3 * j, w);
-            lanes &= lanes - 1;
-        }
     }
     return x;
+}
+
+} // namespace
+
+std::size_t GreyRowAvx2(const std::uint8_t* s, std::uint8_t* d, std::size_t width, const GreyWeights& w) {
+    const Wholes wholes = WholesOf(w);
+    const GreyConstantsAvx2 c(w, wholes);
+    switch (wholes) {
+    case Wholes::None:
+        return GreyRowWith<Wholes::None>(s, d, width, c);
+    case Wholes::OneGreen:
+        return GreyRowWith<Wholes::OneGreen>(s, d, width, c);
+    case Wholes::Any:
+        break;
+    }
+    return GreyRowWith<Wholes::Any>(s, d, width, c);
 }
 
 // Thirty-two grey levels to ninety-six bytes: each 16-byte half of an output vector repeats five or six

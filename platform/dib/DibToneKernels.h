@@ -13,22 +13,25 @@ namespace dib {
 constexpr std::size_t kChunk = 64;
 constexpr std::size_t kAhead = 4096;
 
-// The grey level of BgrToGrey is (B[b] + G[g] + R[r] + 32768) >> 16 with tables of round(weight * level
-// * 65536). The weighted sum in finer fixed point, sum(level * round(weight * 2^(16 + k))), lies within
-// 1.5 + 383 / 2^k of the tables' sum, so it gives the same level except within that margin of a
-// rounding boundary; the few pixels there (about one in 2^(15 + k) / 400) are taken from the tables.
+// The grey level of BgrToGrey is (B[b] + G[g] + R[r] + 32768) >> 16, clamped, with tables of
+// round(weight * level * 65536). Each table is q x + t(x) with a rest t(x) = (((x << 8) a >> 16) + c) >> 8
+// of 0..255, where the weights allow it (checked on all 256 entries when they are made): the kernels then
+// add the tables' own entries without looking them up, so they need no check near a rounding boundary.
+struct GreyChannel {
+    std::int32_t q = 0;
+    std::uint16_t a = 0, c = 0;
+    // q = whole * 65536 + low, low in 16 bits, for the AVX2 kernel's 16-bit multiplies.
+    std::int16_t whole = 0, low = 0;
+
+    std::int32_t Entry(std::uint32_t x) const {
+        return q * static_cast<std::int32_t>(x) + static_cast<std::int32_t>((((x << 8) * a >> 16) + c) >> 8);
+    }
+};
+
 struct GreyWeights {
-    std::int32_t b[256], g[256], r[256]; // the tables, for the pixels near a boundary
-    std::int32_t qb = 0, qg = 0, qr = 0, bias = 0, margin = 0, high = 0;
-    int shift = 16;
-    bool linear = false;
-    // The same for the AVX2 kernel, which multiplies pairs of channels by 16-bit weights at once: each
-    // weight q = round(weight * 2^(16 + kv)) as hi * 256 + lo (lo 0..255, both within 16 bits), the
-    // sum as (sum of hi products) * 256 + (sum of lo products).
-    std::int16_t hiB = 0, hiG = 0, hiR = 0, loB = 0, loG = 0, loR = 0;
-    std::int32_t biasV = 0, marginV = 0, highV = 0;
-    int shiftV = 16;
-    bool linearV = false;
+    std::int32_t b[256], g[256], r[256]; // the tables
+    GreyChannel blue, green, red;        // the same tables, when `exact`
+    bool exact = false;
 };
 
 inline std::uint8_t GreyFromTables(const std::uint8_t* s, const GreyWeights& w) {
@@ -38,7 +41,7 @@ inline std::uint8_t GreyFromTables(const std::uint8_t* s, const GreyWeights& w) 
 
 // Every byte of [p, p + n) through the 256-entry table, n a multiple of 32.
 void TableRunAvx2(std::uint8_t* p, std::size_t n, const std::uint8_t* table);
-// The grey levels of a row of BgrToGrey (w.linearV set), sixteen pixels at a time; returns how many
+// The grey levels of a row of BgrToGrey (w.exact set), sixteen pixels at a time; returns how many
 // pixels were made (the last few of a row are left, so no load reads past the row).
 std::size_t GreyRowAvx2(const std::uint8_t* s, std::uint8_t* d, std::size_t width, const GreyWeights& w);
 // A row of GreyToBgr, thirty-two pixels at a time; returns how many were made.
