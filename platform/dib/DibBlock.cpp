@@ -75,16 +75,21 @@ void GiveBackBlock(Block&& block) {
 Block TakeBlock(std::size_t size) {
     if (t_sparesGone)
         return Block(size);
+    // The spare that fits most closely: a larger one stays for the request that needs it (an operation
+    // and the one after it often ask for a small and a large block in turn).
+    Block* best = nullptr;
     for (Block& spare : t_spares.blocks) {
         const std::size_t capacity = spare.capacity();
-        if (size >= kSpareMin && capacity >= size && capacity <= 2 * size + kSpareSlack) {
-            Block block = std::move(spare);
-            spare = Block();
-            block.resize(size); // clears only what lies beyond the spare's old size
-            return block;
-        }
+        if (size >= kSpareMin && capacity >= size && capacity <= 2 * size + kSpareSlack &&
+            (best == nullptr || capacity < best->capacity()))
+            best = &spare;
     }
-    return Block(size);
+    if (best == nullptr)
+        return Block(size);
+    Block block = std::move(*best);
+    *best = Block();
+    block.resize(size); // clears only what lies beyond the spare's old size
+    return block;
 }
 
 std::optional<BlockInfo> InspectCanonical(const std::uint8_t* p, std::size_t size) {

@@ -39,7 +39,7 @@ std::optional<Block> MakeBlockToFill(std::int32_t width, std::int32_t height, in
 // Large blocks are recycled: fresh memory of tens of megabytes costs more in page faults than most
 // operations on it. GiveBackBlock keeps a large block that a picture no longer needs as one of the
 // calling thread's two spares (freeing the older one); TakeBlock hands out `size` bytes of unspecified
-// content, in a spare when it is large enough and not much larger, else in a new block.
+// content, in the smallest spare that is large enough and not much larger, else in a new block.
 void GiveBackBlock(Block&& block);
 Block TakeBlock(std::size_t size);
 
