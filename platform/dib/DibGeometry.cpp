@@ -170,8 +170,12 @@ void MirrorRows(const DibView& view) {
     if (view.Empty())
         return;
     ForEachBand(view.height, view.RowBytes(), [&](std::int32_t first, std::int32_t last) {
-        for (std::int32_t y = first; y < last; ++y)
+        for (std::int32_t y = first; y < last; ++y) {
+            // A row is read from both ends at once, which the hardware's own prefetching does not follow.
+            if (y + 1 < last)
+                PrefetchBytes(view.Row(y + 1), view.RowBytes());
             MirrorSwap(view.channels, view.Row(y), view.Row(y), view.width);
+        }
     });
 }
 

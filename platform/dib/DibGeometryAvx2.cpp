@@ -16,14 +16,28 @@
 namespace dib {
 namespace {
 
+// The bytes of four pixels of each 128-bit lane spread to one 32-bit lane each.
+inline __m256i PixelBytes() {
+    return _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5, -1, 6,
+                            7, 8, -1, 9, 10, 11, -1);
+}
+
 // Eight 3-byte pixels at p, exactly 24 bytes read, as eight 32-bit lanes.
 inline __m256i LoadEightPixels(const std::uint8_t* p) {
     const __m256i six = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0);
     const __m256i v = _mm256_maskload_epi32(reinterpret_cast<const int*>(p), six);
-    const __m256i spread = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 1, 2, 2, 3, 4, 5, 5));
-    return _mm256_shuffle_epi8(spread,
-                               _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2,
-                                                -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
+    return _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 1, 2, 2, 3, 4, 5, 5)),
+                               PixelBytes());
+}
+
+// The same from one plain load of 32 bytes: those from p on (`fromStart`), or those that end with the
+// pixels. A masked load waits for an earlier store to the bytes it leaves out; this one does not, so the
+// caller reads on the side away from the bytes it has just stored.
+inline __m256i LoadEightPixelsWide(const std::uint8_t* p, bool fromStart) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fromStart ? p : p - 8));
+    const __m256i spread =
+        fromStart ? _mm256_setr_epi32(0, 1, 2, 2, 3, 4, 5, 5) : _mm256_setr_epi32(2, 3, 4, 4, 5, 6, 7, 7);
+    return _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, spread), PixelBytes());
 }
 
 // Eight 32-bit lanes back to 24 bytes at p.
@@ -77,10 +91,13 @@ void TransposeBlocks3(const ConstDibView& src, const Placement& to, std::int32_t
 }
 
 void MirrorSwap3(std::uint8_t* a, std::uint8_t* b, std::int32_t width) {
+    // Each load reads within its row, away from the pixels the step before stored: from the start on
+    // going right, up to the end going left.
     std::int32_t left = 0, right = width; // pixels [left, right) of both rows still to do
     while (right - left >= (a == b ? 16 : 8)) {
         if (a == b) {
-            const __m256i l = LoadEightPixels(a + 3 * left), r = LoadEightPixels(a + 3 * (right - 8));
+            const __m256i l = LoadEightPixelsWide(a + 3 * left, true);
+            const __m256i r = LoadEightPixelsWide(a + 3 * (right - 8), false);
             StoreEightPixels(a + 3 * left, ReverseLanes(r));
             StoreEightPixels(a + 3 * (right - 8), ReverseLanes(l));
             left += 8;
@@ -88,7 +105,14 @@ void MirrorSwap3(std::uint8_t* a, std::uint8_t* b, std::int32_t width) {
         } else {
             // Pixels [left, left + 8) of a and the mirrored ones of b, and the same the other way.
             const std::int32_t m = width - 8 - left;
-            const __m256i la = LoadEightPixels(a + 3 * left), mb = LoadEightPixels(b + 3 * m);
+            const std::uint8_t* pa = a + 3 * left;
+            const std::uint8_t* pb = b + 3 * m;
+            const __m256i la = left + 11 <= width
+                                   ? LoadEightPixelsWide(pa, true)
+                                   : (left >= 3 ? LoadEightPixelsWide(pa, false) : LoadEightPixels(pa));
+            const __m256i mb = m >= 3
+                                   ? LoadEightPixelsWide(pb, false)
+                                   : (m + 11 <= width ? LoadEightPixelsWide(pb, true) : LoadEightPixels(pb));
             StoreEightPixels(a + 3 * left, ReverseLanes(mb));
             StoreEightPixels(b + 3 * m, ReverseLanes(la));
             left += 8;
