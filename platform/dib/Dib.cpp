@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -134,7 +133,7 @@ std::unique_ptr<CDib> CDib::Clone() const {
     auto copy = std::make_unique<CDib>();
     if (!IsEmpty()) {
         copy->m_block = dib::TakeBlock(m_block.size());
-        std::memcpy(copy->m_block.data(), m_block.data(), m_block.size());
+        dib::CopyBlockBytes(copy->m_block.data(), m_block.data(), m_block.size());
     }
     return copy;
 }

@@ -3,6 +3,7 @@
 #include "DibTestSupport.h"
 
 #include "platform/dib/DibBlock.h"
+#include "platform/dib/DibSimd.h"
 
 #include <functional>
 
@@ -234,4 +235,20 @@ TEST(DibCore, ASmallBlockLeavesTheLargerSpareToTheLargeRequest) {
     const dib::Block second = dib::TakeBlock(large);
     EXPECT_EQ(first.data(), smallBytes);
     EXPECT_EQ(second.data(), largeBytes);
+}
+
+TEST(DibCore, CloneOfALargePictureIsTheSameByEitherCopy) {
+    // Pictures this large are copied in pieces over the pool with stores past the caches; the plain copy
+    // must give the same block.
+    const CDib original = MakePicture(24, 2401, 2400, [](int x, int y) {
+        return static_cast<std::uint32_t>((x * 7 + y * 13) & 0xFFFFFF) ^ static_cast<std::uint32_t>(x * y);
+    });
+    for (bool avx2 : {true, false}) {
+        dib::SetAvx2Kernels(avx2);
+        // The copy goes into a recycled block of other bytes, as it would in use.
+        dib::GiveBackBlock(dib::Block(original.GetHandle()->size(), 0xA5));
+        const std::unique_ptr<CDib> copy = original.Clone();
+        EXPECT_TRUE(SameBlock(original, *copy)) << (avx2 ? "vector copy" : "plain copy");
+    }
+    dib::SetAvx2Kernels(true);
 }
