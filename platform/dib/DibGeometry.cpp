@@ -27,23 +27,41 @@ template <int C> void MirrorRow(std::uint8_t* row, std::int32_t width) {
     }
 }
 
+// Calls work(tx, tx1, ty, ty1) for the tiles of columns [tx, tx1) and rows [ty, ty1), kTile x kTile at
+// most, that cover columns [x0, x1) and rows [y0, y1), a row of tiles at a time.
+template <typename Work>
+void ForEachTile(std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1, const Work& work) {
+    for (std::int32_t ty = y0; ty < y1; ty += kTile) {
+        const std::int32_t ty1 = std::min(y1, ty + kTile);
+        for (std::int32_t tx = x0; tx < x1; tx += kTile)
+            work(tx, std::min(x1, tx + kTile), ty, ty1);
+    }
+}
+
+// Calls block(x, y) for the blocks of step x step pixels, tile by tile, that cover columns [0, x1) and
+// rows [y0, y1), both a whole number of blocks.
+template <typename Block>
+void ForEachBlock(std::int32_t x1, std::int32_t y0, std::int32_t y1, std::int32_t step, const Block& block) {
+    ForEachTile(0, x1, y0, y1, [&](std::int32_t tx, std::int32_t tx1, std::int32_t ty, std::int32_t ty1) {
+        for (std::int32_t y = ty; y < ty1; y += step)
+            for (std::int32_t x = tx; x < tx1; x += step)
+                block(x, y);
+    });
+}
+
 // Copies the pixels of rows [y0, y1) and columns [x0, x1), tile by tile.
 template <int C>
 void TransposeRect(const ConstDibView& src, const Placement& to, std::int32_t x0, std::int32_t x1,
                    std::int32_t y0, std::int32_t y1) {
-    for (std::int32_t ty = y0; ty < y1; ty += kTile) {
-        const std::int32_t ty1 = std::min(y1, ty + kTile);
-        for (std::int32_t tx = x0; tx < x1; tx += kTile) {
-            const std::int32_t tx1 = std::min(x1, tx + kTile);
-            for (std::int32_t y = ty; y < ty1; ++y) {
-                const std::uint8_t* s = src.Row(y) + static_cast<std::ptrdiff_t>(tx) * C;
-                std::uint8_t* d = to.origin + tx * to.stepX + y * to.stepY;
-                for (std::int32_t x = tx; x < tx1; ++x, s += C, d += to.stepX)
-                    for (int c = 0; c < C; ++c)
-                        d[c] = s[c];
-            }
+    ForEachTile(x0, x1, y0, y1, [&](std::int32_t tx, std::int32_t tx1, std::int32_t ty, std::int32_t ty1) {
+        for (std::int32_t y = ty; y < ty1; ++y) {
+            const std::uint8_t* s = src.Row(y) + static_cast<std::ptrdiff_t>(tx) * C;
+            std::uint8_t* d = to.origin + tx * to.stepX + y * to.stepY;
+            for (std::int32_t x = tx; x < tx1; ++x, s += C, d += to.stepX)
+                for (int c = 0; c < C; ++c)
+                    d[c] = s[c];
         }
-    }
+    });
 }
 
 #ifdef ORVEX_AVX2_KERNELS
@@ -53,41 +71,34 @@ void TransposeRect(const ConstDibView& src, const Placement& to, std::int32_t x0
 void TransposeBlocks1(const ConstDibView& src, const Placement& to, std::int32_t x16, std::int32_t y0,
                       std::int32_t y1) {
     const bool backwards = to.stepY < 0;
-    for (std::int32_t ty = y0; ty < y1; ty += kTile) {
-        const std::int32_t ty1 = std::min(y1, ty + kTile);
-        for (std::int32_t tx = 0; tx < x16; tx += kTile) {
-            const std::int32_t tx1 = std::min(x16, tx + kTile);
-            for (std::int32_t y = ty; y < ty1; y += 16)
-                for (std::int32_t x = tx; x < tx1; x += 16) {
-                    __m128i r[16], t[16];
-                    for (int k = 0; k < 16; ++k)
-                        r[k] = _mm_loadu_si128(
-                            reinterpret_cast<const __m128i*>(src.Row(y + (backwards ? 15 - k : k)) + x));
-                    for (int k = 0; k < 16; k += 2) {
-                        t[k] = _mm_unpacklo_epi8(r[k], r[k + 1]);
-                        t[k + 1] = _mm_unpackhi_epi8(r[k], r[k + 1]);
-                    }
-                    for (int k = 0; k < 16; k += 4) {
-                        r[k] = _mm_unpacklo_epi16(t[k], t[k + 2]);
-                        r[k + 1] = _mm_unpackhi_epi16(t[k], t[k + 2]);
-                        r[k + 2] = _mm_unpacklo_epi16(t[k + 1], t[k + 3]);
-                        r[k + 3] = _mm_unpackhi_epi16(t[k + 1], t[k + 3]);
-                    }
-                    for (int k = 0; k < 16; k += 8)
-                        for (int j = 0; j < 4; ++j) {
-                            t[k + 2 * j] = _mm_unpacklo_epi32(r[k + j], r[k + j + 4]);
-                            t[k + 2 * j + 1] = _mm_unpackhi_epi32(r[k + j], r[k + j + 4]);
-                        }
-                    const std::int32_t first = backwards ? y + 15 : y;
-                    for (int j = 0; j < 8; ++j) {
-                        std::uint8_t* d0 = to.origin + (x + 2 * j) * to.stepX + first * to.stepY;
-                        std::uint8_t* d1 = to.origin + (x + 2 * j + 1) * to.stepX + first * to.stepY;
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(d0), _mm_unpacklo_epi64(t[j], t[j + 8]));
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(d1), _mm_unpackhi_epi64(t[j], t[j + 8]));
-                    }
-                }
+    ForEachBlock(x16, y0, y1, 16, [&](std::int32_t x, std::int32_t y) {
+        __m128i r[16], t[16];
+        for (int k = 0; k < 16; ++k)
+            r[k] =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.Row(y + (backwards ? 15 - k : k)) + x));
+        for (int k = 0; k < 16; k += 2) {
+            t[k] = _mm_unpacklo_epi8(r[k], r[k + 1]);
+            t[k + 1] = _mm_unpackhi_epi8(r[k], r[k + 1]);
         }
-    }
+        for (int k = 0; k < 16; k += 4) {
+            r[k] = _mm_unpacklo_epi16(t[k], t[k + 2]);
+            r[k + 1] = _mm_unpackhi_epi16(t[k], t[k + 2]);
+            r[k + 2] = _mm_unpacklo_epi16(t[k + 1], t[k + 3]);
+            r[k + 3] = _mm_unpackhi_epi16(t[k + 1], t[k + 3]);
+        }
+        for (int k = 0; k < 16; k += 8)
+            for (int j = 0; j < 4; ++j) {
+                t[k + 2 * j] = _mm_unpacklo_epi32(r[k + j], r[k + j + 4]);
+                t[k + 2 * j + 1] = _mm_unpackhi_epi32(r[k + j], r[k + j + 4]);
+            }
+        const std::int32_t first = backwards ? y + 15 : y;
+        for (int j = 0; j < 8; ++j) {
+            std::uint8_t* d0 = to.origin + (x + 2 * j) * to.stepX + first * to.stepY;
+            std::uint8_t* d1 = to.origin + (x + 2 * j + 1) * to.stepX + first * to.stepY;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d0), _mm_unpacklo_epi64(t[j], t[j + 8]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d1), _mm_unpackhi_epi64(t[j], t[j + 8]));
+        }
+    });
 }
 #endif
 
