@@ -323,8 +323,8 @@ std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {
 }
 
 // The table as q x + t(x), t(x) = (((x << 8) a >> 16) + c) >> 8 in 0..255, when such a form gives every
-// one of its 256 entries: a near the slope of t (within 128 for every weight tried), c the least that
-// fits (the bounds on c are exact).
+// one of its 256 entries: a searched within 256 of the slope of t (128 sufficed for every weight tried),
+// c the least that fits (the bounds on c are exact).
 std::optional<GreyChannel> ChannelOf(const std::int32_t* table) {
     const std::int64_t slope = FloorDiv(table[255], 255);
     for (const std::int64_t q : {slope, slope - 1, slope + 1}) {
