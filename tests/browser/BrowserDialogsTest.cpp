@@ -6,8 +6,8 @@
 #include "browser/ui/CSearchDlg.h"
 #include "browser/ui/LayoutPreview.h"
 #include "platform/ui/ControlId.h"
-#include "platform/ui/ScriptedMessageBoxService.h"
 #include "platform/ui/Utf8EditLimit.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include "BrowserFormsFixture.h"
 
