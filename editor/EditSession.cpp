@@ -1,6 +1,6 @@
 #include "editor/EditSession.h"
 
-#include "browser/RatioFit.h"
+#include "platform/geometry/RatioFit.h"
 #include "records/PatientContext.h"
 
 #include <algorithm>

@@ -8,10 +8,10 @@
 // (through the image store's converter), and Save writes the history into the picture's file.
 // Plain C++; the dialog (editor/ui/CEditPicDlg) shows it and asks the user its questions.
 
-#include "browser/Rect.h"
 #include "imagestore/DcmConverter.h"
 #include "imagestore/PicActions.h"
 #include "platform/dib/Dib.h"
+#include "platform/geometry/Rect.h"
 
 #include <array>
 #include <functional>

@@ -5,9 +5,9 @@
 // The view keeps one scaled copy of the picture for the current step and paints only the part of it
 // that is visible; the copy is made again only when the step, the view's size or the picture changes.
 
-#include "browser/Rect.h"
 #include "editor/ZoomGeometry.h"
 #include "editor/ZoomedPicture.h"
+#include "platform/geometry/Rect.h"
 
 #include <QAbstractScrollArea>
 

@@ -5,20 +5,20 @@
 // command opens, and a look into the database file.
 
 #include "app/CMainFrame.h"
-#include "browser/Rect.h"
 #include "browser/ui/CDiComView.h"
 #include "browser/ui/CShowInfo.h"
 #include "browser/ui/PatientTreeItemModel.h"
 #include "imagestore/StoreOutput.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseFile.h"
-#include "platform/ui/ScriptedMessageBoxService.h"
+#include "platform/geometry/Rect.h"
 #include "records/DbDateTime.h"
 #include "records/DbRequest.h"
 #include "records/FieldText.h"
 #include "records/PatientContext.h"
 #include "records/PatientDb.h"
 #include "records/SearchResultList.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include "tests/records/NewPatientRequest.h"
 #include "tests/support/ScratchDir.h"

@@ -5,9 +5,9 @@
 #include "app/SystemAppEnvironment.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/FileDialogService.h"
-#include "platform/ui/ScriptedMessageBoxService.h"
 #include "platform/ui/SingleInstance.h"
 #include "services/CommandIds.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include "app_test_support.h"
 

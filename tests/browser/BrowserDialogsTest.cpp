@@ -1,13 +1,13 @@
 // The three dialogs as the user meets them: controls under their ids, texts, limits, the preview,
 // and what their buttons do, on a real database.
-#include "browser/Rect.h"
 #include "browser/ui/CNewStudyDlg.h"
 #include "browser/ui/CPatientInfoDlg.h"
 #include "browser/ui/CSearchDlg.h"
 #include "browser/ui/LayoutPreview.h"
+#include "platform/geometry/Rect.h"
 #include "platform/ui/ControlId.h"
-#include "platform/ui/ScriptedMessageBoxService.h"
 #include "platform/ui/Utf8EditLimit.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include "BrowserFormsFixture.h"
 

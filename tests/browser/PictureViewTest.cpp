@@ -2,11 +2,11 @@
 // and the image source commands, on a real database with real DICOM files.
 #include "ViewTestSupport.h"
 
-#include "RectPrinter.h"
+#include "tests/support/RectPrinter.h"
 
 #include "browser/PictureViewController.h"
-#include "browser/RatioFit.h"
 #include "browser/SeriesLayout.h"
+#include "platform/geometry/RatioFit.h"
 #include "services/CommandIds.h"
 #include "services/ImageSource.h"
 

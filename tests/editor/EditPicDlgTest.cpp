@@ -9,7 +9,7 @@
 #include "editor/ui/CEditPicDlg.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/PrintService.h"
-#include "platform/ui/ScriptedMessageBoxService.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include <QAction>
 #include <QMenuBar>

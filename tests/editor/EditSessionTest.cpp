@@ -3,9 +3,9 @@
 // question, and the failures (read-only file, unreadable pictures, the history's limits).
 #include "EditorTestSupport.h"
 
-#include "browser/RatioFit.h"
 #include "editor/EditCommands.h"
 #include "editor/EditSession.h"
+#include "platform/geometry/RatioFit.h"
 
 #include <gmock/gmock.h>
 #include <sys/stat.h>
