@@ -1,5 +1,6 @@
 #include "imagestore/DcmConverter.h"
 
+#include "imagestore/ImagePath.h"
 #include "imagestore/PrivateDictionary.h"
 #include "imagestore/StoreFiles.h"
 #include "imagestore/StoreOutput.h"
@@ -199,10 +200,8 @@ int CDcmConverter::convertCdib2Dcm(const CDib* picDib, const std::string& strOut
         Line("ERROR/convertCdib2Dcm: only 8-bit and 24-bit pictures are stored");
         return 1;
     }
-    const std::string patientDir = "./Images/" + std::to_string(patientId);
-    storefiles::MakeFolder("./Images");
-    storefiles::MakeFolder(patientDir);
-    storefiles::MakeFolder(patientDir + "/" + std::to_string(studyId));
+    for (const std::string& folder : GetImageFolders(patientId, studyId))
+        storefiles::MakeFolder(folder);
 
     m_dcmPicInfo.emplace(studyId, imageId, patientId, reserved, text1, text2, text3);
     int result = 1;
