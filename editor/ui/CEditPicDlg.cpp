@@ -210,7 +210,9 @@ void CEditPicDlg::LoadMenuTexts() {
     const auto layout = EditMenuLayout();
     const QList<QAction*> popups = m_menuBar->actions();
     for (std::size_t i = 0; i < layout.size() && i < static_cast<std::size_t>(popups.size()); ++i) {
-        popups[static_cast<qsizetype>(i)]->setText(Text(LoadUiText(m_language, layout[i].key)));
+        // Without its interface text a popup keeps the template's text, so its items stay reachable.
+        popups[static_cast<qsizetype>(i)]->setText(
+            Text(LoadPopupTitle(m_language, layout[i].key, layout[i].text)));
         for (const MenuItem& item : layout[i].items) {
             QAction* action = item.command != 0 ? MenuAction(item.command) : nullptr;
             if (!action)

@@ -12,6 +12,7 @@
 #include "tests/support/ScriptedMessageBoxService.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -128,6 +129,37 @@ TEST_F(EditPicDlgTest, MenuAndToolbarCarryTheirCommandsAndInterfaceTexts) {
     EXPECT_LE(width, kToolbarButtonMaxWidth);
     EXPECT_EQ(buttons[3]->text(), QStringLiteral("Glaetten"));
     EXPECT_EQ(buttons[7]->text(), QString());
+}
+
+// Without the five popup texts the menu bar keeps the template's titles: an untitled popup is a
+// blank sliver, and Undo, Redo, Print and the operations would be out of reach.
+TEST_F(EditPicDlgTest, WithoutThePopupTextsTheMenuBarKeepsTheTemplateTitles) {
+    Put("WinText.ini", "[Test]\r\nEDIT_DIALOG=Bilder bearbeiten\r\nEDIT_UNDO=&Rueckgaengig\r\n");
+    ASSERT_NO_FATAL_FAILURE(Open(2, 0));
+    CEditPicDlg* dialog = dialog_.get();
+    QMenuBar* menuBar = dialog->MenuBar();
+    const QList<QAction*> popups = menuBar->actions();
+    const auto layout = EditMenuLayout();
+    ASSERT_EQ(static_cast<std::size_t>(popups.size()), layout.size());
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        QAction* popup = popups[static_cast<qsizetype>(i)];
+        EXPECT_EQ(popup->text().toStdString(), layout[i].text) << i;
+        const int textWidth = menuBar->fontMetrics().horizontalAdvance(popup->text());
+        EXPECT_GT(textWidth, 0) << i;
+        EXPECT_GT(menuBar->actionGeometry(popup).width(), textWidth) << i;
+    }
+    EXPECT_GT(menuBar->height(), menuBar->fontMetrics().height());
+    // The items keep their own texts, empty where the section has none.
+    EXPECT_EQ(dialog->MenuAction(editcmd::kUndo)->text(), QStringLiteral("&Rueckgaengig"));
+    EXPECT_EQ(dialog->MenuAction(editcmd::kRedo)->text(), QString());
+
+    // Undo is reachable with the mouse: open the first popup and find its item there.
+    QMenu* fileMenu = popups[0]->menu();
+    ASSERT_NE(fileMenu, nullptr);
+    QTest::mouseClick(menuBar, Qt::LeftButton, {}, menuBar->actionGeometry(popups[0]).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileMenu->isVisible(); }, 5000));
+    EXPECT_FALSE(fileMenu->actionGeometry(dialog->MenuAction(editcmd::kUndo)).isEmpty());
+    fileMenu->hide();
 }
 
 TEST_F(EditPicDlgTest, TheCurrentSlotIsFramedBlueTheOthersWhiteAndPagingMovesTheFrame) {
