@@ -291,6 +291,7 @@ void CEditPicDlg::ResetModes() {
             item->setChecked(false);
     }
     ResetOverlay(m_points);
+    ReleaseZoomOutsideZoomMode();
     UpdatePictureAreaWidgets();
 }
 
