@@ -395,4 +395,33 @@ TEST_F(EditPicDlgTest, AnEditRefusedAtTheActionLimitSaysWhyAndChangesNothing) {
     EXPECT_EQ(dialog.Session().History().saves[1].actionNum, 1u);
 }
 
+// A picture whose file holds its 10 saves: Undo then Redo bring it back to what its file holds, so
+// it is not modified, and choosing another picture asks nothing (no save could succeed).
+TEST_F(EditPicDlgTest, AtTheSaveLimitUndoThenRedoLeavesThePictureUnmodified) {
+    WriteStudy(2, g_curPatient);
+    ASSERT_NO_FATAL_FAILURE(WriteFullHistory(0));
+    const std::string bytes = testsupport::ReadFile(PathOf(0));
+    dialog_ = std::make_unique<CEditPicDlg>();
+    CEditPicDlg& dialog = *dialog_;
+    ASSERT_TRUE(dialog.OnInitDialog());
+    const CDib loaded = Copy(dialog.Session().Working());
+
+    dialog.OnCommand(editcmd::kUndo);
+    EXPECT_TRUE(dialog.Session().IsModified());
+    EXPECT_TRUE(dialog.MenuAction(editcmd::kSave)->isEnabled());
+    dialog.OnCommand(editcmd::kRedo);
+    EXPECT_TRUE(SamePicture(loaded, dialog.Session().Working()));
+    EXPECT_FALSE(dialog.Session().IsModified());
+    EXPECT_FALSE(dialog.MenuAction(editcmd::kSave)->isEnabled());
+    EXPECT_TRUE(dialog.MenuAction(editcmd::kUndo)->isEnabled());
+    dialog.OnCommand(editcmd::kSave);
+    EXPECT_TRUE(messages_->shown.empty());
+
+    const Rect slot = dialog.Session().SlotRect(1);
+    dialog.OnLButtonDblClk(slot.left + 5, slot.top + 5);
+    EXPECT_TRUE(messages_->shown.empty());
+    EXPECT_EQ(dialog.Session().CurPic(), 1);
+    EXPECT_EQ(testsupport::ReadFile(PathOf(0)), bytes);
+}
+
 } // namespace
