@@ -126,6 +126,7 @@ private:
     void SetModeCommand(std::int32_t mode);
     void CreateZoomView();
     void LayoutZoomView();
+    void ReleaseZoomOutsideZoomMode();
     void SyncZoomView();
     void UpdatePictureAreaWidgets();
     bool ZoomViewShown() const;
