@@ -246,12 +246,15 @@ void XrayAcquisition::StoreFrame(std::span<std::uint16_t> samples, std::uint32_t
     CDib picture;
     if (!picture.Load(kXrayBitmapPath))
         return;
-    StoreNewImage(picture, SRC_XRAY);
-    // The picture filled the last slot: no further exposure.
-    if (!StudyHasRoom(view))
+    const bool stored = StoreNewImage(picture, SRC_XRAY);
+    // The picture filled the last slot, or it could not be stored and the next one would be lost
+    // the same way: no further exposure.
+    if (!stored || !StudyHasRoom(view))
         StopAcquisition();
     view.ReloadPatient();
     view.LoadSeries(&g_curPatient);
+    if (!stored && m_hooks.showMessage)
+        m_hooks.showMessage(kXrayNotStoredMessage);
 }
 
 std::optional<XrayBlink> XrayAcquisition::BlinkNextCell(const PictureViewService& view) {

@@ -33,6 +33,9 @@ inline constexpr const char* kXrayStoppedText = " Stop grabbing pictures.";
 inline constexpr const char* kXrayReadyText = " X-ray initialized.";
 inline constexpr const char* kXrayReadyWithPatientText =
     " X-ray initialized. Please double click to acquire pictures.";
+// Shown when an exposure's picture could not be stored; the acquisition has ended.
+inline constexpr const char* kXrayNotStoredMessage =
+    "The X-ray picture could not be stored. The acquisition is stopped.";
 
 // The colours of the blinking slot (0xRRGGBB): light grey, dark green (sensor open), dark red.
 inline constexpr std::uint32_t kBlinkGrey = 0xC0C0C0;
@@ -73,7 +76,8 @@ public:
 
     // One poll step: opens a closed sensor, cancels an armed request while a modal window is open,
     // arms the sensor while the study has room for another picture (otherwise the acquisition
-    // ends), and takes and stores a frame that is ready.
+    // ends), and takes and stores a frame that is ready. A picture that cannot be stored ends the
+    // acquisition with a message.
     void PollXrayAcquisition(PictureViewService& view);
     // One blink step: the first empty slot (at the study's image count) and its colour; none with
     // no patient, no empty slot, or while a modal window keeps the slot grey.

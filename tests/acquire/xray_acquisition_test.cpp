@@ -443,6 +443,28 @@ TEST_F(XrayAcquisitionTest, AStaleBitmapIsNeverStored) {
     EXPECT_EQ(stored.GetWidth(), 600);
 }
 
+TEST_F(XrayAcquisitionTest, APictureThatCannotBeStoredIsReportedAndNoFurtherExposureIsArmed) {
+    // A file where the image folder should be: no DICOM file can be written.
+    PatientWithPictures(0);
+    Put("Images", "not a folder");
+    sensor_.SetFrames({HalvesFrame(600, 800), HalvesFrame(600, 800)});
+    acquisition_.StartAcquisition();
+    const XrayTick tick = Tick();
+    EXPECT_EQ(sensor_.FramesDelivered(), 1);
+    EXPECT_EQ(messages_, std::vector<std::string>{kXrayNotStoredMessage});
+    EXPECT_FALSE(acquisition_.IsAcquiring());
+    EXPECT_EQ(tick.blink, (XrayBlink{0, kBlinkGrey}));
+    EXPECT_EQ(XrayRows(), 0);
+    EXPECT_EQ(g_curPatient.GetImageCount(), 0u);
+
+    // The next tick ends the timer and never arms the sensor again.
+    sensor_.ClearCallLog();
+    EXPECT_FALSE(Tick().keepTimer);
+    EXPECT_EQ(CountCalls(sensor_, "SnapCmd_AcquireImage"), 0);
+    EXPECT_EQ(sensor_.FramesDelivered(), 1);
+    EXPECT_EQ(messages_.size(), 1u);
+}
+
 TEST_F(XrayAcquisitionTest, TheCorrectionUsesTheOpenedSensorsCalibrationWhenItsIdCannotBeWritten) {
     // A stale id in the settings and a write that fails (the settings lock cannot be taken): the
     // calibration files of the sensor that is open are used, not those of the stale id.
