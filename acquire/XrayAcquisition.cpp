@@ -110,6 +110,10 @@ void XrayAcquisition::CloseXraySensor() {
 }
 
 void XrayAcquisition::StartAcquisition() {
+    // Started again while the sensor waits for an exposure (the blinking slot double-clicked): the
+    // waiting request is cancelled, so that the next tick arms a sensor that is not armed.
+    if (m_sensorOpen && m_armed)
+        Sensor().SnapCmd_AcquisitionCancel();
     m_acquiring = true;
     m_armed = false;
     m_blinkPhase = false;

@@ -42,9 +42,9 @@ public:
     virtual bool IsSensorOpen() const = 0;
     // Closes an open sensor, so that the next acquisition opens it with the current settings.
     virtual void CloseXraySensor() = 0;
-    // A double click on an empty slot with the X-ray source: acquiring, not armed, then the
-    // sensor is opened (the acquisition runs even when it does not open). The view then starts
-    // timer 6, clears the status text and reloads.
+    // A double click on an empty slot with the X-ray source: acquiring, not armed (a request the
+    // sensor still waits on is cancelled), then the sensor is opened (the acquisition runs even
+    // when it does not open). The view then starts timer 6, clears the status text and reloads.
     virtual void StartAcquisition() = 0;
     // Ends a running acquisition; true when one was running.
     virtual bool StopAcquisition() = 0;

@@ -312,6 +312,26 @@ TEST_F(XrayAcquisitionTest, AModalWindowCancelsTheArmedRequestAndArmsAgainAfterI
     EXPECT_TRUE(acquisition_.IsAcquiring());
 }
 
+TEST_F(XrayAcquisitionTest, ASecondDoubleClickCancelsTheArmedRequestBeforeArmingAgain) {
+    PatientWithPictures(1);
+    sensor_.SetPollsUntilReady(5);
+    acquisition_.StartAcquisition();
+    Tick();
+    ASSERT_TRUE(sensor_.IsArmed());
+
+    sensor_.ClearCallLog();
+    acquisition_.StartAcquisition(); // the blinking slot double-clicked again
+    EXPECT_EQ(sensor_.CallLog(), std::vector<std::string>{"SnapCmd_AcquisitionCancel()"});
+    EXPECT_FALSE(sensor_.IsArmed());
+    EXPECT_FALSE(acquisition_.IsArmed());
+    EXPECT_TRUE(acquisition_.IsAcquiring());
+
+    sensor_.ClearCallLog();
+    Tick();
+    EXPECT_EQ(sensor_.CallLog(),
+              (std::vector<std::string>{"SnapCmd_AcquireImage()", "SnapCmd_GetImageState()"}));
+}
+
 TEST_F(XrayAcquisitionTest, ATickInsideTheNestedLoopOfATickDoesNothing) {
     // A message box inside the reload runs a nested event loop, where the timer fires again.
     PatientWithPictures(0);
