@@ -330,6 +330,27 @@ TEST_F(CaptureControllerTest, ButtonPressesStorePicturesAndClearTheRegister) {
     capture.OnClose(false);
 }
 
+TEST_F(CaptureControllerTest, APressMadeWhileNoDialogWaitsStoresNothing) {
+    PatientWithStudy(1);
+    ListedCameras camera({"Cam"});
+    button->Press(); // before the dialog opens
+    VideoCaptureController& capture = Make(camera);
+    ASSERT_TRUE(capture.OnInitDialog());
+    ASSERT_TRUE(testsupport::WaitFor([&] { return button->RegisterCount() == 2; }, 30s));
+
+    // Only the press made while the dialog waits is taken: one picture.
+    button->Press();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return button->PressesSeen() >= 1; }, 30s));
+    capture.OnTimer();
+    ASSERT_EQ(capture.State(), CAPTURE_REQUESTED);
+    Deliver(camera);
+    capture.OnTimer();
+    EXPECT_EQ(capture.State(), CAPTURE_IDLE);
+    capture.OnClose(false); // the button's worker has ended: it took what it will ever take
+    EXPECT_EQ(button->PressesSeen(), 1);
+    EXPECT_EQ(Pictures("IntraCamera", 2), 1);
+}
+
 TEST_F(CaptureControllerTest, AStopWhileACaptureIsRequestedLeavesNothingHanging) {
     PatientWithStudy(1);
     ListedCameras camera({"Cam"});
