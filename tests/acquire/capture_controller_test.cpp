@@ -410,6 +410,11 @@ TEST_F(CaptureControllerTest, TheCloseStoresAWrittenFrameAndReleasesEverything) 
     capture.OnClose(true);
     EXPECT_EQ(Pictures("IntraCamera", 2), 1);
     EXPECT_EQ(capture.State(), CAPTURE_IDLE);
+    // The frame is stored and the button register cleared while the register library is open.
+    const std::vector<SimCamChipRegister::Call> calls = chip.Calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2].op, SimCamChipRegister::Op::Write);
+    EXPECT_EQ(calls.back().op, SimCamChipRegister::Op::Release);
     EXPECT_EQ(capture.Source(), nullptr);
     EXPECT_FALSE(capture.Grabber().IsRegistered());
     EXPECT_FALSE(watcher->IsWatching());
