@@ -294,7 +294,8 @@ TEST_F(CaptureControllerTest, AFullStudyShowsOneBoxForEachPress) {
         capture.OnTimer();
     EXPECT_EQ(boxes.size(), 3u);
 
-    // A press of the handpiece button counts the same way.
+    // A press of the handpiece button counts the same way (made once its worker waits).
+    ASSERT_TRUE(testsupport::WaitFor([&] { return button->RegisterCount() == 2; }, 30s));
     button->Press();
     ASSERT_TRUE(testsupport::WaitFor([&] { return button->PressesSeen() == 1; }, 30s));
     capture.OnTimer();
@@ -319,6 +320,7 @@ TEST_F(CaptureControllerTest, ButtonPressesStorePicturesAndClearTheRegister) {
     Deliver(camera);
     EXPECT_EQ(Pictures("IntraCamera", 2), 1);
 
+    ASSERT_TRUE(testsupport::WaitFor([&] { return button->RegisterCount() == 2; }, 30s));
     button->Press();
     ASSERT_TRUE(testsupport::WaitFor([&] { return button->PressesSeen() == 1; }, 30s));
     capture.OnTimer();
