@@ -112,8 +112,8 @@ FramePanes CDiComApp::MakeFramePanes() {
         return PluggedTeethDialog{dialog, dialog};
     };
     panes.pictureView = [this](FrameServices& frame) {
-        auto* view = new CDiComView(frame, *m_pictureActions);
-        return PluggedView{view, view};
+        m_view = new CDiComView(frame, *m_pictureActions);
+        return PluggedView{m_view, m_view};
     };
     return panes;
 }
@@ -131,8 +131,8 @@ bool CDiComApp::CreateMainFrame() {
     frame->SetCommandHandler(cmd::kXraySettings, [this] { OnXraySettings(m_pictureActions->Xray()); });
     if (!frame->Create())
         return false;
-    if (auto* view = qobject_cast<CDiComView*>(frame->m_view))
-        RegisterPictureViewCommands(*frame, *view);
+    if (m_view)
+        RegisterPictureViewCommands(*frame, *m_view);
     QObject::connect(frame.get(), &CMainFrame::closed, QCoreApplication::instance(), &QCoreApplication::quit);
     m_frame = std::move(frame);
     return true;

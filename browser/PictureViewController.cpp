@@ -246,8 +246,18 @@ void PictureViewController::CloseXraySensor() {
     m_actions.Xray().CloseXraySensor();
 }
 
-void PictureViewController::OnTimer(PictureViewService& view) {
-    const XrayTick tick = m_actions.Xray().Tick(view, m_imageSource);
+void PictureViewController::OnTimer() {
+    if (m_inTimer)
+        return; // the timer fired inside a message box of this very tick or of its reload
+    m_inTimer = true;
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{m_inTimer};
+
+    const XrayTick tick = m_actions.Xray().Tick(m_cells.SlotCount(), m_imageSource);
+    if (tick.reload)
+        AfterAcquisition(); // the new picture comes into its slot
     if (!tick.keepTimer)
         m_surface.StopAcquisitionTimer();
     if (!tick.blink || tick.blink->slot < 0 || tick.blink->slot >= m_cells.SlotCount())

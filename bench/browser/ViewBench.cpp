@@ -103,7 +103,7 @@ public:
         void StartAcquisition() override {}
         bool StopAcquisition() override { return false; }
         bool IsAcquiring() const override { return false; }
-        XrayTick Tick(PictureViewService&, std::uint32_t) override { return {false, {}}; }
+        XrayTick Tick(std::int32_t, std::uint32_t) override { return {false, {}}; }
         std::string OnSourceXray() override { return {}; }
     } xray;
 };

@@ -224,7 +224,7 @@ void CDiComView::RepaintCellFrame(Rect slot) {
 }
 
 void CDiComView::OnTimer() {
-    m_controller->OnTimer(*this);
+    m_controller->OnTimer();
 }
 
 void CDiComView::RepaintSlot(Rect slot) {

@@ -144,4 +144,20 @@ TEST_F(StoreNewImageTest, FailedFileWriteMarksTheRowDeletedAndReloads) {
     EXPECT_EQ(FieldToString(g_curPatient.GetImage(0)->ImageType), "X-ray");
 }
 
+TEST_F(StoreNewImageTest, ARollbackThatFailsTooLeavesTheContextWithoutThePicture) {
+    ASSERT_TRUE(StoreNewImage(Picture(4, 4, 8), SRC_XRAY));
+    const std::string folder = "Images/" + std::to_string(PatientId());
+    std::filesystem::remove_all(folder);
+    testsupport::WriteFile(folder, "not a folder");
+    look_.Execute("CREATE TRIGGER refuse BEFORE UPDATE ON Image BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    reports_.clear();
+
+    EXPECT_FALSE(StoreNewImage(Picture(4, 4, 8), SRC_IMPORT));
+    EXPECT_EQ(reports_.size(), 1u); // the refused deletion, told by the request builder
+    EXPECT_EQ(Count("SELECT count(*) FROM Image WHERE IDeleted = 0"), 2); // the row stays live
+    ASSERT_EQ(g_curPatient.GetImageCount(), 1u);
+    EXPECT_EQ(FieldToString(g_curPatient.GetImage(0)->ImageType), "X-ray");
+    EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, StudyId());
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -96,7 +97,11 @@ class FakeFrame final : public FrameServices {
 public:
     FakeFrame() { view.frame = this; }
     void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
-    void UpdateMenuStates() override { ++menuUpdates; }
+    void UpdateMenuStates() override {
+        ++menuUpdates;
+        if (duringMenuUpdate)
+            duringMenuUpdate();
+    }
     void CheckMenuItem(int command, bool checked) override { checks[command] = checked; }
     PatientPaneService* PatientPane() override { return &pane; }
     PictureViewService* PictureView() override { return &view; }
@@ -106,6 +111,7 @@ public:
     FakePictureView view;
     FakeTeeth teeth;
     int menuUpdates = 0;
+    std::function<void()> duringMenuUpdate; // runs inside each menu update (a reload's)
     std::vector<std::string> statusTexts;
     std::map<int, bool> checks; // the main menu's check marks by command
 };

@@ -366,9 +366,9 @@ TEST_F(PictureViewTest, TheTimerTicksTheAcquisitionAndRepaintsTheBlinkingSlot) {
     Open(MakeStudy(LAYOUT_2X2, 1));
     surface_.timerRunning = true;
     actions_.xray.tick = XrayTick{true, XrayBlink{1, 0x004000}};
-    View().OnTimer(frame_.view);
+    View().OnTimer();
     EXPECT_EQ(actions_.xray.calls, (std::vector<std::string>{"tick 1"}));
-    EXPECT_EQ(actions_.xray.ticked, &frame_.view);
+    EXPECT_EQ(actions_.xray.tickedSlots, 4);
     EXPECT_TRUE(surface_.timerRunning);
     ASSERT_TRUE(View().Blink());
     EXPECT_EQ(*View().Blink(), (XrayBlink{1, 0x004000}));
@@ -382,7 +382,7 @@ TEST_F(PictureViewTest, TheTimerTicksTheAcquisitionAndRepaintsTheBlinkingSlot) {
     View().OnSourceCamera();
     actions_.xray.calls.clear();
     actions_.xray.tick = XrayTick{false, XrayBlink{4, 0xC0C0C0}};
-    View().OnTimer(frame_.view);
+    View().OnTimer();
     EXPECT_EQ(actions_.xray.calls, (std::vector<std::string>{"tick 2"}));
     EXPECT_FALSE(surface_.timerRunning);
     EXPECT_FALSE(View().Blink());
@@ -393,6 +393,32 @@ TEST_F(PictureViewTest, TheTimerTicksTheAcquisitionAndRepaintsTheBlinkingSlot) {
     actions_.xray.calls.clear();
     view_.reset();
     EXPECT_EQ(actions_.xray.calls, (std::vector<std::string>{"stop", "close"}));
+}
+
+TEST_F(PictureViewTest, ATickThatStoredAPictureReloadsAndATickNestedInItDoesNothing) {
+    Put("orvex.ini", "[Setting]\r\nDefaDevice=1\r\n");
+    const FixtureStudy study = MakeStudy(LAYOUT_2X2, 1);
+    Open(study);
+    surface_.timerRunning = true;
+    AddPicture(study, Picture(1)); // stored by the tick: the view has not read it yet
+    actions_.xray.tick = XrayTick{true, XrayBlink{2, 0x004000}, true};
+    // Message boxes of the tick and of its reload run nested event loops, where the timer fires.
+    actions_.xray.duringTick = [&] { View().OnTimer(); };
+    const int menuUpdates = frame_.menuUpdates;
+    int nestedCalls = -1;
+    frame_.duringMenuUpdate = [&] {
+        View().OnTimer();
+        nestedCalls = static_cast<int>(actions_.xray.calls.size());
+    };
+    View().OnTimer();
+    EXPECT_EQ(actions_.xray.calls, (std::vector<std::string>{"tick 1"}));
+    EXPECT_EQ(nestedCalls, 1);
+    EXPECT_EQ(frame_.menuUpdates, menuUpdates + 1);
+    EXPECT_EQ(g_curPatient.GetImageCount(), 2u);
+    EXPECT_EQ(View().Cells().LoadedCount(), 2);
+    ASSERT_TRUE(View().Blink()); // the blink comes after the reload's repaint
+    EXPECT_EQ(*View().Blink(), (XrayBlink{2, 0x004000}));
+    EXPECT_TRUE(surface_.timerRunning);
 }
 
 } // namespace
