@@ -28,6 +28,7 @@ void UndoNewImage(const ImageRecord& image, CPatientContext& context) {
     DbRequest reload{};
     reload.type = DBREQ_LOAD_PATIENT;
     reload.patient = context.GetPatient();
+    reload.study.StudyID = image.StudyID;
     reload.context = &context;
     if (DoDbRequest(reload))
         context.SelectStudy(image.StudyID);

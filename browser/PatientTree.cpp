@@ -93,6 +93,18 @@ bool PatientTree::LoadTodaysPatients() {
     return refilled;
 }
 
+namespace {
+
+bool HoldsStudy(const CPatientContext& context, std::int32_t studyId) {
+    for (std::uint32_t i = 0; i < context.GetStudyCount(); ++i) {
+        if (context.GetStudyEntry(i)->study.StudyID == studyId)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 PatientTree::DoubleClick PatientTree::OnDoubleClick(std::int32_t index) {
     const SearchRow* row = Row(index);
     if (!row || row->PatientID == 0)
@@ -106,7 +118,10 @@ PatientTree::DoubleClick PatientTree::OnDoubleClick(std::int32_t index) {
     if (row->PatientID == p)
         outcome = studyId == t ? DoubleClick::SameStudy : DoubleClick::OtherStudy;
 
-    if (outcome == DoubleClick::OtherPatient) {
+    // A study older than the 50 newest that a load brings is loaded with them, so that the study
+    // shown in the tree is the one that becomes current and receives the next picture.
+    if (outcome == DoubleClick::OtherPatient ||
+        (outcome == DoubleClick::OtherStudy && !HoldsStudy(m_patient, studyId))) {
         DbRequest load{};
         load.type = DBREQ_LOAD_PATIENT;
         load.patient.PatientID = row->PatientID;
@@ -114,6 +129,7 @@ PatientTree::DoubleClick PatientTree::OnDoubleClick(std::int32_t index) {
         std::memcpy(load.patient.LastName, row->LastName, sizeof load.patient.LastName);
         std::memcpy(load.patient.PatientNo, row->PatientNo, sizeof load.patient.PatientNo);
         std::memcpy(load.patient.PComments, row->PComments, sizeof load.patient.PComments);
+        load.study.StudyID = studyId;
         load.context = &m_patient;
         // A failed load leaves the context as it was; showing the row now would file the next
         // picture under a patient other than the one on the screen.

@@ -57,6 +57,7 @@ public:
         Nothing,      // no row: an empty list, or an index outside it
         SameStudy,    // the current study again: the view's selection cleared, no reload
         OtherStudy,   // another study of the current patient: selected and shown, no request
+                      // unless the context does not hold it (older than the 50 a load brings)
         OtherPatient, // the row's patient was loaded and its study shown
         LoadFailed,   // the load request failed: patient, current row and view are as they were
     };

@@ -66,6 +66,7 @@ void PictureViewController::ReloadPatient() {
     DbRequest request{};
     request.type = DBREQ_LOAD_PATIENT;
     request.patient = m_patient.GetPatient();
+    request.study.StudyID = studyId; // loaded also when it is older than the 50 newest
     request.context = &m_patient;
     // A failed load leaves the context as it was; the request builder has told the user.
     DoDbRequest(request);

@@ -133,6 +133,7 @@ bool SearchForm::OpenItem(int item) {
     std::memcpy(load.patient.LastName, row.LastName, sizeof row.LastName);
     std::memcpy(load.patient.PatientNo, row.PatientNo, sizeof row.PatientNo);
     std::memcpy(load.patient.PComments, row.PComments, sizeof row.PComments);
+    load.study.StudyID = row.StudyID; // loaded also when it is older than the 50 newest
     load.context = &g_curPatient;
     if (!DoDbRequest(load))
         return false;

@@ -272,6 +272,39 @@ TEST_F(PatientTreeTest, TheThreeDoubleClickCasesCountedByRequestType) {
     EXPECT_EQ(Recorded(frame_.teeth.calls, "teeth"), 4);
 }
 
+TEST_F(PatientTreeTest, AStudyOlderThanTheFiftyALoadBringsBecomesCurrent) {
+    const Made oldest = Patient("Anna", "Baker");
+    Made newest;
+    for (int i = 0; i < 50; ++i)
+        newest = Study(oldest.patientId);
+    const Made bob = Patient("Bob", "Zed");
+    ASSERT_TRUE(tree_.LoadTodaysPatients());
+    ASSERT_EQ(tree_.Nodes().at(0).studies.size(), 51u);
+    requests_.byType.clear();
+
+    EXPECT_EQ(tree_.OnDoubleClick(RowOf(newest.studyId)), PatientTree::DoubleClick::OtherPatient);
+    EXPECT_EQ(g_curPatient.GetStudyCount(), 50u);
+    // Her oldest study is not held: it is loaded with the newest ones and becomes current.
+    EXPECT_EQ(tree_.OnDoubleClick(RowOf(oldest.studyId)), PatientTree::DoubleClick::OtherStudy);
+    EXPECT_EQ(requests_.byType[DBREQ_LOAD_PATIENT], 2);
+    EXPECT_EQ(g_curPatient.GetStudyCount(), 51u);
+    EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, oldest.studyId);
+    EXPECT_EQ(FieldToString(g_curPatient.GetPatient().FirstName), "Anna");
+    EXPECT_EQ(Recorded(frame_.view.calls, "load"), 2);
+    // Held now: no request.
+    EXPECT_EQ(tree_.OnDoubleClick(RowOf(newest.studyId)), PatientTree::DoubleClick::OtherStudy);
+    EXPECT_EQ(tree_.OnDoubleClick(RowOf(oldest.studyId)), PatientTree::DoubleClick::OtherStudy);
+    EXPECT_EQ(requests_.byType[DBREQ_LOAD_PATIENT], 2);
+    EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, oldest.studyId);
+
+    // From another patient.
+    ASSERT_EQ(tree_.OnDoubleClick(RowOf(bob.studyId)), PatientTree::DoubleClick::OtherPatient);
+    EXPECT_EQ(tree_.OnDoubleClick(RowOf(oldest.studyId)), PatientTree::DoubleClick::OtherPatient);
+    EXPECT_EQ(g_curPatient.GetStudyCount(), 51u);
+    EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, oldest.studyId);
+    EXPECT_EQ(tree_.CurRowIndex(), RowOf(oldest.studyId));
+}
+
 TEST_F(PatientTreeTest, RowsOutsideTheListAreNotClampedToTheLastRow) {
     Patient("Anna", "Baker");
     ASSERT_TRUE(tree_.LoadTodaysPatients());

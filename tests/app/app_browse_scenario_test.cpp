@@ -1,0 +1,132 @@
+// Browsing on the program's own main window, where what the tree, the panel and the view show must
+// be where the next picture goes: a study older than the 50 newest that a load brings.
+#include "app/CDiComApp.h"
+#include "browser/ui/CDiComView.h"
+#include "browser/ui/CShowInfo.h"
+#include "browser/ui/PatientTreeItemModel.h"
+#include "platform/ui/FileDialogService.h"
+#include "records/DoDbRequest.h"
+#include "records/PatientContext.h"
+#include "records/PatientDb.h"
+#include "records/SearchResultList.h"
+#include "services/CommandIds.h"
+
+#include "DatabaseEnvironment.h"
+#include "ScenarioSupport.h"
+#include "tests/platform/dib/LibraryFixtures.h"
+
+#include <QTreeView>
+
+#include <deque>
+#include <string>
+
+namespace {
+
+// Answers the file dialogs from a queue of paths.
+class QueuedFiles : public ui::FileDialogService {
+public:
+    explicit QueuedFiles(std::deque<std::string>& answers) : answers_(answers) {}
+    std::optional<std::string> Run(const ui::FileDialogRequest&) override {
+        if (answers_.empty())
+            return std::nullopt;
+        std::string next = answers_.front();
+        answers_.pop_front();
+        return next;
+    }
+
+private:
+    std::deque<std::string>& answers_;
+};
+
+class BrowseScenarioTest : public ProgramFolderTest {
+protected:
+    void SetUp() override {
+        ProgramFolderTest::SetUp();
+        ui::SetFileDialogService(std::make_unique<QueuedFiles>(chosenFiles_));
+        dibtest::WriteJpeg((dir_ / "photo.jpg").string(), 40, 30, JCS_RGB, 3,
+                           [](int x, int, int) { return std::uint32_t(x * 6); });
+    }
+    void TearDown() override {
+        ui::SetFileDialogService(nullptr);
+        ProgramFolderTest::TearDown();
+    }
+
+    // A patient registered today with a first study of `layout`, and `more` later studies of
+    // layout 4 * 5, before the program starts. Returns the first study's id.
+    static std::int32_t Register(const char* first, const char* last, std::int32_t layout, int more = 0) {
+        EXPECT_TRUE(g_patientDb.Connect());
+        DbRequest patient = NewPatientRequest(first, last, layout);
+        EXPECT_TRUE(DoDbRequest(patient));
+        for (int i = 0; i < more; ++i) {
+            DbRequest study{};
+            study.type = DBREQ_NEW_STUDY;
+            study.study.PatientID = patient.patient.PatientID;
+            study.study.SAlignment = 1;
+            EXPECT_TRUE(DoDbRequest(study));
+        }
+        g_patientDb.Close();
+        return patient.study.StudyID;
+    }
+    static CShowInfo& Pane() { return *qobject_cast<CShowInfo*>(CMainFrame::GetMainFrame()->m_patientPane); }
+    static CDiComView& View() { return *qobject_cast<CDiComView*>(CMainFrame::GetMainFrame()->m_view); }
+    // The tree's node of the study, opened and in view.
+    static QModelIndex StudyNode(std::int32_t studyId) {
+        PatientTreeItemModel& nodes = *Pane().TreeItems();
+        for (int p = 0; p < nodes.rowCount(); ++p) {
+            for (int s = 0; s < nodes.rowCount(nodes.PatientIndex(p)); ++s) {
+                const QModelIndex node = nodes.StudyIndex(p, s);
+                if (g_searchResults.GetRow(node.data(PatientTreeItemModel::kRowRole).toInt())->StudyID ==
+                    studyId) {
+                    Pane().Tree()->expand(nodes.PatientIndex(p));
+                    Pane().Tree()->scrollTo(node);
+                    return node;
+                }
+            }
+        }
+        ADD_FAILURE() << "no node for study " << studyId;
+        return {};
+    }
+    static void DoubleClickNode(const QModelIndex& node) {
+        DoubleClickAt(Pane().Tree()->viewport(), Pane().Tree()->visualRect(node).center());
+    }
+    // The next empty slot filled from the photo, with Import as the source.
+    void ImportInto(int slot) {
+        CMainFrame::GetMainFrame()->OnCommand(cmd::kSourceImport);
+        chosenFiles_ = {(dir_ / "photo.jpg").string()};
+        DoubleClickAt(&View(), SlotCentre(&View(), slot));
+    }
+
+    std::deque<std::string> chosenFiles_;
+};
+
+TEST_F(BrowseScenarioTest, AStudyOlderThanTheFiftyALoadBringsIsShownAndTakesTheNextPicture) {
+    const std::int32_t oldest = Register("Anna", "Old", 3, 50); // 1 * 2, then 50 of 4 * 5
+    const std::int32_t bob = Register("Bob", "Zed", 2);
+    env_.duringLoop = [&] {
+        CMainFrame::GetMainFrame()->resize(1245, 800);
+        QApplication::processEvents();
+        const QModelIndex node = StudyNode(oldest);
+        ASSERT_EQ(node.row(), 50); // the last of her 51 study nodes
+        DoubleClickNode(node);
+        ASSERT_NE(g_curPatient.GetCurrentStudy(), nullptr);
+        EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, oldest);
+        EXPECT_EQ(Pane().Tree()->currentIndex(), node);
+        EXPECT_EQ(View().SlotCount(), 2);
+
+        ImportInto(0);
+        EXPECT_EQ(View().LoadedCount(), 1);
+        EXPECT_EQ(QueryNumber("SELECT StudyID FROM Image"), oldest);
+
+        // Opened again after another patient: the same study with its picture.
+        DoubleClickNode(StudyNode(bob));
+        ASSERT_EQ(View().SlotCount(), 4);
+        DoubleClickNode(StudyNode(oldest));
+        EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, oldest);
+        EXPECT_EQ(View().SlotCount(), 2);
+        EXPECT_EQ(View().LoadedCount(), 1);
+    };
+    CDiComApp app(env_, {});
+    EXPECT_EQ(app.Run(), 0);
+}
+
+} // namespace
