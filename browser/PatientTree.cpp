@@ -39,6 +39,25 @@ bool PatientKeyLess(const SearchRow& a, const SearchRow& b) {
     return static_cast<std::uint32_t>(a.PatientID) < static_cast<std::uint32_t>(b.PatientID);
 }
 
+std::int32_t PlaceOfNewRow(const CSearchResultList& list, const PatientRecord& patient) {
+    SearchRow key{};
+    key.PatientID = patient.PatientID;
+    std::memcpy(key.FirstName, patient.FirstName, sizeof key.FirstName);
+    std::memcpy(key.LastName, patient.LastName, sizeof key.LastName);
+    const auto count = static_cast<std::int32_t>(list.GetCount());
+    std::int32_t later = count;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const SearchRow& row = *list.GetRow(i);
+        if (row.PatientID == 0 || row.deleted != 0)
+            continue; // not shown
+        if (row.PatientID == patient.PatientID)
+            return i;
+        if (later == count && PatientKeyLess(key, row))
+            later = i;
+    }
+    return later;
+}
+
 PatientTree::PatientTree(FrameServices& frame, CSearchResultList& results, CPatientContext& patient,
                          RequestFn request)
     : m_frame(frame), m_results(results), m_patient(patient), m_request(std::move(request)) {
@@ -168,40 +187,54 @@ int PatientTree::PatientInsertPosition(const SearchRow& row) const {
     return position;
 }
 
-std::optional<PatientTree::Insertion> PatientTree::InsertNewPatientNode() {
-    const std::uint32_t count = m_results.GetCount();
-    if (count == 0)
-        return std::nullopt;
-    const auto index = static_cast<std::int32_t>(count - 1);
-    const int position = PatientInsertPosition(*Row(index));
+void PatientTree::MoveRowsFrom(std::int32_t row) {
+    const auto move = [row](std::int32_t& index) {
+        if (index >= row)
+            ++index;
+    };
+    for (PatientNode& node : m_nodes) {
+        move(node.row);
+        for (std::int32_t& study : node.studies)
+            move(study);
+    }
+}
+
+PatientTree::Insertion PatientTree::AddPatientNode(std::int32_t row) {
+    const int position = PatientInsertPosition(*Row(row));
     Listening().PatientNodeAboutToBeInserted(position);
-    m_nodes.insert(m_nodes.begin() + position, PatientNode{index, {index}});
+    m_nodes.insert(m_nodes.begin() + position, PatientNode{row, {row}});
     Listening().PatientNodeInserted();
-    SetCurRow(index);
+    SetCurRow(row);
     return Insertion{position, true};
 }
 
-std::optional<PatientTree::Insertion> PatientTree::InsertNewStudyNode() {
-    const std::uint32_t count = m_results.GetCount();
-    if (count == 0)
+std::optional<PatientTree::Insertion> PatientTree::InsertNewPatientNode(std::int32_t row) {
+    if (!Row(row))
         return std::nullopt;
-    const auto index = static_cast<std::int32_t>(count - 1);
-    const std::int32_t patientId = Row(index)->PatientID;
+    MoveRowsFrom(row);
+    return AddPatientNode(row);
+}
+
+std::optional<PatientTree::Insertion> PatientTree::InsertNewStudyNode(std::int32_t row) {
+    if (!Row(row))
+        return std::nullopt;
+    MoveRowsFrom(row);
+    const std::int32_t patientId = Row(row)->PatientID;
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
-        const SearchRow* row = Row(m_nodes[i].row);
-        if (!row || row->PatientID != patientId)
+        const SearchRow* shown = Row(m_nodes[i].row);
+        if (!shown || shown->PatientID != patientId)
             continue;
         const int patient = static_cast<int>(i);
         PatientNode& node = m_nodes[i];
-        node.row = index;
+        node.row = row;
         Listening().PatientNodeChanged(patient);
         Listening().StudyNodeAboutToBeInserted(patient, 0);
-        node.studies.insert(node.studies.begin(), index);
+        node.studies.insert(node.studies.begin(), row);
         Listening().StudyNodeInserted();
-        SetCurRow(index);
+        SetCurRow(row);
         return Insertion{patient, false};
     }
-    return InsertNewPatientNode();
+    return AddPatientNode(row);
 }
 
 const SearchRow* PatientTree::CurRow() const {

@@ -232,13 +232,13 @@ void CShowInfo::ShowInserted(const PatientTree::Insertion& insertion) {
     ShowImageInfo(nullptr);
 }
 
-void CShowInfo::InsertNewPatientNode() {
-    if (const auto insertion = m_model.InsertNewPatientNode())
+void CShowInfo::InsertNewPatientNode(std::int32_t row) {
+    if (const auto insertion = m_model.InsertNewPatientNode(row))
         ShowInserted(*insertion);
 }
 
-void CShowInfo::InsertNewStudyNode() {
-    if (const auto insertion = m_model.InsertNewStudyNode())
+void CShowInfo::InsertNewStudyNode(std::int32_t row) {
+    if (const auto insertion = m_model.InsertNewStudyNode(row))
         ShowInserted(*insertion);
 }
 

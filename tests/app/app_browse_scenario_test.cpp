@@ -1,9 +1,13 @@
 // Browsing on the program's own main window, where what the tree, the panel and the view show must
-// be where the next picture goes: a study older than the 50 newest that a load brings.
+// be where the next picture goes: a study older than the 50 newest that a load brings, and the tree
+// rebuilt after new studies and patients.
 #include "app/CDiComApp.h"
 #include "browser/ui/CDiComView.h"
+#include "browser/ui/CNewStudyDlg.h"
+#include "browser/ui/CPatientInfoDlg.h"
 #include "browser/ui/CShowInfo.h"
 #include "browser/ui/PatientTreeItemModel.h"
+#include "platform/ui/ControlId.h"
 #include "platform/ui/FileDialogService.h"
 #include "records/DoDbRequest.h"
 #include "records/PatientContext.h"
@@ -13,8 +17,12 @@
 
 #include "DatabaseEnvironment.h"
 #include "ScenarioSupport.h"
+#include "tests/browser/ModalScript.h"
 #include "tests/platform/dib/LibraryFixtures.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QTreeView>
 
 #include <deque>
@@ -96,6 +104,19 @@ protected:
         DoubleClickAt(&View(), SlotCentre(&View(), slot));
     }
 
+    // The patient nodes' texts, each with its number of study nodes.
+    static QStringList Nodes() {
+        PatientTreeItemModel& nodes = *Pane().TreeItems();
+        QStringList texts;
+        for (int p = 0; p < nodes.rowCount(); ++p)
+            texts << nodes.PatientIndex(p).data().toString() + " x" +
+                         QString::number(nodes.rowCount(nodes.PatientIndex(p)));
+        return texts;
+    }
+    static void Type(QWidget& dialog, int id, const char* text) {
+        ui::FindControl<QLineEdit>(&dialog, id)->setText(QString::fromUtf8(text));
+    }
+
     std::deque<std::string> chosenFiles_;
 };
 
@@ -124,6 +145,43 @@ TEST_F(BrowseScenarioTest, AStudyOlderThanTheFiftyALoadBringsIsShownAndTakesTheN
         EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, oldest);
         EXPECT_EQ(View().SlotCount(), 2);
         EXPECT_EQ(View().LoadedCount(), 1);
+    };
+    CDiComApp app(env_, {});
+    EXPECT_EQ(app.Run(), 0);
+}
+
+TEST_F(BrowseScenarioTest, NewStudyNewPatientAndEditPatientShowEachPatientOnce) {
+    const std::int32_t anna = Register("Anna", "Berg", 2);
+    Register("Zoe", "Zed", 2);
+    env_.duringLoop = [&] {
+        CMainFrame& frame = *CMainFrame::GetMainFrame();
+        DoubleClickNode(StudyNode(anna));
+
+        // New Study for Anna, then New Patient Bob, from the New Patient command.
+        auto seen = testsupport::WhenModal<CNewStudyDlg>(
+            [](CNewStudyDlg& d) { ui::FindControl<QAbstractButton>(&d, 1)->click(); });
+        frame.MenuAction(cmd::kNewPatient)->trigger();
+        ASSERT_TRUE(*seen);
+        seen = testsupport::WhenModal<CNewStudyDlg>([](CNewStudyDlg& d) {
+            ui::FindControl<QCheckBox>(&d, 1001)->click();
+            Type(d, 1002, "Bob");
+            Type(d, 1003, "Young");
+            ui::FindControl<QAbstractButton>(&d, 1)->click();
+        });
+        frame.MenuAction(cmd::kNewPatient)->trigger();
+        ASSERT_TRUE(*seen);
+        const QStringList shown = Nodes();
+        EXPECT_EQ(shown, (QStringList{"Anna,Berg x2", "Bob,Young x1", "Zoe,Zed x1"}));
+
+        // Edit Patient rebuilds the tree: the same nodes, Bob renamed.
+        seen = testsupport::WhenModal<CPatientInfoDlg>([](CPatientInfoDlg& d) {
+            Type(d, 1003, "Yates");
+            ui::FindControl<QAbstractButton>(&d, 1)->click();
+        });
+        frame.MenuAction(cmd::kEditPatient)->trigger();
+        ASSERT_TRUE(*seen);
+        EXPECT_EQ(Nodes(), (QStringList{"Anna,Berg x2", "Bob,Yates x1", "Zoe,Zed x1"}));
+        EXPECT_EQ(ui::FindControl<QLineEdit>(&Pane(), CShowInfo::kLastNameId)->text(), "Yates");
     };
     CDiComApp app(env_, {});
     EXPECT_EQ(app.Run(), 0);

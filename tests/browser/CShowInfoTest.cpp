@@ -241,7 +241,7 @@ TEST_F(CShowInfoTest, InsertedNodesAreSelectedAndShown) {
 
     DbRequest r = NewPatient("Anna", "Berg", "A-2");
     g_searchResults.AddRow(r.patient, r.study);
-    Pane().InsertNewPatientNode();
+    Pane().InsertNewPatientNode(static_cast<std::int32_t>(g_searchResults.GetCount()) - 1);
     ASSERT_EQ(Items().rowCount(), 3);
     EXPECT_EQ(TextOf(Node(1)), "Anna,Berg");
     EXPECT_TRUE(Tree()->isExpanded(Node(1)));
@@ -252,7 +252,7 @@ TEST_F(CShowInfoTest, InsertedNodesAreSelectedAndShown) {
     const DbRequest study = NewStudy(r.patient.PatientID);
     g_curPatient.AddStudy(study.study);
     g_searchResults.AddRow(g_curPatient.GetPatient(), study.study);
-    Pane().InsertNewStudyNode();
+    Pane().InsertNewStudyNode(static_cast<std::int32_t>(g_searchResults.GetCount()) - 1);
     ASSERT_EQ(Items().rowCount(Node(1)), 2);
     EXPECT_EQ(Tree()->currentIndex(), Node(1, 0));
     const auto newRow = static_cast<int>(g_searchResults.GetCount()) - 1;

@@ -31,6 +31,7 @@ protected:
         const DbRequest r = NewStudy(patientId);
         return {patientId, r.study.StudyID};
     }
+    static std::int32_t LastRow() { return static_cast<std::int32_t>(g_searchResults.GetCount()) - 1; }
     // The row of the list that holds `studyId`.
     std::int32_t RowOf(std::int32_t studyId) const {
         for (std::uint32_t i = 0; i < g_searchResults.GetCount(); ++i) {
@@ -159,7 +160,7 @@ TEST_F(PatientTreeTest, NewPatientNodeGoesInKeyOrder) {
     const auto add = [&](const char* first, const char* last) {
         const DbRequest r = NewPatient(first, last);
         g_searchResults.AddRow(r.patient, r.study);
-        return tree_.InsertNewPatientNode();
+        return tree_.InsertNewPatientNode(LastRow());
     };
     const auto berg = add("Anna", "Berg");
     ASSERT_TRUE(berg.has_value());
@@ -186,7 +187,7 @@ TEST_F(PatientTreeTest, NewStudyNodeStandsFirstAndTheNodeTakesItsRow) {
     const DbRequest r = NewStudy(anna.patientId);
     g_curPatient.AddStudy(r.study);
     g_searchResults.AddRow(g_curPatient.GetPatient(), r.study);
-    const auto inserted = tree_.InsertNewStudyNode();
+    const auto inserted = tree_.InsertNewStudyNode(LastRow());
     ASSERT_TRUE(inserted.has_value());
     EXPECT_EQ(inserted->patient, 0);
     EXPECT_FALSE(inserted->newPatientNode);
@@ -194,6 +195,42 @@ TEST_F(PatientTreeTest, NewStudyNodeStandsFirstAndTheNodeTakesItsRow) {
     EXPECT_EQ(tree_.Nodes()[0].row, row);
     EXPECT_EQ(StudyIdsOf(0), (std::vector<std::int32_t>{r.study.StudyID, anna.studyId}));
     EXPECT_EQ(tree_.CurRow(), g_searchResults.GetRow(row));
+}
+
+TEST_F(PatientTreeTest, NewRowsGoWhereASearchListsThemSoARebuildKeepsOneNodePerPatient) {
+    const Made anna = Patient("Anna", "Baker");
+    const Made zoe = Patient("Zoe", "Zed");
+    ASSERT_TRUE(tree_.LoadTodaysPatients());
+    ASSERT_EQ(tree_.OnDoubleClick(RowOf(anna.studyId)), PatientTree::DoubleClick::OtherPatient);
+
+    // As the New Study dialog does: a new study of Anna, then a new patient Bob.
+    const DbRequest study = NewStudy(anna.patientId);
+    g_curPatient.AddStudy(study.study);
+    const std::int32_t studyRow = g_searchResults.InsertRow(
+        PlaceOfNewRow(g_searchResults, g_curPatient.GetPatient()), g_curPatient.GetPatient(), study.study);
+    EXPECT_EQ(studyRow, 0);
+    ASSERT_TRUE(tree_.InsertNewStudyNode(studyRow).has_value());
+    const DbRequest bob = NewPatient("Bob", "Young");
+    const std::int32_t bobRow =
+        g_searchResults.InsertRow(PlaceOfNewRow(g_searchResults, bob.patient), bob.patient, bob.study);
+    EXPECT_EQ(bobRow, 2);
+    ASSERT_TRUE(tree_.InsertNewPatientNode(bobRow).has_value());
+    const std::vector<std::string> shown = PatientTexts();
+    EXPECT_EQ(shown, (std::vector<std::string>{"Anna,Baker", "Bob,Young", "Zoe,Zed"}));
+    EXPECT_EQ(StudyIdsOf(0), (std::vector<std::int32_t>{study.study.StudyID, anna.studyId}));
+    EXPECT_EQ(StudyIdsOf(2), (std::vector<std::int32_t>{zoe.studyId}));
+    EXPECT_EQ(tree_.CurRowIndex(), bobRow);
+
+    // The list is the one today's search gives, and a rebuild (Edit Patient) shows the same tree.
+    std::vector<std::int32_t> listed, searched;
+    for (std::uint32_t i = 0; i < g_searchResults.GetCount(); ++i)
+        listed.push_back(g_searchResults.GetRow(static_cast<std::int32_t>(i))->StudyID);
+    for (const SearchRow& row : Search(DBREQ_TODAY))
+        searched.push_back(row.StudyID);
+    EXPECT_EQ(listed, searched);
+    tree_.Build(0);
+    EXPECT_EQ(PatientTexts(), shown);
+    EXPECT_EQ(StudyIdsOf(0), (std::vector<std::int32_t>{study.study.StudyID, anna.studyId}));
 }
 
 TEST_F(PatientTreeTest, NewStudyOfAPatientWithoutANodeInsertsThePatientNodeInKeyOrder) {
@@ -211,7 +248,7 @@ TEST_F(PatientTreeTest, NewStudyOfAPatientWithoutANodeInsertsThePatientNodeInKey
     const DbRequest r = NewStudy(anna.patientId);
     g_curPatient.AddStudy(r.study);
     g_searchResults.AddRow(g_curPatient.GetPatient(), r.study);
-    const auto inserted = tree_.InsertNewStudyNode();
+    const auto inserted = tree_.InsertNewStudyNode(LastRow());
     ASSERT_TRUE(inserted.has_value());
     EXPECT_TRUE(inserted->newPatientNode);
     EXPECT_EQ(inserted->patient, 1);
@@ -221,8 +258,8 @@ TEST_F(PatientTreeTest, NewStudyOfAPatientWithoutANodeInsertsThePatientNodeInKey
 }
 
 TEST_F(PatientTreeTest, InsertionsIntoAnEmptyListDoNothing) {
-    EXPECT_FALSE(tree_.InsertNewPatientNode().has_value());
-    EXPECT_FALSE(tree_.InsertNewStudyNode().has_value());
+    EXPECT_FALSE(tree_.InsertNewPatientNode(0).has_value());
+    EXPECT_FALSE(tree_.InsertNewStudyNode(0).has_value());
     EXPECT_TRUE(tree_.Nodes().empty());
     EXPECT_EQ(tree_.CurRow(), nullptr);
 }
