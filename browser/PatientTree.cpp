@@ -237,6 +237,29 @@ std::optional<PatientTree::Insertion> PatientTree::InsertNewStudyNode(std::int32
     return AddPatientNode(row);
 }
 
+std::optional<PatientTree::StudyRef> PatientTree::NodeOfCurrentStudy() const {
+    const std::int32_t patientId = m_patient.GetPatient().PatientID;
+    const StudyRecord* study = patientId != 0 ? m_patient.GetCurrentStudy() : nullptr;
+    if (!study)
+        return std::nullopt;
+    const std::optional<std::int32_t> curRow = CurRowIndex();
+    std::optional<StudyRef> found;
+    for (std::size_t p = 0; p < m_nodes.size(); ++p) {
+        const std::vector<std::int32_t>& studies = m_nodes[p].studies;
+        for (std::size_t s = 0; s < studies.size(); ++s) {
+            const SearchRow* row = Row(studies[s]);
+            if (!row || row->PatientID != patientId || row->StudyID != study->StudyID)
+                continue;
+            const StudyRef node{static_cast<int>(p), static_cast<int>(s)};
+            if (studies[s] == curRow)
+                return node;
+            if (!found)
+                found = node;
+        }
+    }
+    return found;
+}
+
 const SearchRow* PatientTree::CurRow() const {
     if (!m_curRow)
         return nullptr;

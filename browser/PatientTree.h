@@ -113,6 +113,11 @@ public:
     // row.
     std::optional<Insertion> InsertNewStudyNode(std::int32_t row);
 
+    // The study node of the current patient's current study (the current row's node when it is
+    // one), to select again after a double click that could not load another patient; nullopt
+    // when no node shows it.
+    std::optional<StudyRef> NodeOfCurrentStudy() const;
+
     const std::vector<PatientNode>& Nodes() const { return m_nodes; }
     const CSearchResultList& Results() const { return m_results; }
 

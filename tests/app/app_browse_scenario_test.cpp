@@ -1,6 +1,6 @@
 // Browsing on the program's own main window, where what the tree, the panel and the view show must
-// be where the next picture goes: a study older than the 50 newest that a load brings, and the tree
-// rebuilt after new studies and patients.
+// be where the next picture goes: a study older than the 50 newest that a load brings, the tree
+// rebuilt after new studies and patients, and a load that the database refuses.
 #include "app/CDiComApp.h"
 #include "browser/ui/CDiComView.h"
 #include "browser/ui/CNewStudyDlg.h"
@@ -9,6 +9,7 @@
 #include "browser/ui/PatientTreeItemModel.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/FileDialogService.h"
+#include "platform/ui/MessageBoxService.h"
 #include "records/DoDbRequest.h"
 #include "records/PatientContext.h"
 #include "records/PatientDb.h"
@@ -55,6 +56,8 @@ protected:
                            [](int x, int, int) { return std::uint32_t(x * 6); });
     }
     void TearDown() override {
+        g_patientDb.SetBusyTimeout(2000);
+        SetDbErrorReporter({});
         ui::SetFileDialogService(nullptr);
         ProgramFolderTest::TearDown();
     }
@@ -182,6 +185,40 @@ TEST_F(BrowseScenarioTest, NewStudyNewPatientAndEditPatientShowEachPatientOnce) 
         ASSERT_TRUE(*seen);
         EXPECT_EQ(Nodes(), (QStringList{"Anna,Berg x2", "Bob,Yates x1", "Zoe,Zed x1"}));
         EXPECT_EQ(ui::FindControl<QLineEdit>(&Pane(), CShowInfo::kLastNameId)->text(), "Yates");
+    };
+    CDiComApp app(env_, {});
+    EXPECT_EQ(app.Run(), 0);
+}
+
+TEST_F(BrowseScenarioTest, ALoadRefusedByTheDatabaseLeavesTheTreeOnTheCurrentStudy) {
+    const std::int32_t anna = Register("Anna", "Berg", 2);
+    const std::int32_t bob = Register("Bob", "Zed", 2);
+    env_.duringLoop = [&] {
+        CMainFrame::GetMainFrame()->resize(1245, 800);
+        QApplication::processEvents();
+        DoubleClickNode(StudyNode(anna));
+        const QModelIndex annaNode = Pane().Tree()->currentIndex();
+        ASSERT_TRUE(annaNode.isValid());
+
+        // Another program holds the database: the load of Bob is refused, and the user is told as
+        // the program tells him.
+        SetDbErrorReporter([](const std::string& message) { ui::ShowMessageBox(message); });
+        g_patientDb.SetBusyTimeout(0);
+        db::Connection holder;
+        holder.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=orvex.mdb");
+        holder.Execute("BEGIN EXCLUSIVE");
+        DoubleClickNode(StudyNode(bob));
+        holder.Execute("ROLLBACK");
+        holder.Close();
+        EXPECT_EQ(messages_->shown.size(), 1u);
+        EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, anna);
+        EXPECT_EQ(Pane().Tree()->currentIndex(), annaNode);
+        EXPECT_EQ(Pane().Tree()->selectionModel()->selectedIndexes(), QModelIndexList{annaNode});
+        EXPECT_EQ(ui::FindControl<QLineEdit>(&Pane(), CShowInfo::kFirstNameId)->text(), "Anna");
+
+        // The next picture goes to the study the tree shows.
+        ImportInto(0);
+        EXPECT_EQ(QueryNumber("SELECT StudyID FROM Image"), anna);
     };
     CDiComApp app(env_, {});
     EXPECT_EQ(app.Run(), 0);

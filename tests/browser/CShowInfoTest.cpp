@@ -234,6 +234,36 @@ TEST_F(CShowInfoTest, AFailedLoadLeavesThePanelAsItWas) {
     EXPECT_EQ(Recorded(frame_.view.calls, "load"), 1);
 }
 
+TEST_F(CShowInfoTest, AFailedLoadPutsTheTreesCurrentItemBack) {
+    Patient("Anna", "Baker", "A-1");
+    Patient("Bob", "Zed", "B-2");
+    Pane().OnInitialUpdate();
+    Show();
+    Tree()->expand(Node(0));
+    Tree()->expand(Node(1));
+    DoubleClick(Node(0, 0));
+    ASSERT_EQ(Tree()->currentIndex(), Node(0, 0));
+
+    look_.Execute("ALTER TABLE Image RENAME TO Image_gone");
+    for (const QModelIndex& failed : {Node(1, 0), Node(1)}) {
+        DoubleClick(failed);
+        EXPECT_EQ(Tree()->currentIndex(), Node(0, 0));
+        EXPECT_EQ(Tree()->selectionModel()->selectedIndexes(), QModelIndexList{Node(0, 0)});
+    }
+    EXPECT_EQ(reports_.size(), 2u);
+
+    // Without a node of the current study (the list was refilled) nothing stays highlighted.
+    look_.Execute("ALTER TABLE Image_gone RENAME TO Image");
+    std::vector<SearchRow> bobOnly{*g_searchResults.GetRow(RowOf(Node(1, 0)))};
+    g_searchResults.SetRows(1, bobOnly.data());
+    Pane().BuildPatientTree(0);
+    look_.Execute("ALTER TABLE Image RENAME TO Image_gone");
+    Tree()->expand(Node(0));
+    DoubleClick(Node(0, 0));
+    EXPECT_FALSE(Tree()->currentIndex().isValid());
+    EXPECT_TRUE(Tree()->selectionModel()->selectedIndexes().isEmpty());
+}
+
 TEST_F(CShowInfoTest, InsertedNodesAreSelectedAndShown) {
     Patient("Anna", "Baker", "A-1");
     Patient("Anna", "Brown", "A-3");
