@@ -1,6 +1,7 @@
 // Browsing on the program's own main window, where what the tree, the panel and the view show must
 // be where the next picture goes: a study older than the 50 newest that a load brings, the tree
-// rebuilt after new studies and patients, and a load that the database refuses.
+// rebuilt after new studies and patients, a load that the database refuses, and the layout of a
+// new study.
 #include "app/CDiComApp.h"
 #include "browser/ui/CDiComView.h"
 #include "browser/ui/CNewStudyDlg.h"
@@ -24,7 +25,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <deque>
 #include <string>
@@ -219,6 +222,31 @@ TEST_F(BrowseScenarioTest, ALoadRefusedByTheDatabaseLeavesTheTreeOnTheCurrentStu
         // The next picture goes to the study the tree shows.
         ImportInto(0);
         EXPECT_EQ(QueryNumber("SELECT StudyID FROM Image"), anna);
+    };
+    CDiComApp app(env_, {});
+    EXPECT_EQ(app.Run(), 0);
+}
+
+TEST_F(BrowseScenarioTest, ANewPatientsStudyAlwaysHasALayoutToTakePictures) {
+    env_.duringLoop = [&] {
+        CMainFrame& frame = *CMainFrame::GetMainFrame();
+        frame.resize(1245, 800);
+        QApplication::processEvents();
+        // New Patient: the selected layout Ctrl+clicked before OK.
+        auto seen = testsupport::WhenModal<CNewStudyDlg>([](CNewStudyDlg& d) {
+            Type(d, 1002, "Anna");
+            Type(d, 1003, "Berg");
+            QTreeWidget* layouts = d.Tree();
+            const QPoint at = layouts->visualItemRect(layouts->topLevelItem(0)).center();
+            QTest::mouseClick(layouts->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+            ui::FindControl<QAbstractButton>(&d, 1)->click();
+        });
+        frame.ToolbarAction(0)->trigger();
+        ASSERT_TRUE(*seen);
+        EXPECT_EQ(QueryNumber("SELECT SAlignment FROM Study"), 1);
+        ASSERT_EQ(View().SlotCount(), 20);
+        ImportInto(0);
+        EXPECT_EQ(View().LoadedCount(), 1);
     };
     CDiComApp app(env_, {});
     EXPECT_EQ(app.Run(), 0);
