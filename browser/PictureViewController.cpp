@@ -185,6 +185,8 @@ void PictureViewController::OnDeleteImages() {
         // The first refused request ends the deletion: the user has been told once.
         if (!DoDbRequest(request))
             break;
+        if (TeethLocationService* teeth = m_frame.TeethLocation())
+            teeth->OnImageDeleted(request.image.ImageID);
     }
     AfterAcquisition();
 }

@@ -1,12 +1,13 @@
 // Browsing on the program's own main window, where what the tree, the panel and the view show must
 // be where the next picture goes: a study older than the 50 newest that a load brings, the tree
-// rebuilt after new studies and patients, a load that the database refuses, and the layout of a
-// new study.
+// rebuilt after new studies and patients, a load that the database refuses, the layout of a new
+// study, and the Teeth Location dialog after Delete Images.
 #include "app/CDiComApp.h"
 #include "browser/ui/CDiComView.h"
 #include "browser/ui/CNewStudyDlg.h"
 #include "browser/ui/CPatientInfoDlg.h"
 #include "browser/ui/CShowInfo.h"
+#include "browser/ui/CTeethLocationDlg.h"
 #include "browser/ui/PatientTreeItemModel.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/FileDialogService.h"
@@ -247,6 +248,37 @@ TEST_F(BrowseScenarioTest, ANewPatientsStudyAlwaysHasALayoutToTakePictures) {
         ASSERT_EQ(View().SlotCount(), 20);
         ImportInto(0);
         EXPECT_EQ(View().LoadedCount(), 1);
+    };
+    CDiComApp app(env_, {});
+    EXPECT_EQ(app.Run(), 0);
+}
+
+TEST_F(BrowseScenarioTest, TeethLocationForgetsAPictureThatDeleteImagesRemoved) {
+    const std::int32_t anna = Register("Anna", "Berg", 2);
+    env_.duringLoop = [&] {
+        CMainFrame& frame = *CMainFrame::GetMainFrame();
+        frame.resize(1245, 800);
+        QApplication::processEvents();
+        DoubleClickNode(StudyNode(anna));
+        ImportInto(0);
+        ImportInto(1);
+        ASSERT_EQ(View().LoadedCount(), 2);
+
+        // The first picture in the Teeth Location dialog, then deleted.
+        QTest::mouseClick(&View(), Qt::LeftButton, {}, SlotCentre(&View(), 0));
+        frame.OnCommand(cmd::kTeethLocation);
+        auto* teeth = frame.findChild<CTeethLocationDlg*>();
+        ASSERT_NE(teeth, nullptr);
+        ASSERT_TRUE(teeth->isVisible());
+        messages_->answers.push_back(ui::MsgResult::Yes);
+        frame.OnCommand(cmd::kDeleteImages);
+        ASSERT_EQ(QueryNumber("SELECT count(*) FROM Image WHERE IDeleted = 1"), 1);
+
+        // Marks saved now belong to no picture: no row changes.
+        QTest::mouseClick(teeth->ToothBoxAt(ToothIndexOf(11)), Qt::LeftButton);
+        ui::FindControl<QAbstractButton>(teeth, kIdSaveTeeth)->click();
+        EXPECT_EQ(QueryNumber("SELECT count(*) FROM Image WHERE ILocation <> ''"), 0);
+        EXPECT_EQ(teeth->Chart().Record().ImageID, 0);
     };
     CDiComApp app(env_, {});
     EXPECT_EQ(app.Run(), 0);

@@ -76,6 +76,7 @@ public:
     }
     void SetImageRecord(const ImageRecord&) override {}
     void ShowImageTeeth() override {}
+    void OnImageDeleted(std::int32_t) override {}
 
     FrameServices* frame;
 };

@@ -95,6 +95,9 @@ public:
         calls.push_back("record " + std::to_string(r.ImageID));
     }
     void ShowImageTeeth() override { calls.push_back("teeth"); }
+    void OnImageDeleted(std::int32_t imageId) override {
+        calls.push_back("deleted " + std::to_string(imageId));
+    }
 
     ImageRecord record{};
     std::vector<std::string> calls;
