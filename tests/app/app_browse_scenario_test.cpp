@@ -35,27 +35,11 @@
 
 namespace {
 
-// Answers the file dialogs from a queue of paths.
-class QueuedFiles : public ui::FileDialogService {
-public:
-    explicit QueuedFiles(std::deque<std::string>& answers) : answers_(answers) {}
-    std::optional<std::string> Run(const ui::FileDialogRequest&) override {
-        if (answers_.empty())
-            return std::nullopt;
-        std::string next = answers_.front();
-        answers_.pop_front();
-        return next;
-    }
-
-private:
-    std::deque<std::string>& answers_;
-};
-
 class BrowseScenarioTest : public ProgramFolderTest {
 protected:
     void SetUp() override {
         ProgramFolderTest::SetUp();
-        ui::SetFileDialogService(std::make_unique<QueuedFiles>(chosenFiles_));
+        ui::SetFileDialogService(std::make_unique<QueuedFileDialog>(chosenFiles_));
         dibtest::WriteJpeg((dir_ / "photo.jpg").string(), 40, 30, JCS_RGB, 3,
                            [](int x, int, int) { return std::uint32_t(x * 6); });
     }
