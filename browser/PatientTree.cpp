@@ -2,6 +2,7 @@
 
 #include "records/DoDbRequest.h"
 #include "records/FieldText.h"
+#include "records/LoadPatientRequest.h"
 #include "records/PatientContext.h"
 #include "records/SearchResultList.h"
 #include "services/FrameServices.h"
@@ -41,9 +42,7 @@ bool PatientKeyLess(const SearchRow& a, const SearchRow& b) {
 
 std::int32_t PlaceOfNewRow(const CSearchResultList& list, const PatientRecord& patient) {
     SearchRow key{};
-    key.PatientID = patient.PatientID;
-    std::memcpy(key.FirstName, patient.FirstName, sizeof key.FirstName);
-    std::memcpy(key.LastName, patient.LastName, sizeof key.LastName);
+    CopyPatientFields(key, patient);
     const auto count = static_cast<std::int32_t>(list.GetCount());
     std::int32_t later = count;
     for (std::int32_t i = 0; i < count; ++i) {
@@ -141,15 +140,7 @@ PatientTree::DoubleClick PatientTree::OnDoubleClick(std::int32_t index) {
     // shown in the tree is the one that becomes current and receives the next picture.
     if (outcome == DoubleClick::OtherPatient ||
         (outcome == DoubleClick::OtherStudy && !HoldsStudy(m_patient, studyId))) {
-        DbRequest load{};
-        load.type = DBREQ_LOAD_PATIENT;
-        load.patient.PatientID = row->PatientID;
-        std::memcpy(load.patient.FirstName, row->FirstName, sizeof load.patient.FirstName);
-        std::memcpy(load.patient.LastName, row->LastName, sizeof load.patient.LastName);
-        std::memcpy(load.patient.PatientNo, row->PatientNo, sizeof load.patient.PatientNo);
-        std::memcpy(load.patient.PComments, row->PComments, sizeof load.patient.PComments);
-        load.study.StudyID = studyId;
-        load.context = &m_patient;
+        DbRequest load = LoadPatientRequest(*row, m_patient);
         // A failed load leaves the context as it was; showing the row now would file the next
         // picture under a patient other than the one on the screen.
         if (!Request(load))

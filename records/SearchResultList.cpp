@@ -37,11 +37,7 @@ namespace {
 // The row of a patient with one of its studies, as a new patient or study adds it.
 SearchRow MakeRow(const PatientRecord& patient, const StudyRecord& study) {
     SearchRow row{};
-    row.PatientID = patient.PatientID;
-    std::memcpy(row.FirstName, patient.FirstName, sizeof row.FirstName);
-    std::memcpy(row.LastName, patient.LastName, sizeof row.LastName);
-    std::memcpy(row.PatientNo, patient.PatientNo, sizeof row.PatientNo);
-    std::memcpy(row.PComments, patient.PComments, sizeof row.PComments);
+    CopyPatientFields(row, patient);
     row.PCreatedOn = patient.PCreatedOn;
     row.deleted = 0;
     row.StudyID = study.StudyID;
