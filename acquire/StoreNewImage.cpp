@@ -6,6 +6,7 @@
 #include "records/DbRequest.h"
 #include "records/DoDbRequest.h"
 #include "records/FieldText.h"
+#include "records/LoadPatientRequest.h"
 #include "records/PatientContext.h"
 #include "services/ImageSource.h"
 
@@ -25,10 +26,7 @@ void UndoNewImage(const ImageRecord& image, CPatientContext& context) {
     if (!DoDbRequest(remove))
         return;
 
-    DbRequest reload{};
-    reload.type = DBREQ_LOAD_PATIENT;
-    reload.patient = context.GetPatient();
-    reload.context = &context;
+    DbRequest reload = LoadPatientRequest(context.GetPatient(), image.StudyID, context);
     if (DoDbRequest(reload))
         context.SelectStudy(image.StudyID);
 }

@@ -61,7 +61,8 @@ std::optional<DbMessage> Pack(const DbRequest& r) {
     if (type == DBREQ_SEARCH_PATIENT || type == DBREQ_SEARCH_STUDY) {
         return DbMessage::ForCriteria(type, r.criteria);
     }
-    std::optional<DbMessage> message = DbMessage::ForType(type);
+    std::optional<DbMessage> message =
+        type == DBREQ_LOAD_PATIENT ? DbMessage::ForLoad(r.study.StudyID) : DbMessage::ForType(type);
     if (!message) {
         return std::nullopt;
     }

@@ -220,8 +220,15 @@ void CShowInfo::OnDblclkTree(const QModelIndex& node) {
         ShowPatientInfo(m_model.CurRow());
         ShowImageInfo(nullptr);
         break;
-    case PatientTree::DoubleClick::Nothing:
     case PatientTree::DoubleClick::LoadFailed:
+        // The press has moved the caret to the node that could not be opened; it goes back to
+        // the study that stays current.
+        if (const auto current = m_model.NodeOfCurrentStudy())
+            SelectStudy(current->patient, current->study);
+        else
+            m_tree->selectionModel()->clear();
+        break;
+    case PatientTree::DoubleClick::Nothing:
         break;
     }
 }
@@ -232,13 +239,13 @@ void CShowInfo::ShowInserted(const PatientTree::Insertion& insertion) {
     ShowImageInfo(nullptr);
 }
 
-void CShowInfo::InsertNewPatientNode() {
-    if (const auto insertion = m_model.InsertNewPatientNode())
+void CShowInfo::InsertNewPatientNode(std::int32_t row) {
+    if (const auto insertion = m_model.InsertNewPatientNode(row))
         ShowInserted(*insertion);
 }
 
-void CShowInfo::InsertNewStudyNode() {
-    if (const auto insertion = m_model.InsertNewStudyNode())
+void CShowInfo::InsertNewStudyNode(std::int32_t row) {
+    if (const auto insertion = m_model.InsertNewStudyNode(row))
         ShowInserted(*insertion);
 }
 

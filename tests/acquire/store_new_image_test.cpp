@@ -114,6 +114,23 @@ TEST_F(StoreNewImageTest, NothingIsStoredWithoutPatientStudyOrPicture) {
     EXPECT_FALSE(std::filesystem::exists("Images"));
 }
 
+TEST_F(StoreNewImageTest, FailedFileWriteKeepsAStudyOlderThanTheFiftyALoadBringsCurrent) {
+    for (int i = 0; i < 50; ++i)
+        NewStudy(PatientId());
+    DbRequest load{};
+    load.type = DBREQ_LOAD_PATIENT;
+    load.patient = patient_.patient;
+    load.study.StudyID = StudyId();
+    load.context = &g_curPatient;
+    ASSERT_TRUE(DoDbRequest(load));
+    g_curPatient.SelectStudy(StudyId());
+    ASSERT_EQ(g_curPatient.GetStudyCount(), 51u);
+
+    testsupport::WriteFile("Images", "not a folder");
+    EXPECT_FALSE(StoreNewImage(Picture(4, 4, 8), SRC_IMPORT));
+    EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, StudyId());
+}
+
 TEST_F(StoreNewImageTest, RefusedRequestAddsNoImageAndWritesNoFile) {
     look_.Execute("CREATE TRIGGER refuse BEFORE INSERT ON Image BEGIN SELECT RAISE(ABORT, 'refused'); END");
     EXPECT_FALSE(StoreNewImage(Picture(4, 4, 8), SRC_XRAY));

@@ -12,6 +12,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseFile.h"
 #include "platform/geometry/Rect.h"
+#include "platform/ui/FileDialogService.h"
 #include "records/DbDateTime.h"
 #include "records/DbRequest.h"
 #include "records/FieldText.h"
@@ -33,10 +34,12 @@
 #include <QTreeView>
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 // In the working directory: the interface texts and settings of res/, and an empty database from
@@ -68,6 +71,22 @@ inline std::string QueryText(const std::string& sql) {
     look.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=orvex.mdb");
     return db::AsText(look.Query(sql).Field(0));
 }
+
+// Answers the file dialogs from a queue of paths.
+class QueuedFileDialog : public ui::FileDialogService {
+public:
+    explicit QueuedFileDialog(std::deque<std::string>& answers) : answers_(answers) {}
+    std::optional<std::string> Run(const ui::FileDialogRequest&) override {
+        if (answers_.empty())
+            return std::nullopt;
+        std::string next = answers_.front();
+        answers_.pop_front();
+        return next;
+    }
+
+private:
+    std::deque<std::string>& answers_;
+};
 
 inline QPoint Centre(const Rect& r) {
     return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);

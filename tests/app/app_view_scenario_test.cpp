@@ -39,22 +39,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Answers the file dialogs from a queue of paths.
-class QueuedFileDialog : public ui::FileDialogService {
-public:
-    explicit QueuedFileDialog(std::deque<std::string>& answers) : answers_(answers) {}
-    std::optional<std::string> Run(const ui::FileDialogRequest&) override {
-        if (answers_.empty())
-            return std::nullopt;
-        std::string next = answers_.front();
-        answers_.pop_front();
-        return next;
-    }
-
-private:
-    std::deque<std::string>& answers_;
-};
-
 // Picture n: 8-bit, 48 x 32, its left half grey 10 + 20 n and its right half 200.
 CDib Picture(int n) {
     CDib picture;

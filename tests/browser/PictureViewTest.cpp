@@ -283,6 +283,49 @@ TEST_F(PictureViewTest, DeleteMarksTheSelectedRowsDeletedKeepsTheFilesAndMovesTh
     EXPECT_EQ(g_curPatient.GetImageCount(), 2u);
 }
 
+TEST_F(PictureViewTest, DeleteTellsTheTeethLocationDialogEachPictureThatIsGone) {
+    const FixtureStudy s = MakeStudy(LAYOUT_2X2, 3);
+    Open(s);
+    Click(0);
+    Click(2, true);
+    View().OnDeleteImages();
+    EXPECT_EQ(frame_.teeth.calls,
+              (std::vector<std::string>{"record " + std::to_string(s.imageIds[0]), "teeth",
+                                        "record " + std::to_string(s.imageIds[2]), "teeth",
+                                        "deleted " + std::to_string(s.imageIds[0]),
+                                        "deleted " + std::to_string(s.imageIds[2])}));
+
+    // A refused deletion tells nothing.
+    frame_.teeth.calls.clear();
+    Click(0);
+    look_.Execute("CREATE TRIGGER refuse BEFORE UPDATE ON Image BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    View().OnDeleteImages();
+    EXPECT_EQ(frame_.teeth.calls,
+              (std::vector<std::string>{"record " + std::to_string(s.imageIds[1]), "teeth"}));
+}
+
+TEST_F(PictureViewTest, AReloadKeepsAStudyOlderThanTheFiftyALoadBrings) {
+    const FixtureStudy s = MakeStudy(LAYOUT_1X2, 1);
+    for (int i = 0; i < 50; ++i)
+        NewStudy(s.PatientId());
+    DbRequest load{};
+    load.type = DBREQ_LOAD_PATIENT;
+    load.patient = s.patient.patient;
+    load.study.StudyID = s.StudyId();
+    load.context = &g_curPatient;
+    ASSERT_TRUE(DoDbRequest(load));
+    g_curPatient.SelectStudy(s.StudyId());
+    View().LoadSeries(&g_curPatient);
+    ASSERT_EQ(View().Cells().LoadedCount(), 1);
+
+    View().ReloadPatient();
+    EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, s.StudyId());
+    View().OnDeleteImages(); // nothing selected: only the reload
+    EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, s.StudyId());
+    EXPECT_EQ(View().Cells().SlotCount(), 2);
+    EXPECT_EQ(View().Cells().LoadedCount(), 1);
+}
+
 TEST_F(PictureViewTest, DeleteStopsAtTheFirstRefusedRequest) {
     const FixtureStudy s = MakeStudy(LAYOUT_2X2, 3);
     Open(s);

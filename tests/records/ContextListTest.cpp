@@ -145,6 +145,21 @@ TEST(SearchResultListTest, AddRowCopiesPatientAndStudyFields) {
     EXPECT_EQ(list.GetRow(0)->StudyID, 31);
 }
 
+TEST(SearchResultListTest, InsertRowPutsTheRowBeforeItsIndexOrAtTheEnd) {
+    CSearchResultList list;
+    EXPECT_EQ(list.InsertRow(5, Patient(1), Study(11)), 0);
+    EXPECT_EQ(list.InsertRow(0, Patient(2), Study(12)), 0);
+    EXPECT_EQ(list.InsertRow(1, Patient(3), Study(13)), 1);
+    EXPECT_EQ(list.InsertRow(3, Patient(4), Study(14)), 3);
+    EXPECT_EQ(list.InsertRow(-1, Patient(5), Study(15)), 4);
+    std::vector<std::int32_t> studies;
+    for (std::int32_t i = 0; i < 5; ++i)
+        studies.push_back(list.GetRow(i)->StudyID);
+    EXPECT_EQ(studies, (std::vector<std::int32_t>{12, 13, 11, 14, 15}));
+    EXPECT_EQ(FieldToString(list.GetRow(1)->LastName), "Doe");
+    EXPECT_EQ(list.GetRow(1)->PatientID, 3);
+}
+
 TEST(SearchResultListTest, PatientUpdatesAndDeletionsReachEveryRowOfThatPatientOnly) {
     CSearchResultList list;
     for (std::int32_t s = 0; s < 3; ++s) {
