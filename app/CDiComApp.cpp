@@ -12,8 +12,11 @@
 #include "browser/ui/CDiComView.h"
 #include "browser/ui/CShowInfo.h"
 #include "browser/ui/CTeethLocationDlg.h"
+#include "imagestore/StoreRecovery.h"
 #include "platform/cambutton/SimCamButton.h"
 #include "platform/devices/DeviceConfig.h"
+#include "platform/profile/PrivateProfile.h"
+#include "platform/profile/ProgramFiles.h"
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/MessageBoxService.h"
 #include "records/DoDbRequest.h"
@@ -86,6 +89,10 @@ CDiComApp::StartResult CDiComApp::InitInstance() {
             m_frame->BringToFront();
     });
     m_env.ChangeToProgramFolder(); // a failure is not reported; the start-up goes on
+    // What writes of the settings file and of the store's scratch bitmap left when an earlier run was
+    // killed in the middle of one.
+    profile::RemoveLeftoverTemporaries(profile::kSettingsFile);
+    storerecovery::RemoveScratchTemporaries();
     // A simulated camera button takes its presses from outside the program: kill -USR1 <pid>.
     if (DeviceConfig::Read().simulatedCamButton)
         SimCamButton::InstallPressSignal(SIGUSR1);

@@ -2,6 +2,7 @@
 
 #include "imagestore/ImagePath.h"
 #include "imagestore/PrivateDictionary.h"
+#include "imagestore/ScratchFiles.h"
 #include "imagestore/StoreFiles.h"
 #include "imagestore/StoreOutput.h"
 #include "platform/dib/BmpCodec.h"
@@ -26,8 +27,6 @@
 #include <utility>
 
 namespace {
-
-constexpr const char* kCdibTempFile = "Cdib_t.bmp";
 
 void Line(const std::string& text) {
     StorePrint(StoreStream::Out, text + "\r\n");

@@ -4,6 +4,7 @@
 #include "records/DbMessage.h"
 #include "records/DbReply.h"
 #include "records/FieldText.h"
+#include "records/LoadedImageFiles.h"
 #include "records/PatientContext.h"
 #include "records/PatientDb.h"
 #include "records/SearchResultList.h"
@@ -168,9 +169,11 @@ void Apply(DbRequest& r, const DbReply& reply) {
         std::vector<StudyRecord> studies = ReadRecords<StudyRecord>(reply, DbReply::kStudies, n);
         std::vector<ImageRecord> images =
             ReadRecords<ImageRecord>(reply, DbReply::kStudies + sizeof(StudyRecord) * std::size_t{n}, m);
+        images = SettleLoadedImageFiles(r.patient.PatientID, studies, std::move(images));
         WriteAccessTime(r.patient.PatientID, loadTime);
         if (r.context) {
-            r.context->Build(r.patient, n, studies.data(), m, m ? images.data() : nullptr);
+            const auto kept = static_cast<std::uint32_t>(images.size());
+            r.context->Build(r.patient, n, studies.data(), kept, kept ? images.data() : nullptr);
         }
         break;
     }

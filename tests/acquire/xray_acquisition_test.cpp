@@ -6,6 +6,7 @@
 
 #include "acquire/XrayBitmap.h"
 #include "imagestore/DcmConverter.h"
+#include "imagestore/ImagePath.h"
 #include "imagestore/StoreOutput.h"
 #include "platform/dib/Dib.h"
 #include "platform/xray/SimXraySensor.h"
@@ -102,11 +103,22 @@ protected:
         RecordsDb::TearDown();
     }
 
-    // The current patient with a study of `pictures` image rows, shown in the view's 4 slots.
+    // The current patient with a study of `pictures` pictures (rows and files), shown in the view's
+    // 4 slots.
     void PatientWithPictures(int pictures) {
         DbRequest patient = NewPatient("Anna", "Berg");
-        for (int i = 0; i < pictures; ++i)
-            NewImage(patient.patient.PatientID, patient.study.StudyID);
+        CDib picture;
+        picture.Create(4, 3, 8);
+        for (int i = 0; i < pictures; ++i) {
+            const auto id =
+                std::uint32_t(NewImage(patient.patient.PatientID, patient.study.StudyID).image.ImageID);
+            const auto patientId = std::uint32_t(patient.patient.PatientID);
+            const auto studyId = std::uint32_t(patient.study.StudyID);
+            CDcmConverter writer;
+            ASSERT_EQ(writer.convertCdib2Dcm(&picture, GetImageFilePath(patientId, studyId, id), studyId, id,
+                                             patientId, 0, "aa", "bb", "cc"),
+                      STORE_OK);
+        }
         Load(patient.patient.PatientID);
         view_.loaded = pictures;
     }

@@ -84,9 +84,9 @@ TEST_F(PictureViewTest, LoadFillsTheSlotsOfTheLayoutAndAFailedReadKeepsTheLaterN
     EXPECT_EQ(View().Cells().Cells()[1].picture.GetBits()[0], 30);
     EXPECT_TRUE(View().Cells().Cells()[2].picture.IsEmpty());
 
-    // A 2 * 2 study whose second file is gone: slots 1 and 3 keep pictures 1 and 3.
+    // A 2 * 2 study whose second file cannot be read: slots 1 and 3 keep pictures 1 and 3.
     const FixtureStudy gap = MakeStudy(LAYOUT_2X2, 3, "Bo", "Lind");
-    std::filesystem::remove(FileOf(gap, gap.imageIds[1]));
+    Put(FileOf(gap, gap.imageIds[1]), "no picture");
     const int menuUpdates = frame_.menuUpdates;
     Open(gap);
     const ViewCells& cells = View().Cells();
@@ -237,7 +237,7 @@ TEST_F(PictureViewTest, NoPatientOrAFullImageListAcquiresNothing) {
     // Four image rows in a 2 * 2 study, one of whose files cannot be read: slot 2 is empty, but a
     // new picture would have no slot.
     const FixtureStudy s = MakeStudy(LAYOUT_2X2, 4);
-    std::filesystem::remove(FileOf(s, s.imageIds[2]));
+    Put(FileOf(s, s.imageIds[2]), "no picture");
     Open(s);
     ASSERT_FALSE(View().Cells().HasPicture(2));
     DoubleClick(2);
