@@ -261,20 +261,24 @@ Recordset Connection::Query(std::string_view sql, const Params& params) {
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         for (int c = 0; c < columnCount; ++c) {
-            switch (sqlite3_column_type(statement, c)) {
+            // Each value is taken once and read as it stands: the connection has one thread at a
+            // time, so the value needs no lock of its own.
+            sqlite3_value* value = sqlite3_column_value(statement, c);
+            switch (sqlite3_value_type(value)) {
             case SQLITE_INTEGER:
-                cells.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(statement, c)));
+                cells.emplace_back(static_cast<std::int64_t>(sqlite3_value_int64(value)));
                 break;
             case SQLITE_FLOAT:
-                cells.emplace_back(sqlite3_column_double(statement, c));
+                cells.emplace_back(sqlite3_value_double(value));
                 break;
             case SQLITE_NULL:
                 cells.emplace_back(nullptr);
                 break;
             default: { // texts, and blobs read as their bytes
-                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, c));
-                const int size = sqlite3_column_bytes(statement, c);
-                cells.emplace_back(std::string(bytes ? bytes : "", static_cast<std::size_t>(size)));
+                const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+                const int size = sqlite3_value_bytes(value);
+                cells.emplace_back(std::in_place_type<std::string>, bytes ? bytes : "",
+                                   static_cast<std::size_t>(size));
                 break;
             }
             }
