@@ -14,6 +14,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
@@ -61,9 +63,9 @@ void BM_SearchPatientsByLastName(benchmark::State& state) {
 // The today list's statement (the few-matches plan of the study search, for the day the practice
 // database's clock stands on) straight through the SQLite C API on a connection of its own:
 // prepared once, then bound, stepped and every column read. What the request adds to the engine's
-// own work is its time over this one's. With `range(0)` the connection is opened as the database
-// layer opens its own (no lock per call, its page cache and map of the file); without, with the
-// engine's defaults.
+// own work is its time over this one's. The connection is opened either as the database layer
+// opens its own (no lock per call, its page cache and map of the file) or with the engine's
+// defaults (`range(0)` 0).
 constexpr const char* kTodayStatement =
     "SELECT p.PatientID AS PatientID, p.FirstName AS FirstName, p.LastName AS LastName,"
     " p.PatientNo AS PatientNo, p.PComments AS PComments, p.PCreatedOn AS PCreatedOn, s.StudyID AS StudyID,"
@@ -77,49 +79,111 @@ constexpr const char* kTodayStatement =
     " ON s.PatientID = p.PatientID WHERE s.SDeleted = 0 ORDER BY p.FirstName, p.LastName, p.PatientID,"
     " s.StudyID DESC LIMIT ?";
 
-void BM_TodayListThroughCApi(benchmark::State& state) {
-    Database();
-    const bool asConnection = state.range(0) != 0;
-    const std::string sizes = "PRAGMA cache_size = -" + std::to_string(db::kPageCacheKiB) +
-                              "; PRAGMA mmap_size = " + std::to_string(db::kFileMapBytes);
-    sqlite3* db = nullptr;
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_open_v2("orvex.mdb", &db, SQLITE_OPEN_READWRITE | (asConnection ? SQLITE_OPEN_NOMUTEX : 0),
-                        nullptr) != SQLITE_OK ||
-        (asConnection && sqlite3_exec(db, sizes.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) ||
-        sqlite3_prepare_v3(db, kTodayStatement, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
-            SQLITE_OK) {
-        state.SkipWithError(sqlite3_errmsg(db));
-        sqlite3_close(db);
-        return;
+class TodayStatement {
+public:
+    explicit TodayStatement(bool asConnection) {
+        const std::string sizes = "PRAGMA cache_size = -" + std::to_string(db::kPageCacheKiB) +
+                                  "; PRAGMA mmap_size = " + std::to_string(db::kFileMapBytes);
+        m_ok = sqlite3_open_v2("orvex.mdb", &m_db,
+                               SQLITE_OPEN_READWRITE | (asConnection ? SQLITE_OPEN_NOMUTEX : 0),
+                               nullptr) == SQLITE_OK &&
+               (!asConnection || sqlite3_exec(m_db, sizes.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) &&
+               sqlite3_prepare_v3(m_db, kTodayStatement, -1, SQLITE_PREPARE_PERSISTENT, &m_statement,
+                                  nullptr) == SQLITE_OK;
     }
-    const char* const bounds[] = {"2020-06-15 00:00:00", "2020-06-15 23:59:59"};
-    std::size_t rows = 0;
-    for (auto _ : state) {
+    ~TodayStatement() {
+        sqlite3_finalize(m_statement);
+        sqlite3_close(m_db);
+    }
+    TodayStatement(const TodayStatement&) = delete;
+    TodayStatement& operator=(const TodayStatement&) = delete;
+
+    bool Ok() const { return m_ok; }
+    const char* Error() const { return sqlite3_errmsg(m_db); }
+
+    // One run; returns the number of rows.
+    std::size_t Run() {
+        static const char* const bounds[] = {"2020-06-15 00:00:00", "2020-06-15 23:59:59"};
         for (int i = 0; i < 4; ++i)
-            sqlite3_bind_text(statement, i + 1, bounds[i % 2], -1, SQLITE_STATIC);
-        sqlite3_bind_int(statement, 5, 500);
-        sqlite3_bind_int(statement, 6, 500);
-        rows = 0;
+            sqlite3_bind_text(m_statement, i + 1, bounds[i % 2], -1, SQLITE_STATIC);
+        sqlite3_bind_int(m_statement, 5, 500);
+        sqlite3_bind_int(m_statement, 6, 500);
+        std::size_t rows = 0;
         std::size_t bytes = 0;
-        const int columns = sqlite3_column_count(statement);
-        while (sqlite3_step(statement) == SQLITE_ROW) {
+        const int columns = sqlite3_column_count(m_statement);
+        while (sqlite3_step(m_statement) == SQLITE_ROW) {
             for (int c = 0; c < columns; ++c) {
-                if (sqlite3_column_type(statement, c) == SQLITE_INTEGER) {
-                    bytes += static_cast<std::size_t>(sqlite3_column_int64(statement, c));
+                if (sqlite3_column_type(m_statement, c) == SQLITE_INTEGER) {
+                    bytes += static_cast<std::size_t>(sqlite3_column_int64(m_statement, c));
                 } else {
-                    benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
-                    bytes += static_cast<std::size_t>(sqlite3_column_bytes(statement, c));
+                    benchmark::DoNotOptimize(sqlite3_column_text(m_statement, c));
+                    bytes += static_cast<std::size_t>(sqlite3_column_bytes(m_statement, c));
                 }
             }
             ++rows;
         }
-        sqlite3_reset(statement);
+        sqlite3_reset(m_statement);
         benchmark::DoNotOptimize(bytes);
+        return rows;
     }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_statement = nullptr;
+    bool m_ok = false;
+};
+
+void BM_TodayListThroughCApi(benchmark::State& state) {
+    Database();
+    TodayStatement statement(state.range(0) != 0);
+    if (!statement.Ok()) {
+        state.SkipWithError(statement.Error());
+        return;
+    }
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        rows = statement.Run();
+    }
     state.counters["rows"] = static_cast<double>(rows);
+}
+
+// The today list and its statement through the C API (opened as the database layer opens its
+// own) in turns, so that both meet the same load of a shared machine. The label gives the ratio of
+// the request's time over the statement's (a label, as every run of the program has the same
+// counters).
+void BM_TodayListOverCApi(benchmark::State& state) {
+    Database();
+    TodayStatement statement(true);
+    if (!statement.Ok()) {
+        state.SkipWithError(statement.Error());
+        return;
+    }
+    CSearchResultList list;
+    DbRequest today{};
+    today.type = DBREQ_TODAY;
+    today.results = &list;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration request{};
+    Clock::duration direct{};
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        DbRequest r = today;
+        const auto start = Clock::now();
+        const bool done = DoDbRequest(r);
+        const auto between = Clock::now();
+        rows = statement.Run();
+        direct += Clock::now() - between;
+        request += between - start;
+        if (!done || rows != list.GetCount()) {
+            state.SkipWithError("the request failed or listed other rows");
+            return;
+        }
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "ratio=%.2f",
+                  std::chrono::duration<double>(request) / std::chrono::duration<double>(direct));
+    state.SetLabel(ratio);
 }
 
 // A study-level search of the studies from the first day to the last one: a month; a quarter, four
@@ -183,6 +247,7 @@ void BM_LoadPatient(benchmark::State& state) {
 
 BENCHMARK(BM_TodayList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TodayListThroughCApi)->ArgName("as_connection")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TodayListOverCApi)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchPatientsByLastName)->Unit(benchmark::kMillisecond);
 // After the searches above, before the loads below: one run per date range.
 const bool kStudySearchesRegistered = [] {
