@@ -183,7 +183,7 @@ void Apply(DbRequest& r, const DbReply& reply) {
         const auto count = reply.Read<std::uint32_t>(DbReply::kRowCount);
         std::vector<SearchRow> rows = ReadRecords<SearchRow>(reply, DbReply::kRows, count);
         if (r.results) {
-            r.results->SetRows(count, rows.data());
+            r.results->SetRows(std::move(rows));
         }
         break;
     }

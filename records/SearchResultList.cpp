@@ -14,6 +14,10 @@ void CSearchResultList::SetRows(std::uint32_t count, const SearchRow* rows) {
     m_rows = std::move(copy);
 }
 
+void CSearchResultList::SetRows(std::vector<SearchRow>&& rows) {
+    m_rows = std::move(rows);
+}
+
 void CSearchResultList::CopyFrom(const CSearchResultList& other) {
     if (&other != this) {
         SetRows(other.GetCount(), other.m_rows.data());

@@ -23,6 +23,8 @@ public:
     std::uint32_t GetCount() const { return static_cast<std::uint32_t>(m_rows.size()); }
     // Replaces the rows by `count` rows copied from `rows` (zero rows when `rows` is null).
     void SetRows(std::uint32_t count, const SearchRow* rows);
+    // Replaces the rows by `rows`, taken over whole.
+    void SetRows(std::vector<SearchRow>&& rows);
     void CopyFrom(const CSearchResultList& other);
     // The row at `index`; an index not below the count (a negative one included) gives the last
     // row; null for an empty list.

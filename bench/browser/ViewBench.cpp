@@ -9,7 +9,6 @@
 #include "records/PatientContext.h"
 #include "services/PictureActions.h"
 
-#include "bench/support/QtBenchApp.h"
 #include "tests/browser/FakeFrame.h"
 #include "tests/support/ScratchDir.h"
 
@@ -132,7 +131,6 @@ void BM_LayoutPass(benchmark::State& state) {
 BENCHMARK(BM_LayoutPass)->Unit(benchmark::kMillisecond);
 
 void BM_PaintOf20Pictures(benchmark::State& state) {
-    QtBenchApp();
     Study& study = TheStudy();
     FakeFrame frame;
     NoActions actions;

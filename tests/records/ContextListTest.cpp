@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 StudyRecord Study(std::int32_t id) {
@@ -198,6 +200,29 @@ TEST(SearchResultListTest, SetRowsAndCopyFromMakeIndependentLists) {
     source.SetRows(0, nullptr);
     EXPECT_EQ(source.GetCount(), 0u);
     EXPECT_EQ(copy.GetCount(), 3u);
+}
+
+TEST(SearchResultListTest, RowsTakenOverReplaceTheListAndAppendsFollowThem) {
+    CSearchResultList list;
+    list.AddRow(Patient(9), Study(9));
+    std::vector<SearchRow> rows(3);
+    for (std::int32_t i = 0; i < 3; ++i) {
+        rows[static_cast<std::size_t>(i)].PatientID = i + 1;
+        rows[static_cast<std::size_t>(i)].StudyID = 10 + i;
+    }
+    list.SetRows(std::move(rows));
+    ASSERT_EQ(list.GetCount(), 3u);
+    for (std::int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(list.GetRow(i)->PatientID, i + 1);
+        EXPECT_EQ(list.GetRow(i)->StudyID, 10 + i);
+    }
+    list.AddRow(Patient(4), Study(20));
+    ASSERT_EQ(list.GetCount(), 4u);
+    EXPECT_EQ(list.GetRow(2)->StudyID, 12);
+    EXPECT_EQ(list.GetRow(3)->StudyID, 20);
+    list.SetRows({});
+    EXPECT_EQ(list.GetCount(), 0u);
+    EXPECT_EQ(list.GetRow(0), nullptr);
 }
 
 } // namespace
