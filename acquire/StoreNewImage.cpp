@@ -6,6 +6,7 @@
 #include "records/DbRequest.h"
 #include "records/DoDbRequest.h"
 #include "records/FieldText.h"
+#include "records/LoadPatientRequest.h"
 #include "records/PatientContext.h"
 #include "services/ImageSource.h"
 
@@ -14,19 +15,18 @@
 namespace {
 
 // Marks the row of a picture whose file could not be written as deleted, then reloads the patient
-// so that the context holds what the database holds.
+// so that the context holds what the database holds. When the row cannot be marked, the context is
+// left as it was: a reload would list the row, a picture without a file.
 void UndoNewImage(const ImageRecord& image, CPatientContext& context) {
     DbRequest remove{};
     remove.type = DBREQ_DELETE_IMAGE;
     remove.image.ImageID = image.ImageID;
     remove.image.StudyID = image.StudyID;
     remove.image.PatientID = image.PatientID;
-    DoDbRequest(remove);
+    if (!DoDbRequest(remove))
+        return;
 
-    DbRequest reload{};
-    reload.type = DBREQ_LOAD_PATIENT;
-    reload.patient = context.GetPatient();
-    reload.context = &context;
+    DbRequest reload = LoadPatientRequest(context.GetPatient(), image.StudyID, context);
     if (DoDbRequest(reload))
         context.SelectStudy(image.StudyID);
 }

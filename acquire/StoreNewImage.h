@@ -15,7 +15,8 @@ class CPatientContext;
 // Nothing is stored without a current patient and study or with an empty picture. A failed
 // new-image request stores nothing and writes no file. When the file cannot be written, the new
 // row is marked deleted and the context reloaded from the database (keeping its current study), so
-// the study never lists a picture that has no file.
+// the study never lists a picture that has no file; when the row cannot be marked either, the
+// context is left without the new picture.
 bool StoreNewImage(const CDib& picture, std::uint32_t kind);
 // The same on another context.
 bool StoreNewImage(const CDib& picture, std::uint32_t kind, CPatientContext& context);

@@ -3,18 +3,11 @@
 // and bottom of the dialog and is narrowed to about 4:3 (a wide dialog trims both sides, a tall
 // one the bottom); otherwise it keeps its place in the template.
 
+#include "platform/geometry/Rect.h"
+
 #include <optional>
 
-struct VideoAreaRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-    bool IsNull() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
-    bool operator==(const VideoAreaRect&) const = default;
-};
+using VideoAreaRect = Rect;
 
 // The video area for a dialog whose client area ends at `clientRight`, `clientBottom`, starting
 // from the template's area. None while that area is still all zero (the dialog is not set up).

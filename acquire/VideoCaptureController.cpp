@@ -23,15 +23,9 @@ VideoCaptureController::VideoCaptureController(VideoBackend& backend, CCamButton
 }
 
 VideoCaptureController::~VideoCaptureController() {
-    if (m_closed)
-        return;
     // Ended without the dialog's close (no device, or destroyed): nothing may outlive it.
-    m_closed = true;
-    m_watcher.Stop();
-    ReleaseGraph();
-    m_grabber->Unregister();
-    if (m_registerOpen)
-        m_chip.etLib2_Release();
+    if (!m_closed)
+        Teardown();
 }
 
 void VideoCaptureController::SetPreviewSize(std::int32_t width, std::int32_t height) {
@@ -67,16 +61,22 @@ bool VideoCaptureController::OnInitDialog() {
 void VideoCaptureController::OnClose(bool maximised) {
     if (m_closed)
         return;
+    Teardown();
+    WriteIniInt("VideoMaximized", maximised ? 1 : 0);
+}
+
+void VideoCaptureController::Teardown() {
     m_closed = true;
+    // The stream stops first: a frame written meanwhile is stored, and the button register cleared
+    // after it, while the register library is still open.
+    ReleaseGraph();
     if (m_registerOpen) {
         m_chip.etLib2_Release();
         m_registerOpen = false;
     }
     m_watcher.Stop();
-    ReleaseGraph();
     m_devices.clear();
     m_grabber->Unregister();
-    WriteIniInt("VideoMaximized", maximised ? 1 : 0);
 }
 
 std::vector<std::string> VideoCaptureController::EnumerateDevices() {

@@ -66,8 +66,8 @@ public:
     // limit of the current study, initialises the chip's register library and clears the button
     // register. The dialog then starts timer 1.
     bool OnInitDialog();
-    // The teardown (once, however the dialog ends): the register library released, the watcher
-    // stopped, the graph released (a frame written meanwhile is stored first), the device list
+    // The teardown (once, however the dialog ends): the graph released (a frame written meanwhile
+    // is stored first), then the register library released, the watcher stopped, the device list
     // cleared, the grabber unregistered; VideoMaximized written as 1 or 0.
     void OnClose(bool maximised);
     bool IsClosed() const { return m_closed; }
@@ -126,6 +126,8 @@ private:
     std::string Text(const char* key) const;
     void ShowMessage(const std::string& text);
     void StartStream();
+    // The teardown of OnClose, without the setting.
+    void Teardown();
 
     VideoBackend& m_backend;
     CCamButtonWatcher& m_watcher;

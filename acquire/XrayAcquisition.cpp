@@ -9,7 +9,6 @@
 #include "platform/xray/NoXraySensor.h"
 #include "records/PatientContext.h"
 #include "services/ImageSource.h"
-#include "services/PictureViewService.h"
 #include "settings/Settings.h"
 
 #include <algorithm>
@@ -110,6 +109,10 @@ void XrayAcquisition::CloseXraySensor() {
 }
 
 void XrayAcquisition::StartAcquisition() {
+    // Started again while the sensor waits for an exposure (the blinking slot double-clicked): the
+    // waiting request is cancelled, so that the next tick arms a sensor that is not armed.
+    if (m_sensorOpen && m_armed)
+        Sensor().SnapCmd_AcquisitionCancel();
     m_acquiring = true;
     m_armed = false;
     m_blinkPhase = false;
@@ -138,7 +141,7 @@ std::string XrayAcquisition::OnSourceXray() {
     return g_curPatient.GetPatient().PatientID != 0 ? kXrayReadyWithPatientText : kXrayReadyText;
 }
 
-XrayTick XrayAcquisition::Tick(PictureViewService& view, std::uint32_t imageSource) {
+XrayTick XrayAcquisition::Tick(std::int32_t slotCount, std::uint32_t imageSource) {
     XrayTick tick;
     if (m_inTick)
         return tick; // the timer fired inside a nested event loop of this very tick
@@ -149,23 +152,22 @@ XrayTick XrayAcquisition::Tick(PictureViewService& view, std::uint32_t imageSour
     } leave{m_inTick};
 
     if (m_acquiring && imageSource == SRC_XRAY) {
-        PollXrayAcquisition(view);
-        tick.blink = BlinkNextCell(view);
+        tick.reload = PollXrayAcquisition(slotCount);
+        tick.blink = BlinkNextCell(slotCount);
         return tick;
     }
     // The acquisition ended, or the source changed under it: the timer stops and the slot turns
     // grey (the acquisition is ended first, so that the last blink is never a coloured one).
     tick.keepTimer = false;
     StopAcquisition();
-    tick.blink = BlinkNextCell(view);
+    tick.blink = BlinkNextCell(slotCount);
     return tick;
 }
 
-bool XrayAcquisition::StudyHasRoom(const PictureViewService& view) {
+bool XrayAcquisition::StudyHasRoom(std::int32_t slotCount) {
     if (g_curPatient.GetPatient().PatientID == 0 || !g_curPatient.GetCurrentStudy())
         return false;
-    const std::int32_t slots = view.SlotCount();
-    return slots > 0 && g_curPatient.GetImageCount() < static_cast<std::uint32_t>(slots);
+    return slotCount > 0 && g_curPatient.GetImageCount() < static_cast<std::uint32_t>(slotCount);
 }
 
 bool XrayAcquisition::Arm() {
@@ -177,13 +179,13 @@ bool XrayAcquisition::Arm() {
     return false;
 }
 
-void XrayAcquisition::PollXrayAcquisition(PictureViewService& view) {
+bool XrayAcquisition::PollXrayAcquisition(std::int32_t slotCount) {
     if (!m_acquiring)
-        return;
+        return false;
     if (!m_sensorOpen) {
         OpenXraySensor();
         if (!m_sensorOpen)
-            return;
+            return false;
     }
     // No exposure while a dialog or a message box is open: the request is cancelled and made
     // again once it has closed.
@@ -192,30 +194,30 @@ void XrayAcquisition::PollXrayAcquisition(PictureViewService& view) {
             Sensor().SnapCmd_AcquisitionCancel();
             m_armed = false;
         }
-        return;
+        return false;
     }
     if (!m_armed) {
         // The image records decide, not the pictures the view could read: the sensor is never
         // armed for an exposure whose picture the study cannot take.
-        if (!StudyHasRoom(view)) {
+        if (!StudyHasRoom(slotCount)) {
             StopAcquisition();
-            return;
+            return false;
         }
         if (!Arm())
-            return;
+            return false;
         m_armed = true;
     }
     if (Sensor().SnapCmd_GetImageState() != kSnapOk)
-        return;
-    TakeFrame(view);
+        return false;
+    return TakeFrame(slotCount);
 }
 
-void XrayAcquisition::TakeFrame(PictureViewService& view) {
+bool XrayAcquisition::TakeFrame(std::int32_t slotCount) {
     std::vector<std::uint16_t> frame;
     try {
         frame.assign(kXrayFrameBufferSamples, 0);
     } catch (const std::bad_alloc&) {
-        return; // still armed; the next tick tries again
+        return false; // still armed; the next tick tries again
     }
     std::uint32_t byteCount = kXrayFrameBufferBytes;
     const SnapStatus loaded =
@@ -224,15 +226,15 @@ void XrayAcquisition::TakeFrame(PictureViewService& view) {
     m_armed = false;
     // A load that reports no bytes delivered no frame.
     if (loaded != kSnapOk || byteCount == 0)
-        return;
+        return false;
     // A count beyond the buffer is the buffer: the swap and everything after it stay inside.
     byteCount = std::min(byteCount, kXrayFrameBufferBytes);
     ToHostOrder(std::span(frame).first(byteCount / 2));
-    StoreFrame(frame, byteCount, view);
+    return StoreFrame(frame, byteCount, slotCount);
 }
 
-void XrayAcquisition::StoreFrame(std::span<std::uint16_t> samples, std::uint32_t byteCount,
-                                 PictureViewService& view) {
+bool XrayAcquisition::StoreFrame(std::span<std::uint16_t> samples, std::uint32_t byteCount,
+                                 std::int32_t slotCount) {
     XrayCorrectionSwitches switches = ReadXrayCorrectionSwitches();
     switches.sensorId = m_sensorId;
     CorrectXrayImage(samples, byteCount, switches);
@@ -242,24 +244,25 @@ void XrayAcquisition::StoreFrame(std::span<std::uint16_t> samples, std::uint32_t
     std::error_code ec;
     std::filesystem::remove(kXrayBitmapPath, ec);
     if (ec || !WriteXrayBitmap(samples, byteCount, kXrayBitmapPath))
-        return;
+        return false;
     CDib picture;
     if (!picture.Load(kXrayBitmapPath))
-        return;
-    StoreNewImage(picture, SRC_XRAY);
-    // The picture filled the last slot: no further exposure.
-    if (!StudyHasRoom(view))
+        return false;
+    const bool stored = StoreNewImage(picture, SRC_XRAY);
+    // The picture filled the last slot, or it could not be stored and the next one would be lost
+    // the same way: no further exposure.
+    if (!stored || !StudyHasRoom(slotCount))
         StopAcquisition();
-    view.ReloadPatient();
-    view.LoadSeries(&g_curPatient);
+    if (!stored && m_hooks.showMessage)
+        m_hooks.showMessage(kXrayNotStoredMessage);
+    return true;
 }
 
-std::optional<XrayBlink> XrayAcquisition::BlinkNextCell(const PictureViewService& view) {
+std::optional<XrayBlink> XrayAcquisition::BlinkNextCell(std::int32_t slotCount) {
     if (g_curPatient.GetPatient().PatientID == 0)
         return std::nullopt;
     const std::uint32_t images = g_curPatient.GetImageCount();
-    const std::int32_t slots = view.SlotCount();
-    if (slots <= 0 || images >= static_cast<std::uint32_t>(slots))
+    if (slotCount <= 0 || images >= static_cast<std::uint32_t>(slotCount))
         return std::nullopt;
     // The slot stays grey while a dialog is up.
     if (m_blinkPhase && ModalWindowOpen())

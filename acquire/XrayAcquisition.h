@@ -2,8 +2,8 @@
 // The X-ray acquisition: the sensor's opening and settings, and the steps that timer 6 of the
 // picture view runs, every 600 ms, while the user fills the empty slots of the current study one
 // exposure after another. Each frame is loaded, brought into host byte order, corrected, windowed
-// into ./vcap_t.bmp and stored as a new picture; the view is reloaded, and the sensor is armed
-// again until the study's layout is full or the acquisition is stopped. The first empty slot
+// into ./vcap_t.bmp and stored as a new picture; the tick asks the view to reload, and the sensor
+// is armed again until the study's layout is full or the acquisition is stopped. The first empty slot
 // blinks meanwhile: grey, then dark green (sensor open) or dark red (sensor closed).
 //
 // Plain C++ on the user-interface thread. The view keeps the timer and paints the blinking slot;
@@ -11,7 +11,7 @@
 // tests drive every step without a screen and without waiting.
 
 #include "platform/xray/XraySensor.h"
-#include "services/PictureActions.h"
+#include "services/XrayAcquisitionService.h"
 
 #include <cstdint>
 #include <functional>
@@ -33,6 +33,9 @@ inline constexpr const char* kXrayStoppedText = " Stop grabbing pictures.";
 inline constexpr const char* kXrayReadyText = " X-ray initialized.";
 inline constexpr const char* kXrayReadyWithPatientText =
     " X-ray initialized. Please double click to acquire pictures.";
+// Shown when an exposure's picture could not be stored; the acquisition has ended.
+inline constexpr const char* kXrayNotStoredMessage =
+    "The X-ray picture could not be stored. The acquisition is stopped.";
 
 // The colours of the blinking slot (0xRRGGBB): light grey, dark green (sensor open), dark red.
 inline constexpr std::uint32_t kBlinkGrey = 0xC0C0C0;
@@ -68,16 +71,18 @@ public:
     void StartAcquisition() override;
     bool StopAcquisition() override;
     bool IsAcquiring() const override { return m_acquiring; }
-    XrayTick Tick(PictureViewService& view, std::uint32_t imageSource) override;
+    XrayTick Tick(std::int32_t slotCount, std::uint32_t imageSource) override;
     std::string OnSourceXray() override;
 
     // One poll step: opens a closed sensor, cancels an armed request while a modal window is open,
     // arms the sensor while the study has room for another picture (otherwise the acquisition
-    // ends), and takes and stores a frame that is ready.
-    void PollXrayAcquisition(PictureViewService& view);
+    // ends), and takes and stores a frame that is ready. A picture that cannot be stored ends the
+    // acquisition with a message. True when a picture was stored or tried: the view is to reload.
+    // `slotCount`: the slots of the view's layout.
+    bool PollXrayAcquisition(std::int32_t slotCount);
     // One blink step: the first empty slot (at the study's image count) and its colour; none with
     // no patient, no empty slot, or while a modal window keeps the slot grey.
-    std::optional<XrayBlink> BlinkNextCell(const PictureViewService& view);
+    std::optional<XrayBlink> BlinkNextCell(std::int32_t slotCount);
 
     bool IsArmed() const { return m_armed; }
     // The id of the sensor opened last, as written to XraySensorID; its calibration files are used.
@@ -88,12 +93,13 @@ private:
     bool ModalWindowOpen() const;
     // The current study may take another picture: a patient and a study are current and the
     // study's image records are fewer than the view's slots.
-    static bool StudyHasRoom(const PictureViewService& view);
+    static bool StudyHasRoom(std::int32_t slotCount);
     // Arms the sensor: up to 10 calls, stopping at the first that succeeds.
     bool Arm();
-    // Takes the ready frame and stores it; the sensor is no longer armed afterwards.
-    void TakeFrame(PictureViewService& view);
-    void StoreFrame(std::span<std::uint16_t> samples, std::uint32_t byteCount, PictureViewService& view);
+    // Takes the ready frame and stores it; the sensor is no longer armed afterwards. True when a
+    // picture was stored or tried.
+    bool TakeFrame(std::int32_t slotCount);
+    bool StoreFrame(std::span<std::uint16_t> samples, std::uint32_t byteCount, std::int32_t slotCount);
 
     SensorFactory m_makeSensor;
     std::unique_ptr<XraySensor> m_ownedSensor;

@@ -12,8 +12,11 @@
 #include "browser/ui/CDiComView.h"
 #include "browser/ui/CShowInfo.h"
 #include "browser/ui/CTeethLocationDlg.h"
+#include "imagestore/StoreRecovery.h"
 #include "platform/cambutton/SimCamButton.h"
 #include "platform/devices/DeviceConfig.h"
+#include "platform/profile/PrivateProfile.h"
+#include "platform/profile/ProgramFiles.h"
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/MessageBoxService.h"
 #include "records/DoDbRequest.h"
@@ -86,6 +89,10 @@ CDiComApp::StartResult CDiComApp::InitInstance() {
             m_frame->BringToFront();
     });
     m_env.ChangeToProgramFolder(); // a failure is not reported; the start-up goes on
+    // What writes of the settings file and of the store's scratch bitmap left when an earlier run was
+    // killed in the middle of one.
+    profile::RemoveLeftoverTemporaries(profile::kSettingsFile);
+    storerecovery::RemoveScratchTemporaries();
     // A simulated camera button takes its presses from outside the program: kill -USR1 <pid>.
     if (DeviceConfig::Read().simulatedCamButton)
         SimCamButton::InstallPressSignal(SIGUSR1);
@@ -112,8 +119,8 @@ FramePanes CDiComApp::MakeFramePanes() {
         return PluggedTeethDialog{dialog, dialog};
     };
     panes.pictureView = [this](FrameServices& frame) {
-        auto* view = new CDiComView(frame, *m_pictureActions);
-        return PluggedView{view, view};
+        m_view = new CDiComView(frame, *m_pictureActions);
+        return PluggedView{m_view, m_view};
     };
     return panes;
 }
@@ -131,8 +138,8 @@ bool CDiComApp::CreateMainFrame() {
     frame->SetCommandHandler(cmd::kXraySettings, [this] { OnXraySettings(m_pictureActions->Xray()); });
     if (!frame->Create())
         return false;
-    if (auto* view = qobject_cast<CDiComView*>(frame->m_view))
-        RegisterPictureViewCommands(*frame, *view);
+    if (m_view)
+        RegisterPictureViewCommands(*frame, *m_view);
     QObject::connect(frame.get(), &CMainFrame::closed, QCoreApplication::instance(), &QCoreApplication::quit);
     m_frame = std::move(frame);
     return true;

@@ -15,6 +15,7 @@
 #include <vector>
 
 class AppEnvironment;
+class CDiComView;
 class PictureActions;
 
 class CDiComApp {
@@ -67,6 +68,9 @@ private:
     CDiComDoc m_document;
     std::unique_ptr<PictureActions> m_pictureActions;
     std::unique_ptr<CMainFrame> m_frame;
+    // The picture view the factory built, as its own class (the frame owns it and holds it as a
+    // pane); used while the frame is created.
+    CDiComView* m_view = nullptr;
     std::deque<std::string> m_recentFiles; // in memory only; nothing writes it
 };
 

@@ -129,10 +129,9 @@ void CMainFrame::LoadMenuTexts() {
     setWindowTitle(Text(LoadUiText(language, kTitleKey)));
     const auto& layout = MainMenuLayout();
     for (std::size_t i = 0; i < layout.size() && i < m_popups.size(); ++i) {
-        // An untitled popup is a blank sliver on the menu bar, which would leave no way to Exit:
-        // without its interface text a popup keeps the resource text. Items keep empty texts.
-        const std::string title = LoadUiText(language, layout[i].key);
-        m_popups[i]->setTitle(Text(title.empty() ? layout[i].resourceText : title));
+        // Without its interface text a popup keeps the resource text, so Exit stays reachable.
+        // Items keep empty texts.
+        m_popups[i]->setTitle(Text(LoadPopupTitle(language, layout[i].key, layout[i].resourceText)));
         for (const auto& item : layout[i].items) {
             if (item.command == 0)
                 continue;

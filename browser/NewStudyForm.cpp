@@ -1,5 +1,6 @@
 #include "browser/NewStudyForm.h"
 
+#include "browser/PatientTree.h"
 #include "browser/TypedText.h"
 
 #include "records/DbRequest.h"
@@ -104,9 +105,10 @@ FormOutcome NewStudyForm::AddNewPatient(const NewStudyFields& fields, std::int32
     request.context = &g_curPatient;
     if (!DoDbRequest(request))
         return {FormResult::RequestFailed, {}};
-    g_searchResults.AddRow(request.patient, request.study);
+    const std::int32_t row = g_searchResults.InsertRow(PlaceOfNewRow(g_searchResults, request.patient),
+                                                       request.patient, request.study);
     if (PatientPaneService* pane = m_frame.PatientPane())
-        pane->InsertNewPatientNode();
+        pane->InsertNewPatientNode(row);
     // The frame reloads the picture view once the dialog has ended.
     return {FormResult::Created, {}};
 }
@@ -119,9 +121,10 @@ FormOutcome NewStudyForm::AddNewStudy(const NewStudyFields& fields, std::int32_t
     if (!DoDbRequest(request))
         return {FormResult::RequestFailed, {}};
     g_curPatient.AddStudy(request.study);
-    g_searchResults.AddRow(g_curPatient.GetPatient(), request.study);
+    const std::int32_t row = g_searchResults.InsertRow(
+        PlaceOfNewRow(g_searchResults, g_curPatient.GetPatient()), g_curPatient.GetPatient(), request.study);
     if (PatientPaneService* pane = m_frame.PatientPane())
-        pane->InsertNewStudyNode();
+        pane->InsertNewStudyNode(row);
     g_curPatient.SelectStudy(request.study.StudyID);
     if (PictureViewService* view = m_frame.PictureView()) {
         view->SetSelection(0);

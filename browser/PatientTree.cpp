@@ -2,6 +2,7 @@
 
 #include "records/DoDbRequest.h"
 #include "records/FieldText.h"
+#include "records/LoadPatientRequest.h"
 #include "records/PatientContext.h"
 #include "records/SearchResultList.h"
 #include "services/FrameServices.h"
@@ -37,6 +38,23 @@ bool PatientKeyLess(const SearchRow& a, const SearchRow& b) {
     if (const int last = std::memcmp(a.LastName, b.LastName, sizeof a.LastName); last != 0)
         return last < 0;
     return static_cast<std::uint32_t>(a.PatientID) < static_cast<std::uint32_t>(b.PatientID);
+}
+
+std::int32_t PlaceOfNewRow(const CSearchResultList& list, const PatientRecord& patient) {
+    SearchRow key{};
+    CopyPatientFields(key, patient);
+    const auto count = static_cast<std::int32_t>(list.GetCount());
+    std::int32_t later = count;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const SearchRow& row = *list.GetRow(i);
+        if (row.PatientID == 0 || row.deleted != 0)
+            continue; // not shown
+        if (row.PatientID == patient.PatientID)
+            return i;
+        if (later == count && PatientKeyLess(key, row))
+            later = i;
+    }
+    return later;
 }
 
 PatientTree::PatientTree(FrameServices& frame, CSearchResultList& results, CPatientContext& patient,
@@ -93,6 +111,18 @@ bool PatientTree::LoadTodaysPatients() {
     return refilled;
 }
 
+namespace {
+
+bool HoldsStudy(const CPatientContext& context, std::int32_t studyId) {
+    for (std::uint32_t i = 0; i < context.GetStudyCount(); ++i) {
+        if (context.GetStudyEntry(i)->study.StudyID == studyId)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 PatientTree::DoubleClick PatientTree::OnDoubleClick(std::int32_t index) {
     const SearchRow* row = Row(index);
     if (!row || row->PatientID == 0)
@@ -106,15 +136,11 @@ PatientTree::DoubleClick PatientTree::OnDoubleClick(std::int32_t index) {
     if (row->PatientID == p)
         outcome = studyId == t ? DoubleClick::SameStudy : DoubleClick::OtherStudy;
 
-    if (outcome == DoubleClick::OtherPatient) {
-        DbRequest load{};
-        load.type = DBREQ_LOAD_PATIENT;
-        load.patient.PatientID = row->PatientID;
-        std::memcpy(load.patient.FirstName, row->FirstName, sizeof load.patient.FirstName);
-        std::memcpy(load.patient.LastName, row->LastName, sizeof load.patient.LastName);
-        std::memcpy(load.patient.PatientNo, row->PatientNo, sizeof load.patient.PatientNo);
-        std::memcpy(load.patient.PComments, row->PComments, sizeof load.patient.PComments);
-        load.context = &m_patient;
+    // A study older than the 50 newest that a load brings is loaded with them, so that the study
+    // shown in the tree is the one that becomes current and receives the next picture.
+    if (outcome == DoubleClick::OtherPatient ||
+        (outcome == DoubleClick::OtherStudy && !HoldsStudy(m_patient, studyId))) {
+        DbRequest load = LoadPatientRequest(*row, m_patient);
         // A failed load leaves the context as it was; showing the row now would file the next
         // picture under a patient other than the one on the screen.
         if (!Request(load))
@@ -152,40 +178,77 @@ int PatientTree::PatientInsertPosition(const SearchRow& row) const {
     return position;
 }
 
-std::optional<PatientTree::Insertion> PatientTree::InsertNewPatientNode() {
-    const std::uint32_t count = m_results.GetCount();
-    if (count == 0)
-        return std::nullopt;
-    const auto index = static_cast<std::int32_t>(count - 1);
-    const int position = PatientInsertPosition(*Row(index));
+void PatientTree::MoveRowsFrom(std::int32_t row) {
+    const auto move = [row](std::int32_t& index) {
+        if (index >= row)
+            ++index;
+    };
+    for (PatientNode& node : m_nodes) {
+        move(node.row);
+        for (std::int32_t& study : node.studies)
+            move(study);
+    }
+}
+
+PatientTree::Insertion PatientTree::AddPatientNode(std::int32_t row) {
+    const int position = PatientInsertPosition(*Row(row));
     Listening().PatientNodeAboutToBeInserted(position);
-    m_nodes.insert(m_nodes.begin() + position, PatientNode{index, {index}});
+    m_nodes.insert(m_nodes.begin() + position, PatientNode{row, {row}});
     Listening().PatientNodeInserted();
-    SetCurRow(index);
+    SetCurRow(row);
     return Insertion{position, true};
 }
 
-std::optional<PatientTree::Insertion> PatientTree::InsertNewStudyNode() {
-    const std::uint32_t count = m_results.GetCount();
-    if (count == 0)
+std::optional<PatientTree::Insertion> PatientTree::InsertNewPatientNode(std::int32_t row) {
+    if (!Row(row))
         return std::nullopt;
-    const auto index = static_cast<std::int32_t>(count - 1);
-    const std::int32_t patientId = Row(index)->PatientID;
+    MoveRowsFrom(row);
+    return AddPatientNode(row);
+}
+
+std::optional<PatientTree::Insertion> PatientTree::InsertNewStudyNode(std::int32_t row) {
+    if (!Row(row))
+        return std::nullopt;
+    MoveRowsFrom(row);
+    const std::int32_t patientId = Row(row)->PatientID;
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
-        const SearchRow* row = Row(m_nodes[i].row);
-        if (!row || row->PatientID != patientId)
+        const SearchRow* shown = Row(m_nodes[i].row);
+        if (!shown || shown->PatientID != patientId)
             continue;
         const int patient = static_cast<int>(i);
         PatientNode& node = m_nodes[i];
-        node.row = index;
+        node.row = row;
         Listening().PatientNodeChanged(patient);
         Listening().StudyNodeAboutToBeInserted(patient, 0);
-        node.studies.insert(node.studies.begin(), index);
+        node.studies.insert(node.studies.begin(), row);
         Listening().StudyNodeInserted();
-        SetCurRow(index);
+        SetCurRow(row);
         return Insertion{patient, false};
     }
-    return InsertNewPatientNode();
+    return AddPatientNode(row);
+}
+
+std::optional<PatientTree::StudyRef> PatientTree::NodeOfCurrentStudy() const {
+    const std::int32_t patientId = m_patient.GetPatient().PatientID;
+    const StudyRecord* study = patientId != 0 ? m_patient.GetCurrentStudy() : nullptr;
+    if (!study)
+        return std::nullopt;
+    const std::optional<std::int32_t> curRow = CurRowIndex();
+    std::optional<StudyRef> found;
+    for (std::size_t p = 0; p < m_nodes.size(); ++p) {
+        const std::vector<std::int32_t>& studies = m_nodes[p].studies;
+        for (std::size_t s = 0; s < studies.size(); ++s) {
+            const SearchRow* row = Row(studies[s]);
+            if (!row || row->PatientID != patientId || row->StudyID != study->StudyID)
+                continue;
+            const StudyRef node{static_cast<int>(p), static_cast<int>(s)};
+            if (studies[s] == curRow)
+                return node;
+            if (!found)
+                found = node;
+        }
+    }
+    return found;
 }
 
 const SearchRow* PatientTree::CurRow() const {

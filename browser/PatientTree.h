@@ -31,6 +31,12 @@ std::string StudyNodeText(const SearchRow& row);
 // stands before `b`.
 bool PatientKeyLess(const SearchRow& a, const SearchRow& b);
 
+// Where the row of a new study or a new patient goes in `list`, so that its rows stay in the order
+// the searches deliver and a rebuilt tree keeps one node per patient: before the first shown row of
+// the patient (a new study is its newest), else before the first shown row of a patient that comes
+// after it in key order, else at the end.
+std::int32_t PlaceOfNewRow(const CSearchResultList& list, const PatientRecord& patient);
+
 class PatientTree {
 public:
     using RequestFn = std::function<bool(DbRequest&)>;
@@ -57,6 +63,7 @@ public:
         Nothing,      // no row: an empty list, or an index outside it
         SameStudy,    // the current study again: the view's selection cleared, no reload
         OtherStudy,   // another study of the current patient: selected and shown, no request
+                      // unless the context does not hold it (older than the 50 a load brings)
         OtherPatient, // the row's patient was loaded and its study shown
         LoadFailed,   // the load request failed: patient, current row and view are as they were
     };
@@ -96,13 +103,20 @@ public:
     // A double click on the node whose item data is `row`.
     DoubleClick OnDoubleClick(std::int32_t row);
 
-    // A node for the last row of the list, a new patient with its first study, in key order. It
-    // becomes the current row. nullopt for an empty list.
-    std::optional<Insertion> InsertNewPatientNode();
-    // A study node for the last row of the list, first under its patient's node, which takes the
-    // row as its own. Without a node for the patient (the list was refilled while the patient stayed
-    // loaded) the patient node is inserted in key order. It becomes the current row.
-    std::optional<Insertion> InsertNewStudyNode();
+    // A node for row `row` of the list, a new patient with its first study, in key order. It
+    // becomes the current row. The row has just been put into the list: the nodes' rows from it on
+    // move one place on. nullopt for a row outside the list.
+    std::optional<Insertion> InsertNewPatientNode(std::int32_t row);
+    // A study node for row `row`, put into the list the same way, first under its patient's node,
+    // which takes the row as its own. Without a node for the patient (the list was refilled while
+    // the patient stayed loaded) the patient node is inserted in key order. It becomes the current
+    // row.
+    std::optional<Insertion> InsertNewStudyNode(std::int32_t row);
+
+    // The study node of the current patient's current study (the current row's node when it is
+    // one), to select again after a double click that could not load another patient; nullopt
+    // when no node shows it.
+    std::optional<StudyRef> NodeOfCurrentStudy() const;
 
     const std::vector<PatientNode>& Nodes() const { return m_nodes; }
     const CSearchResultList& Results() const { return m_results; }
@@ -125,6 +139,9 @@ private:
     Listener& Listening() { return m_listener ? *m_listener : m_silent; }
     bool Request(DbRequest& request);
     int PatientInsertPosition(const SearchRow& row) const;
+    // The nodes' rows from `row` on move one place on (the current row is the new one anyway).
+    void MoveRowsFrom(std::int32_t row);
+    Insertion AddPatientNode(std::int32_t row);
 
     FrameServices& m_frame;
     CSearchResultList& m_results;

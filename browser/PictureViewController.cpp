@@ -4,6 +4,7 @@
 #include "browser/SeriesLayout.h"
 #include "records/DbRequest.h"
 #include "records/DoDbRequest.h"
+#include "records/LoadPatientRequest.h"
 #include "records/PatientContext.h"
 #include "services/FrameServices.h"
 #include "services/ImageSource.h"
@@ -63,10 +64,8 @@ void PictureViewController::ReloadPatient() {
         return;
     const StudyRecord* study = m_patient.GetCurrentStudy();
     const std::int32_t studyId = study ? study->StudyID : 0;
-    DbRequest request{};
-    request.type = DBREQ_LOAD_PATIENT;
-    request.patient = m_patient.GetPatient();
-    request.context = &m_patient;
+    // The current study comes along also when it is older than the 50 newest.
+    DbRequest request = LoadPatientRequest(m_patient.GetPatient(), studyId, m_patient);
     // A failed load leaves the context as it was; the request builder has told the user.
     DoDbRequest(request);
     m_patient.SelectStudy(studyId);
@@ -184,6 +183,8 @@ void PictureViewController::OnDeleteImages() {
         // The first refused request ends the deletion: the user has been told once.
         if (!DoDbRequest(request))
             break;
+        if (TeethLocationService* teeth = m_frame.TeethLocation())
+            teeth->OnImageDeleted(request.image.ImageID);
     }
     AfterAcquisition();
 }
@@ -246,8 +247,18 @@ void PictureViewController::CloseXraySensor() {
     m_actions.Xray().CloseXraySensor();
 }
 
-void PictureViewController::OnTimer(PictureViewService& view) {
-    const XrayTick tick = m_actions.Xray().Tick(view, m_imageSource);
+void PictureViewController::OnTimer() {
+    if (m_inTimer)
+        return; // the timer fired inside a message box of this very tick or of its reload
+    m_inTimer = true;
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{m_inTimer};
+
+    const XrayTick tick = m_actions.Xray().Tick(m_cells.SlotCount(), m_imageSource);
+    if (tick.reload)
+        AfterAcquisition(); // the new picture comes into its slot
     if (!tick.keepTimer)
         m_surface.StopAcquisitionTimer();
     if (!tick.blink || tick.blink->slot < 0 || tick.blink->slot >= m_cells.SlotCount())

@@ -17,7 +17,6 @@
 
 class CPatientContext;
 class FrameServices;
-class PictureViewService;
 class PictureViewSurface;
 
 class PictureViewController {
@@ -68,9 +67,10 @@ public:
     bool IsAcquiring() const;
     bool StopAcquisition();
     void CloseXraySensor();
-    // Timer 6 of `view` (the view this controller drives): a tick of the X-ray acquisition, which
-    // may stop the timer and name the slot to fill in its blink colour.
-    void OnTimer(PictureViewService& view);
+    // Timer 6: a tick of the X-ray acquisition with this view's slot count, which may ask for the
+    // reload of the current patient, stop the timer and name the slot to fill in its blink colour.
+    // A tick that comes inside the nested event loop of another (a message box) does nothing.
+    void OnTimer();
     // The blinking slot and its colour until the next load or layout repaints the slots.
     const std::optional<XrayBlink>& Blink() const { return m_blink; }
 
@@ -87,5 +87,6 @@ private:
     ViewCells m_cells;
     std::uint32_t m_imageSource = 2;
     bool m_afterDoubleClick = false;
+    bool m_inTimer = false;
     std::optional<XrayBlink> m_blink;
 };

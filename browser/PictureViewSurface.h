@@ -2,7 +2,7 @@
 // What the picture view's logic asks of its window: the client size, repaints, the message boxes
 // and the acquisition timer. The widget CDiComView implements it; tests record the calls.
 
-#include "browser/Rect.h"
+#include "platform/geometry/Rect.h"
 
 #include <string>
 

@@ -5,12 +5,12 @@
 #include "records/DbRequest.h"
 #include "records/DoDbRequest.h"
 #include "records/FieldText.h"
+#include "records/LoadPatientRequest.h"
 #include "records/PatientContext.h"
 #include "services/FrameServices.h"
 #include "services/PatientPaneService.h"
 #include "services/PictureViewService.h"
 
-#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <tuple>
@@ -126,14 +126,7 @@ bool SearchForm::OpenItem(int item) {
     const SearchRow row = *m_results.GetRow(index);
 
     // The load goes first: a patient that cannot be loaded leaves list, tree, pane and view alone.
-    DbRequest load{};
-    load.type = DBREQ_LOAD_PATIENT;
-    load.patient.PatientID = row.PatientID;
-    std::memcpy(load.patient.FirstName, row.FirstName, sizeof row.FirstName);
-    std::memcpy(load.patient.LastName, row.LastName, sizeof row.LastName);
-    std::memcpy(load.patient.PatientNo, row.PatientNo, sizeof row.PatientNo);
-    std::memcpy(load.patient.PComments, row.PComments, sizeof row.PComments);
-    load.context = &g_curPatient;
+    DbRequest load = LoadPatientRequest(row, g_curPatient);
     if (!DoDbRequest(load))
         return false;
 

@@ -3,7 +3,7 @@
 // fixed to the pixel: slot positions are what the user sees and what hit-testing uses. A target
 // too small for a layout gives empty slots (right = left or bottom = top), never negative sizes.
 
-#include "browser/Rect.h"
+#include "platform/geometry/Rect.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,7 +2,7 @@
 // Geometry of the Play and Tile dialogs: the tile cells for one to six pictures and the band of the
 // Play dialog's control bar.
 
-#include "browser/Rect.h"
+#include "platform/geometry/Rect.h"
 
 #include <cstdint>
 #include <vector>

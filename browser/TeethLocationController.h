@@ -24,6 +24,8 @@ public:
     // The dialog's copy of the picture's record, overwritten whole by the callers; all zero at first.
     const ImageRecord& Record() const { return m_record; }
     void SetImageRecord(const ImageRecord& record) { m_record = record; }
+    // Whether the record is that of picture `imageId` (never of the empty record's 0).
+    bool HoldsImage(std::int32_t imageId) const { return imageId != 0 && m_record.ImageID == imageId; }
 
     // Sets the chart from the record: its set shown, every box cleared, then the boxes of its codes
     // checked (also those of the hidden set).

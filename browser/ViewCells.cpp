@@ -1,8 +1,8 @@
 #include "browser/ViewCells.h"
 
-#include "browser/RatioFit.h"
 #include "browser/SeriesLayout.h"
 #include "imagestore/DcmConverter.h"
+#include "platform/geometry/RatioFit.h"
 #include "records/PatientContext.h"
 
 #include <bit>

@@ -3,7 +3,7 @@
 // list), the slot rectangles of the study's series layout for the view's client size, the fitted
 // display copies, and the selection mask. Plain C++; the widget paints from it.
 
-#include "browser/Rect.h"
+#include "platform/geometry/Rect.h"
 #include "services/ImageCell.h"
 
 #include <array>

@@ -27,5 +27,11 @@ function(orvex_test name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES
-    PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "${ORVEX_TEST_ENV}")
+    PROPERTIES LABELS "${ARG_LABEL}")
+  # The environment is set once the tests are discovered, from a file of its own: passed through the
+  # discovery's PROPERTIES, a list keeps only its first entry.
+  set(environment_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
+  file(WRITE "${environment_file}"
+       "set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${ORVEX_TEST_ENV}]==])\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
 endfunction()

@@ -4,8 +4,8 @@
 // bars, where they sit over the editor, and the actions their values record. Plain C++; the dialogs
 // (editor/ui/CAdjustBrightDlg, editor/ui/CAdjustColorDlg) build their widgets from these tables.
 
-#include "browser/Rect.h"
 #include "imagestore/PicActions.h"
+#include "platform/geometry/Rect.h"
 
 #include <cstdint>
 #include <optional>

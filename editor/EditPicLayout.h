@@ -4,7 +4,7 @@
 // painting colours, and the picture area after a resize. Plain C++; the dialog builds its widgets
 // from these tables.
 
-#include "browser/Rect.h"
+#include "platform/geometry/Rect.h"
 
 #include <cstdint>
 #include <span>

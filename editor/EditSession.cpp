@@ -1,6 +1,6 @@
 #include "editor/EditSession.h"
 
-#include "browser/RatioFit.h"
+#include "platform/geometry/RatioFit.h"
 #include "records/PatientContext.h"
 
 #include <algorithm>
@@ -21,6 +21,21 @@ void FitInto(CDib& picture, Rect area) {
 
 const CDib kNoPicture;
 const PicActions kNoHistory{};
+
+bool SameAction(const PicAction& a, const PicAction& b) {
+    return a.type == b.type && a.value == b.value;
+}
+
+bool SameSave(const PicSaveRecord& a, const PicSaveRecord& b) {
+    return std::equal(std::begin(a.saveTime), std::end(a.saveTime), std::begin(b.saveTime)) &&
+           a.state == b.state && a.actionNum == b.actionNum &&
+           std::equal(std::begin(a.actions), std::end(a.actions), std::begin(b.actions), SameAction);
+}
+
+bool SameHistory(const PicActions& a, const PicActions& b) {
+    return a.saveNum == b.saveNum &&
+           std::equal(std::begin(a.saves), std::end(a.saves), std::begin(b.saves), SameSave);
+}
 
 } // namespace
 
@@ -73,6 +88,7 @@ void EditSession::LoadCurrentPicture() {
     m_converter.ReadDcmFile(&m_stored, PicturePath(m_curPic), &m_history);
     if (m_stored.IsEmpty())
         m_history = kNoHistory; // nothing to edit, so nothing to undo either
+    m_fileHistory = m_history;
     m_working = std::move(*m_stored.Clone());
     if (!m_working.IsEmpty())
         m_converter.ImplementAction(&m_working, &m_history);
@@ -117,8 +133,7 @@ bool EditSession::OnUndo() {
     m_working = std::move(*rebuilt);
     m_display.Destroy();
     ++m_workingChanges;
-    m_modified = true;
-    m_menu.save = true;
+    UpdateModified();
     m_menu.redo = !NothingToRedo();
     if (m_converter.GetCurrentSaveNum(&m_history) == 0 && m_converter.GetCurrentActionNum(&m_history) == 0)
         m_menu.undo = false;
@@ -131,6 +146,9 @@ bool EditSession::OnRedo() {
     const bool redone = m_converter.redoPicAction(&m_working, &m_history) == STORE_OK;
     m_display.Destroy();
     ++m_workingChanges;
+    // Redone up to where the file has it, the picture equals its file again: there is nothing to
+    // save, and at the save limit a save could never succeed.
+    UpdateModified();
     m_menu.undo = true;
     if (NothingToRedo())
         m_menu.redo = false;
@@ -148,6 +166,7 @@ SaveResult EditSession::OnSave() {
     default:
         return SaveResult::Failed;
     }
+    m_fileHistory = m_history;
     m_modified = false;
     m_menu.save = false;
     m_menu.undo = true;
@@ -230,6 +249,11 @@ std::string EditSession::PicturePath(int index) const {
     if (index < 0 || index >= static_cast<int>(m_paths.size()))
         return {};
     return m_paths[static_cast<std::size_t>(index)];
+}
+
+void EditSession::UpdateModified() {
+    m_modified = !SameHistory(m_history, m_fileHistory);
+    m_menu.save = m_modified;
 }
 
 bool EditSession::NothingToRedo() {

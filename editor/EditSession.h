@@ -8,10 +8,10 @@
 // (through the image store's converter), and Save writes the history into the picture's file.
 // Plain C++; the dialog (editor/ui/CEditPicDlg) shows it and asks the user its questions.
 
-#include "browser/Rect.h"
 #include "imagestore/DcmConverter.h"
 #include "imagestore/PicActions.h"
 #include "platform/dib/Dib.h"
+#include "platform/geometry/Rect.h"
 
 #include <array>
 #include <functional>
@@ -134,6 +134,8 @@ private:
     OpenResult ReadThumbnails(const CPatientContext& context, int initIndex, bool fit);
     // Nothing is left to redo: found by trying the step on a copy of the history.
     bool NothingToRedo();
+    // After an undo or a redo: modified unless the history is back where the file has it.
+    void UpdateModified();
 
     CDcmConverter m_converter;
     std::vector<std::string> m_paths; // the picture files, at most kMaxEditPictures
@@ -149,5 +151,6 @@ private:
     std::uint64_t m_workingChanges = 0;
     bool m_modified = false;
     PicActions m_history{};
+    PicActions m_fileHistory{}; // the history as the picture's file holds it (loaded or last saved)
     EditMenuStates m_menu;
 };

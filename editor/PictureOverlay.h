@@ -6,8 +6,8 @@
 // Strokes and measurements are a screen overlay only: they are never recorded in the picture's
 // history nor written into a file.
 
-#include "browser/Rect.h"
 #include "editor/DrawPointList.h"
+#include "platform/geometry/Rect.h"
 
 #include <optional>
 #include <string>

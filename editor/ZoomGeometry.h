@@ -6,7 +6,7 @@
 // that the scaled copy of the picture, which the view keeps, stays within kMaxZoomSide pixels a
 // side and kMaxZoomPixels pixels, and never shrinks to nothing.
 
-#include "browser/Rect.h"
+#include "platform/geometry/Rect.h"
 
 #include <cstdint>
 

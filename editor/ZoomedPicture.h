@@ -12,6 +12,8 @@ public:
     // was made of (a picture edited in place keeps its address). Empty for an empty picture or size.
     const CDib& Get(const CDib& picture, std::uint64_t version, std::int32_t width, std::int32_t height);
     void Clear();
+    // Whether a copy is held.
+    bool Holds() const { return !m_scaled.IsEmpty(); }
     // How many copies were made, for the tests.
     std::uint64_t Builds() const { return m_builds; }
 

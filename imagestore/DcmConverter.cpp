@@ -1,6 +1,8 @@
 #include "imagestore/DcmConverter.h"
 
+#include "imagestore/ImagePath.h"
 #include "imagestore/PrivateDictionary.h"
+#include "imagestore/ScratchFiles.h"
 #include "imagestore/StoreFiles.h"
 #include "imagestore/StoreOutput.h"
 #include "platform/dib/BmpCodec.h"
@@ -25,8 +27,6 @@
 #include <utility>
 
 namespace {
-
-constexpr const char* kCdibTempFile = "Cdib_t.bmp";
 
 void Line(const std::string& text) {
     StorePrint(StoreStream::Out, text + "\r\n");
@@ -199,10 +199,8 @@ int CDcmConverter::convertCdib2Dcm(const CDib* picDib, const std::string& strOut
         Line("ERROR/convertCdib2Dcm: only 8-bit and 24-bit pictures are stored");
         return 1;
     }
-    const std::string patientDir = "./Images/" + std::to_string(patientId);
-    storefiles::MakeFolder("./Images");
-    storefiles::MakeFolder(patientDir);
-    storefiles::MakeFolder(patientDir + "/" + std::to_string(studyId));
+    for (const std::string& folder : GetImageFolders(patientId, studyId))
+        storefiles::MakeFolder(folder);
 
     m_dcmPicInfo.emplace(studyId, imageId, patientId, reserved, text1, text2, text3);
     int result = 1;

@@ -5,6 +5,7 @@
 
 #include "imagestore/DatasetSteps.h"
 #include "imagestore/DecoderWarnings.h"
+#include "imagestore/JpegMarkers.h"
 #include "imagestore/PlainPixels.h"
 #include "imagestore/PrivateDictionary.h"
 #include "imagestore/StoreFiles.h"
@@ -19,6 +20,9 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmimage/diregist.h> // colour rendering
 #include <dcmtk/dcmimgle/dcmimage.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
@@ -92,6 +96,29 @@ bool WriteBitmap(const char* path, const std::uint8_t* rows, std::size_t rowsSiz
     return fileio::WriteFileAtomically(path, {prefix, fileio::Piece(rows, rowsSize)}, scratch);
 }
 
+// Why the JPEG decoders must not be given the first frame of an encapsulated data set; nothing when its
+// header's markers can be stepped through (or it is not JPEG, or there is no frame: the toolkit
+// reports that). The first frame starts with the first fragment after the offset table, and the
+// decoders look for the frame's bit depth in that fragment alone.
+std::optional<std::string> JpegFrameRefusal(DcmDataset& dataset, E_TransferSyntax xfer) {
+    if (xfer < EXS_JPEGProcess1 || xfer > EXS_JPEGProcess14SV1)
+        return std::nullopt;
+    DcmElement* element = nullptr;
+    if (dataset.findAndGetElement(DCM_PixelData, element).bad() || element == nullptr ||
+        element->ident() != EVR_PixelData)
+        return std::nullopt;
+    DcmPixelSequence* sequence = nullptr;
+    DcmPixelItem* fragment = nullptr;
+    Uint8* bytes = nullptr;
+    if (static_cast<DcmPixelData*>(element)->getEncapsulatedRepresentation(xfer, nullptr, sequence).bad() ||
+        sequence == nullptr || sequence->getItem(fragment, 1).bad() || fragment == nullptr ||
+        fragment->getUint8Array(bytes).bad() || bytes == nullptr)
+        return std::nullopt;
+    if (const std::optional<std::string> fault = jpegmarkers::HeaderFault(bytes, fragment->getLength()))
+        return "damaged compressed pixel data: " + *fault;
+    return std::nullopt;
+}
+
 // Why the first frame of the loaded file must not be rendered, or nothing when it may. Rows and
 // Columns come from the file: the toolkit would allocate (and the rendering write) their product
 // whatever the pixel data holds, so a damaged file could ask for gigabytes. The pixel data stays in
@@ -112,9 +139,10 @@ std::optional<std::string> RefusalOf(DcmDataset& dataset, const fileio::InputFil
     // Uncompressed pixel data must hold the whole first frame; a shorter element would be rendered
     // from filler at the full size the header claims.
     const DcmXfer xfer(dataset.getOriginalXfer());
+    if (xfer.isEncapsulated())
+        return JpegFrameRefusal(dataset, xfer.getXfer());
     DcmElement* pixels = nullptr;
-    if (xfer.isEncapsulated() || bitsAllocated == 0 ||
-        dataset.findAndGetElement(DCM_PixelData, pixels).bad() || pixels == nullptr)
+    if (bitsAllocated == 0 || dataset.findAndGetElement(DCM_PixelData, pixels).bad() || pixels == nullptr)
         return std::nullopt;
     const std::uint64_t frameBytes =
         (std::uint64_t{rows} * columns * std::max<Uint16>(samples, 1) * bitsAllocated + 7) / 8;

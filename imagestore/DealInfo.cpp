@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -41,6 +42,27 @@ bool GetUint16Values(DcmItem* dataset, const DcmTagKey& key, const Uint16*& valu
     return dataset->findAndGetUint16Array(key, values, &count).good() && values != nullptr;
 }
 
+// A stored file loaded for one of the history routines, with the input that the toolkit goes on
+// reading its long elements from (declared first, so it outlives the file).
+struct HistoryFile {
+    explicit HistoryFile(const std::string& path) : input(path) {}
+    fileio::InputFile input;
+    DcmFileFormat file;
+};
+
+// The file at `path` loaded for the history routine `routine`; nothing when the data dictionary is
+// missing or when the file cannot be loaded (with the routine's line).
+std::unique_ptr<HistoryFile> LoadForHistory(const std::string& path, const char* routine) {
+    if (!PrepareDataDictionary())
+        return nullptr;
+    auto loaded = std::make_unique<HistoryFile>(path);
+    if (!LoadStoredFile(loaded->file, loaded->input)) {
+        Line(std::string(routine) + ":load dcm file:s%");
+        return nullptr;
+    }
+    return loaded;
+}
+
 } // namespace
 
 bool LoadStoredFile(DcmFileFormat& file, const fileio::InputFile& input) {
@@ -53,14 +75,10 @@ bool LoadStoredFile(DcmFileFormat& file, const fileio::InputFile& input) {
 int CDcmConverter::insertDealInfo(const std::string& strInDcmFile, const PicActions* pstPicSave) {
     if (strInDcmFile.empty() || pstPicSave == nullptr)
         return 1;
-    if (!PrepareDataDictionary())
+    const std::unique_ptr<HistoryFile> loaded = LoadForHistory(strInDcmFile, "insertDealInfo");
+    if (!loaded)
         return 1;
-    const fileio::InputFile input(strInDcmFile);
-    DcmFileFormat fileformat;
-    if (!LoadStoredFile(fileformat, input)) {
-        Line("insertDealInfo:load dcm file:s%");
-        return 1;
-    }
+    DcmFileFormat& fileformat = loaded->file;
     DcmDataset* dataset = fileformat.getDataset();
 
     bool ok = true;
@@ -147,15 +165,10 @@ int CDcmConverter::readDealInfo(const std::string& strInDcmFile, PicActions* pst
         Line("ERROR/readDealInfo:the inputed pstPicSave is null");
         return 1;
     }
-    if (!PrepareDataDictionary())
+    const std::unique_ptr<HistoryFile> loaded = LoadForHistory(strInDcmFile, "readDealInfo");
+    if (!loaded)
         return 1;
-    const fileio::InputFile input(strInDcmFile);
-    DcmFileFormat fileformat;
-    if (!LoadStoredFile(fileformat, input)) {
-        Line("readDealInfo:load dcm file:s%");
-        return 1;
-    }
-    return ReadHistoryElements(*fileformat.getDataset(), *pstPicSave);
+    return ReadHistoryElements(*loaded->file.getDataset(), *pstPicSave);
 }
 
 int ReadHistoryElements(DcmItem& dataset, PicActions& history) {

@@ -44,6 +44,21 @@ std::optional<DbMessage> DbMessage::ForType(std::int32_t type) {
     return message;
 }
 
+DbMessage DbMessage::ForLoad(std::int32_t studyId) {
+    DbMessage message = *ForType(DBREQ_LOAD_PATIENT);
+    if (studyId != 0) {
+        message.m_bytes.resize(message.Size() + 4, 0);
+        message.Write<std::uint32_t>(kLength, static_cast<std::uint32_t>(message.Size() - kPayload));
+        message.Write<std::int32_t>(kLoadStudy, studyId);
+    }
+    return message;
+}
+
+std::int32_t DbMessage::LoadStudy() const {
+    const std::size_t plain = FixedSize(DBREQ_LOAD_PATIENT);
+    return Type() == DBREQ_LOAD_PATIENT && Size() == plain + 4 ? Read<std::int32_t>(kLoadStudy) : 0;
+}
+
 DbMessage DbMessage::ForCriteria(std::int32_t type, const SearchCriteria& criteria) {
     // A text holding a NUL would end early anyway: only its part up to the NUL is carried.
     const std::string* texts[] = {&criteria.FirstName, &criteria.LastName,  &criteria.PatientNo,
@@ -83,6 +98,9 @@ bool DbMessage::IsWellFormed() const {
     const std::int32_t type = Type();
     if (type == DBREQ_SEARCH_PATIENT || type == DBREQ_SEARCH_STUDY) {
         return Size() >= kCriteriaTexts;
+    }
+    if (type == DBREQ_LOAD_PATIENT && Size() == FixedSize(type) + 4) {
+        return true; // the load that names a study as well
     }
     return FixedSize(type) != 0 && Size() == FixedSize(type);
 }

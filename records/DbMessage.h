@@ -9,6 +9,7 @@
 //  6, 8  16    ImageID, 4 zero bytes
 //  7     16    PatientID, 4 zero bytes
 //  9     28    PatientID (8), last access time (12), 4 zero bytes
+//        32    the same, then the StudyID of a study to load with them (24), 4 zero bytes
 //  10    8     none
 //  11,12 var.  useDateFrom (8), dateFrom (12), useDateTo (24), dateTo (28), then the six texts
 //              each ending in a NUL, NULs up to the next multiple of 4
@@ -35,6 +36,7 @@ public:
     // Types 6 to 9: the id at the payload; type 9 follows it with the last access time.
     static constexpr std::size_t kId = kPayload;
     static constexpr std::size_t kAccessTime = kId + 4;
+    static constexpr std::size_t kLoadStudy = kAccessTime + sizeof(DbDateTime);
     // Types 11 and 12: the criteria.
     static constexpr std::size_t kUseDateFrom = kPayload;
     static constexpr std::size_t kDateFrom = kUseDateFrom + 4;
@@ -47,6 +49,8 @@ public:
     // The zero-filled block of a fixed-size type with its type and length set; nullopt for the
     // search types (see ForCriteria) and for types outside 1 to 12.
     static std::optional<DbMessage> ForType(std::int32_t type);
+    // The block of type 9 that also names the study `studyId` to load; ForType's block for 0.
+    static DbMessage ForLoad(std::int32_t studyId);
     // The block of type 11 or 12 carrying `criteria`.
     static DbMessage ForCriteria(std::int32_t type, const SearchCriteria& criteria);
     // The block size of a fixed-size type, 0 for the others.
@@ -58,6 +62,9 @@ public:
     std::uint32_t Length() const { return Size() >= kLength + 4 ? Read<std::uint32_t>(kLength) : 0; }
     // Whether the block is as long as its type needs and its length field says.
     bool IsWellFormed() const;
+
+    // The study a type 9 block names to load as well; 0 for none.
+    std::int32_t LoadStudy() const;
 
     // The criteria of a type 11 or 12 block; no text reaches past the length.
     SearchCriteria ReadCriteria() const;

@@ -4,6 +4,7 @@
 #include "records/DbMessage.h"
 #include "records/DbReply.h"
 #include "records/FieldText.h"
+#include "records/LoadedImageFiles.h"
 #include "records/PatientContext.h"
 #include "records/PatientDb.h"
 #include "records/SearchResultList.h"
@@ -61,7 +62,8 @@ std::optional<DbMessage> Pack(const DbRequest& r) {
     if (type == DBREQ_SEARCH_PATIENT || type == DBREQ_SEARCH_STUDY) {
         return DbMessage::ForCriteria(type, r.criteria);
     }
-    std::optional<DbMessage> message = DbMessage::ForType(type);
+    std::optional<DbMessage> message =
+        type == DBREQ_LOAD_PATIENT ? DbMessage::ForLoad(r.study.StudyID) : DbMessage::ForType(type);
     if (!message) {
         return std::nullopt;
     }
@@ -167,9 +169,11 @@ void Apply(DbRequest& r, const DbReply& reply) {
         std::vector<StudyRecord> studies = ReadRecords<StudyRecord>(reply, DbReply::kStudies, n);
         std::vector<ImageRecord> images =
             ReadRecords<ImageRecord>(reply, DbReply::kStudies + sizeof(StudyRecord) * std::size_t{n}, m);
+        images = SettleLoadedImageFiles(r.patient.PatientID, studies, std::move(images));
         WriteAccessTime(r.patient.PatientID, loadTime);
         if (r.context) {
-            r.context->Build(r.patient, n, studies.data(), m, m ? images.data() : nullptr);
+            const auto kept = static_cast<std::uint32_t>(images.size());
+            r.context->Build(r.patient, n, studies.data(), kept, kept ? images.data() : nullptr);
         }
         break;
     }
@@ -179,7 +183,7 @@ void Apply(DbRequest& r, const DbReply& reply) {
         const auto count = reply.Read<std::uint32_t>(DbReply::kRowCount);
         std::vector<SearchRow> rows = ReadRecords<SearchRow>(reply, DbReply::kRows, count);
         if (r.results) {
-            r.results->SetRows(count, rows.data());
+            r.results->SetRows(std::move(rows));
         }
         break;
     }

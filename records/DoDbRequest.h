@@ -1,7 +1,8 @@
 #pragma once
 // DoDbRequest: the one road to the database. Packs the request into its block, has g_patientDb
 // run it in one transaction, applies the reply (ids and dates written back, context rebuilt,
-// list filled) and records the patient's access time.
+// list filled) and records the patient's access time. A load first settles the loaded studies'
+// picture files (records/LoadedImageFiles.h), so the context lists no picture without its file.
 //
 // When the database fails, nothing is applied: the request, the context, the list and the access
 // times stay as they were, nothing of the request is stored, the failure is reported through the

@@ -93,8 +93,10 @@ public:
 
     // The load reply (type 9) for a patient: its 50 newest live studies and their live images.
     // `imagesOffset` receives the offset of the first image record in the block, `imageCount` m.
+    // A live study `alsoStudyId` of the patient older than those comes along with its images, as
+    // the first of 51 studies.
     DbReply LoadPatientStudies(std::int32_t patientId, std::size_t* imagesOffset = nullptr,
-                               std::uint32_t* imageCount = nullptr);
+                               std::uint32_t* imageCount = nullptr, std::int32_t alsoStudyId = 0);
     // The search replies: type 11, and types 10 and 12 (at most 500 rows each).
     DbReply SearchPatients(const SearchCriteria& criteria);
     DbReply SearchPatientsAllStudies(const SearchCriteria& criteria);

@@ -112,8 +112,8 @@ void CPatientDb::RunRequest(DbMessage& message, std::unique_ptr<DbReply>& reply,
     case DBREQ_LOAD_PATIENT: {
         std::size_t imagesAt = 0;
         std::uint32_t imageCount = 0;
-        reply = std::make_unique<DbReply>(
-            LoadPatientStudies(message.Read<std::int32_t>(DbMessage::kId), &imagesAt, &imageCount));
+        reply = std::make_unique<DbReply>(LoadPatientStudies(message.Read<std::int32_t>(DbMessage::kId),
+                                                             &imagesAt, &imageCount, message.LoadStudy()));
         if (fileList) {
             fileList->count = 0;
             fileList->paths.clear();

@@ -1,4 +1,5 @@
-// CPatientDb: loading a patient's 50 newest live studies and their live images into one reply.
+// CPatientDb: loading a patient's 50 newest live studies and their live images into one reply,
+// with an older study the caller names.
 #include "records/PatientDb.h"
 
 #include "records/DbReply.h"
@@ -11,6 +12,19 @@
 using namespace recordcolumns;
 
 namespace {
+
+constexpr const char* kStudySelect = "SELECT StudyID, PatientID, StudyDate, StudyNo, AccessionNo, SAlignment,"
+                                     " SDescription, SComments, SPhysician FROM Study";
+constexpr const char* kImageSelect = "SELECT ImageID, StudyID, PatientID, ImageType, AcquireMode, ILocation,"
+                                     " IComments, ImageDate, IModifyDate FROM [Image]";
+
+void FindStudyColumns(const db::Recordset& set, int (&c)[9]) {
+    const char* names[9] = {"StudyID",    "PatientID",    "StudyDate", "StudyNo",   "AccessionNo",
+                            "SAlignment", "SDescription", "SComments", "SPhysician"};
+    for (int i = 0; i < 9; ++i) {
+        c[i] = Require(set, names[i]);
+    }
+}
 
 StudyRecord ReadStudy(const db::Recordset& set, const int (&c)[9]) {
     StudyRecord study{};
@@ -43,33 +57,46 @@ ImageRecord ReadImage(const db::Recordset& set, const int (&c)[9]) {
 } // namespace
 
 DbReply CPatientDb::LoadPatientStudies(std::int32_t patientId, std::size_t* imagesOffset,
-                                       std::uint32_t* imageCount) {
+                                       std::uint32_t* imageCount, std::int32_t alsoStudyId) {
     const DbDateTime loadTime = Now();
 
     // The newest 50 live studies, read newest first and stored oldest first.
     const std::uint32_t n = OpenQuery(
-        "SELECT StudyID, PatientID, StudyDate, StudyNo, AccessionNo, SAlignment, SDescription, SComments,"
-        " SPhysician FROM Study WHERE PatientID = ? AND SDeleted = 0 ORDER BY StudyID DESC LIMIT ?",
+        std::string(kStudySelect) + " WHERE PatientID = ? AND SDeleted = 0 ORDER BY StudyID DESC LIMIT ?",
         {Unsigned(patientId), static_cast<std::int64_t>(kMaxLoadedStudies)});
     const std::shared_ptr<db::Recordset> studies = m_pRecordset;
-    const int sc[9] = {
-        Require(*studies, "StudyID"),      Require(*studies, "PatientID"),   Require(*studies, "StudyDate"),
-        Require(*studies, "StudyNo"),      Require(*studies, "AccessionNo"), Require(*studies, "SAlignment"),
-        Require(*studies, "SDescription"), Require(*studies, "SComments"),   Require(*studies, "SPhysician")};
+    int sc[9];
+    FindStudyColumns(*studies, sc);
     std::vector<StudyRecord> kept;
-    kept.reserve(n);
+    kept.reserve(n + 1);
     for (; !studies->IsEOF(); studies->MoveNext()) {
         kept.push_back(ReadStudy(*studies, sc));
     }
     std::reverse(kept.begin(), kept.end());
     studies->Close();
-
-    // Every live image of the patient from the first kept study on (a bound, not a list).
     const std::int32_t firstKept = kept.empty() ? 1 : kept.front().StudyID;
+
+    // The caller's live study of the patient, when it is older than those, comes along first, so
+    // that the study the user chose can be current.
+    std::int32_t older = 0;
+    if (alsoStudyId > 0 && kept.size() == kMaxLoadedStudies && alsoStudyId < firstKept) {
+        OpenQuery(std::string(kStudySelect) + " WHERE StudyID = ? AND PatientID = ? AND SDeleted = 0",
+                  {Unsigned(alsoStudyId), Unsigned(patientId)});
+        const std::shared_ptr<db::Recordset> chosen = m_pRecordset;
+        if (!chosen->IsEOF()) {
+            FindStudyColumns(*chosen, sc);
+            kept.insert(kept.begin(), ReadStudy(*chosen, sc));
+            older = alsoStudyId;
+        }
+        chosen->Close();
+    }
+
+    // Every live image of the patient from the first of the newest studies on (a bound, not a
+    // list), and those of the older study brought along (the bound again when there is none).
     const std::uint32_t m = OpenQuery(
-        "SELECT ImageID, StudyID, PatientID, ImageType, AcquireMode, ILocation, IComments, ImageDate,"
-        " IModifyDate FROM [Image] WHERE PatientID = ? AND StudyID >= ? AND IDeleted = 0 ORDER BY ImageID",
-        {Unsigned(patientId), Unsigned(firstKept)});
+        std::string(kImageSelect) + " WHERE PatientID = ? AND (StudyID >= ? OR StudyID = ?) AND IDeleted = 0"
+                                    " ORDER BY ImageID",
+        {Unsigned(patientId), Unsigned(firstKept), Unsigned(older ? older : firstKept)});
     const std::shared_ptr<db::Recordset> images = m_pRecordset;
     const int ic[9] = {
         Require(*images, "ImageID"),   Require(*images, "StudyID"),     Require(*images, "PatientID"),

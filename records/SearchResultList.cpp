@@ -14,6 +14,10 @@ void CSearchResultList::SetRows(std::uint32_t count, const SearchRow* rows) {
     m_rows = std::move(copy);
 }
 
+void CSearchResultList::SetRows(std::vector<SearchRow>&& rows) {
+    m_rows = std::move(rows);
+}
+
 void CSearchResultList::CopyFrom(const CSearchResultList& other) {
     if (&other != this) {
         SetRows(other.GetCount(), other.m_rows.data());
@@ -32,13 +36,12 @@ const SearchRow* CSearchResultList::GetRow(std::int32_t index) const {
     return const_cast<CSearchResultList*>(this)->GetRow(index);
 }
 
-void CSearchResultList::AddRow(const PatientRecord& patient, const StudyRecord& study) {
+namespace {
+
+// The row of a patient with one of its studies, as a new patient or study adds it.
+SearchRow MakeRow(const PatientRecord& patient, const StudyRecord& study) {
     SearchRow row{};
-    row.PatientID = patient.PatientID;
-    std::memcpy(row.FirstName, patient.FirstName, sizeof row.FirstName);
-    std::memcpy(row.LastName, patient.LastName, sizeof row.LastName);
-    std::memcpy(row.PatientNo, patient.PatientNo, sizeof row.PatientNo);
-    std::memcpy(row.PComments, patient.PComments, sizeof row.PComments);
+    CopyPatientFields(row, patient);
     row.PCreatedOn = patient.PCreatedOn;
     row.deleted = 0;
     row.StudyID = study.StudyID;
@@ -50,10 +53,25 @@ void CSearchResultList::AddRow(const PatientRecord& patient, const StudyRecord& 
     std::memcpy(row.SComments, study.SComments, sizeof row.SComments);
     std::memcpy(row.SPhysician, study.SPhysician, sizeof row.SPhysician);
     row.resultFlag = 0;
+    return row;
+}
+
+} // namespace
+
+void CSearchResultList::AddRow(const PatientRecord& patient, const StudyRecord& study) {
+    InsertRow(static_cast<std::int32_t>(m_rows.size()), patient, study);
+}
+
+std::int32_t CSearchResultList::InsertRow(std::int32_t index, const PatientRecord& patient,
+                                          const StudyRecord& study) {
     if (m_rows.size() == m_rows.capacity()) {
         m_rows.reserve(m_rows.size() + 10);
     }
-    m_rows.push_back(row);
+    const std::size_t at = index < 0 || static_cast<std::size_t>(index) > m_rows.size()
+                               ? m_rows.size()
+                               : static_cast<std::size_t>(index);
+    m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(at), MakeRow(patient, study));
+    return static_cast<std::int32_t>(at);
 }
 
 void CSearchResultList::UpdatePatient(const PatientRecord& patient) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #pragma pack(push, 1)
 struct SearchRow {
@@ -39,3 +40,15 @@ static_assert(offsetof(SearchRow, SDescription) == 416);
 static_assert(offsetof(SearchRow, SComments) == 480);
 static_assert(offsetof(SearchRow, SPhysician) == 680);
 static_assert(offsetof(SearchRow, resultFlag) == 744);
+
+// The patient's id, names, number and comments from one patient's record to another, a
+// PatientRecord or a SearchRow; the creation time is not copied.
+template <class To, class From> void CopyPatientFields(To& to, const From& from) {
+    to.PatientID = from.PatientID;
+    static_assert(sizeof to.FirstName == sizeof from.FirstName &&
+                  sizeof to.PComments == sizeof from.PComments);
+    std::memcpy(to.FirstName, from.FirstName, sizeof to.FirstName);
+    std::memcpy(to.LastName, from.LastName, sizeof to.LastName);
+    std::memcpy(to.PatientNo, from.PatientNo, sizeof to.PatientNo);
+    std::memcpy(to.PComments, from.PComments, sizeof to.PComments);
+}

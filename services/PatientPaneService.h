@@ -19,10 +19,12 @@ public:
     virtual void ShowPatientInfo(const SearchRow* row) = 0;
     // Fills the three picture fields from `record`, or clears them when it is null.
     virtual void ShowImageInfo(const ImageRecord* record) = 0;
-    // A node for the last row of g_searchResults: a new patient with its first study.
-    virtual void InsertNewPatientNode() = 0;
-    // A study node for the last row of g_searchResults, under its patient's node.
-    virtual void InsertNewStudyNode() = 0;
+    // A node for row `row` of g_searchResults, a new patient with its first study, just put into
+    // the list (the rows after it moved one place on).
+    virtual void InsertNewPatientNode(std::int32_t row) = 0;
+    // A study node for row `row` of g_searchResults, put into the list the same way, under its
+    // patient's node.
+    virtual void InsertNewStudyNode(std::int32_t row) = 0;
     // Makes row `index` of g_searchResults the row the information fields show last (m_curRow);
     // -1: none. Shows nothing by itself (ShowPatientInfo does).
     virtual void SetCurRow(std::int32_t index) = 0;

@@ -2,6 +2,8 @@
 // The modeless Teeth Location dialog (CTeethLocationDlg) as the frame, the view and the patient
 // pane reach it. The frame owns the dialog's window for its whole life.
 
+#include <cstdint>
+
 struct ImageRecord;
 
 class TeethLocationService {
@@ -12,6 +14,9 @@ public:
     virtual void SetImageRecord(const ImageRecord& record) = 0;
     // Sets the chart from the dialog's record.
     virtual void ShowImageTeeth() = 0;
+    // The picture `imageId` was deleted: when the dialog's record is that picture's, it becomes the
+    // empty record and the chart is cleared, so that Save cannot write to the deleted row.
+    virtual void OnImageDeleted(std::int32_t imageId) = 0;
 
 protected:
     TeethLocationService() = default;

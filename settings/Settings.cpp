@@ -58,3 +58,9 @@ bool WriteIniString(const std::string& key, const std::string& value) {
 std::string LoadUiText(const std::string& section, const std::string& key) {
     return profile::ReadString(kTextFile, section, key, "", kUiTextChars);
 }
+
+std::string LoadPopupTitle(const std::string& section, const std::string& key,
+                           const std::string& resourceTitle) {
+    std::string title = LoadUiText(section, key);
+    return title.empty() ? resourceTitle : title;
+}

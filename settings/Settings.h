@@ -16,3 +16,8 @@ std::string ReadIniString(const std::string& key);
 bool WriteIniString(const std::string& key, const std::string& value);
 // The text of `key` in `section` of the text file; at most 199 characters; empty when missing.
 std::string LoadUiText(const std::string& section, const std::string& key);
+// The title of a menu-bar popup: the text of `key` in `section`, or `resourceTitle` when that text
+// is missing or empty. An untitled popup is a blank sliver on the menu bar, and its items could not
+// be reached.
+std::string LoadPopupTitle(const std::string& section, const std::string& key,
+                           const std::string& resourceTitle);

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <future>
+
 namespace {
 
 QString Text(const std::string& text) {
@@ -200,11 +202,19 @@ bool CScanDlg::RunSetup(ScanSession& session) {
     };
     if (QThread::currentThread() == thread())
         return run();
-    // Asked by the scan thread: the dialog runs here while that thread waits for its answer.
-    bool confirmed = false;
+    // Asked by the scan thread: the dialog runs here while that thread waits for its answer. The
+    // wait is on a standard promise, not a blocking queued call, whose hand-over happens inside Qt
+    // where the thread checker cannot see it order the session's use by the two threads. A call
+    // that Qt drops unrun breaks the promise: the setup counts as cancelled.
+    std::promise<bool> answer;
+    std::future<bool> confirmed = answer.get_future();
     QMetaObject::invokeMethod(
-        this, [&] { confirmed = run(); }, Qt::BlockingQueuedConnection);
-    return confirmed;
+        this, [run, answer = std::move(answer)]() mutable { answer.set_value(run()); }, Qt::QueuedConnection);
+    try {
+        return confirmed.get();
+    } catch (const std::future_error&) {
+        return false;
+    }
 }
 
 void CScanDlg::OnSaveContinue() {

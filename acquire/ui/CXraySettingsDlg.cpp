@@ -2,8 +2,8 @@
 
 #include "acquire/XraySettings.h"
 #include "platform/ui/ControlId.h"
-#include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBoxService.h"
+#include "platform/ui/TemplatePlacer.h"
 #include "platform/ui/Utf8EditLimit.h"
 #include "settings/Settings.h"
 
@@ -27,42 +27,35 @@ QString Text(const std::string& text) {
 CXraySettingsDlg::CXraySettingsDlg(QWidget* parent) : QDialog(parent) {
     ui::SetControlId(this, kTemplateId);
     setWindowTitle(QStringLiteral("X-ray Settings"));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSize(9);
-    setFont(font);
-    const ui::DialogBaseUnits base = ui::BaseUnitsOf(font);
-    auto place = [&](QWidget* widget, int id, int x, int y, int w, int h) {
-        ui::SetControlId(widget, id);
-        widget->setGeometry(ui::DluToPixels(QRect(x, y, w, h), base));
-    };
-    setFixedSize(ui::DluToPixels(QSize(219, 181), base));
+    const auto placer = ui::TemplatePlacer::ForDialog(*this, 9);
+    setFixedSize(placer.Pixels(219, 181));
 
-    place(new QGroupBox(this), kIdUpperGroup, 15, 7, 186, 59);
-    place(new QLabel(QStringLiteral("Sensor ID"), this), kIdSensorIdLabel, 22, 18, 84, 11);
+    placer.Place(new QGroupBox(this), kIdUpperGroup, 15, 7, 186, 59);
+    placer.Place(new QLabel(QStringLiteral("Sensor ID"), this), kIdSensorIdLabel, 22, 18, 84, 11);
     m_sensorIdEdit = new QLineEdit(this);
-    place(m_sensorIdEdit, kIdSensorId, 110, 16, 81, 13);
-    place(new QLabel(QStringLiteral("Threshold Level"), this), kIdThresholdLabel, 22, 34, 86, 11);
+    placer.Place(m_sensorIdEdit, kIdSensorId, 110, 16, 81, 13);
+    placer.Place(new QLabel(QStringLiteral("Threshold Level"), this), kIdThresholdLabel, 22, 34, 86, 11);
     m_thresholdEdit = new QLineEdit(this);
-    place(m_thresholdEdit, kIdThreshold, 110, 32, 81, 13);
-    place(new QLabel(QStringLiteral("Timeout (sec)"), this), kIdTimeoutLabel, 22, 49, 84, 11);
+    placer.Place(m_thresholdEdit, kIdThreshold, 110, 32, 81, 13);
+    placer.Place(new QLabel(QStringLiteral("Timeout (sec)"), this), kIdTimeoutLabel, 22, 49, 84, 11);
     m_timeoutEdit = new QLineEdit(this);
-    place(m_timeoutEdit, kIdTimeout, 110, 47, 81, 13);
+    placer.Place(m_timeoutEdit, kIdTimeout, 110, 47, 81, 13);
 
-    place(new QGroupBox(this), kIdLowerGroup, 15, 69, 186, 74);
+    placer.Place(new QGroupBox(this), kIdLowerGroup, 15, 69, 186, 74);
     m_offsetBox = new QCheckBox(QStringLiteral("Enable Offset Correction"), this);
-    place(m_offsetBox, kIdOffsetCorr, 23, 80, 127, 10);
+    placer.Place(m_offsetBox, kIdOffsetCorr, 23, 80, 127, 10);
     m_gainBox = new QCheckBox(QStringLiteral("Enable Gain Correction"), this);
-    place(m_gainBox, kIdGainCorr, 23, 95, 127, 10);
+    placer.Place(m_gainBox, kIdGainCorr, 23, 95, 127, 10);
     m_pixelBox = new QCheckBox(QStringLiteral("Enable Pixel Correction"), this);
-    place(m_pixelBox, kIdPixelCorr, 23, 110, 127, 10);
+    placer.Place(m_pixelBox, kIdPixelCorr, 23, 110, 127, 10);
     m_autoDarkBox = new QCheckBox(QStringLiteral("Perform Auto Dark Offset"), this);
-    place(m_autoDarkBox, kIdAutoDark, 23, 126, 127, 10);
+    placer.Place(m_autoDarkBox, kIdAutoDark, 23, 126, 127, 10);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    place(ok, kIdOk, 40, 152, 50, 14);
+    placer.Place(ok, kIdOk, 40, 152, 50, 14);
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    place(cancel, kIdCancel, 121, 152, 50, 14);
+    placer.Place(cancel, kIdCancel, 121, 152, 50, 14);
     cancel->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, &CXraySettingsDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

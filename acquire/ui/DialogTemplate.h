@@ -1,23 +1,13 @@
 #pragma once
 // The set-up the acquisition dialogs share with their templates: the id, the caption, the icon
-// (resource 128) and the template font ("MS Sans Serif" 9, or what stands in for it), and the
-// placing of each control by its id and its rectangle in dialog units.
+// (resource 128) and the template font ("MS Sans Serif" 9, or what stands in for it); the controls
+// are placed by their ids and their rectangles in dialog units.
+
+#include "platform/ui/TemplatePlacer.h"
 
 #include <QDialog>
-#include <QRect>
-#include <QSize>
 
-#include "platform/ui/DialogUnits.h"
-
-class DialogTemplate {
+class DialogTemplate : public ui::TemplatePlacer {
 public:
     DialogTemplate(QDialog& dialog, int templateId, const QString& caption);
-
-    // Registers `widget` under `id` and places it at x, y with width w and height h, in units.
-    void Place(QWidget* widget, int id, int x, int y, int w, int h) const;
-    // A size in units as pixels.
-    QSize Pixels(int w, int h) const;
-
-private:
-    ui::DialogBaseUnits m_base;
 };

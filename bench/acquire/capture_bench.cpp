@@ -20,7 +20,8 @@
 #include "records/PatientContext.h"
 
 #include "bench/support/BenchPatientFolder.h"
-#include "bench/support/QtBenchApp.h"
+
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -90,7 +91,6 @@ void BM_CaptureToStoredPicture(benchmark::State& state) {
 BENCHMARK(BM_CaptureToStoredPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LivePictureFrame(benchmark::State& state) {
-    QtBenchApp();
     auto preview = std::make_shared<PreviewBuffer>();
     VideoArea area(nullptr, preview, [] { return true; });
     area.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));

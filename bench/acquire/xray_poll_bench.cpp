@@ -10,7 +10,6 @@
 #include "records/PatientContext.h"
 
 #include "bench/support/BenchPatientFolder.h"
-#include "bench/support/QtBenchApp.h"
 #include "tests/browser/FakeFrame.h"
 
 #include <benchmark/benchmark.h>
@@ -60,7 +59,6 @@ struct Practice {
 };
 
 void BM_PollStepStoresAndReloads(benchmark::State& state) {
-    QtBenchApp();
     const auto layout = static_cast<std::int32_t>(state.range(0));
     const int slotCount = static_cast<int>(state.range(1));
     Practice practice(layout, slotCount - 1);

@@ -6,10 +6,10 @@
 #include "records/PatientContext.h"
 #include "records/SearchResultList.h"
 
-#include "bench/support/QtBenchApp.h"
 #include "tests/browser/FakeFrame.h"
 #include "tests/browser/RequestCounter.h"
 
+#include <QApplication>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
@@ -49,7 +49,6 @@ void BM_TreeNodes(benchmark::State& state) {
 BENCHMARK(BM_TreeNodes)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_PaneRebuild(benchmark::State& state) {
-    QtBenchApp();
     CSearchResultList list;
     CPatientContext patient;
     FillRows(list, static_cast<int>(state.range(0)));

@@ -5,7 +5,6 @@
 #include "platform/ui/ControlId.h"
 
 #include "bench/records/PracticeDatabase.h"
-#include "bench/support/QtBenchApp.h"
 #include "tests/browser/FakeFrame.h"
 
 #include <QCheckBox>
@@ -120,8 +119,3 @@ BENCHMARK(BM_SearchStudiesByLastName)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchStudiesByComment)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchAllPatients)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchPatientsByLastName)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    QtBenchApp();
-    return RunBenchmarks(argc, argv);
-}

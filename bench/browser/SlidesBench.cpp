@@ -6,6 +6,7 @@
 #include "browser/ui/FittedPicture.h"
 
 #include "bench/support/QtBenchApp.h"
+#include "bench/support/RunBenchmarks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,7 +92,7 @@ BENCHMARK(BM_FittedCopyOfOnePicture)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    QtBenchApp();
+    QtBenchApp app;
     auto cells = std::make_unique<std::array<ImageCell, kCellCount>>();
     for (int i = 0; i < 6; ++i)
         (*cells)[static_cast<std::size_t>(i)].picture = MakePicture(i);

@@ -9,7 +9,6 @@
 #include "records/PatientContext.h"
 #include "services/PictureActions.h"
 
-#include "bench/support/QtBenchApp.h"
 #include "tests/browser/FakeFrame.h"
 #include "tests/support/ScratchDir.h"
 
@@ -103,7 +102,7 @@ public:
         void StartAcquisition() override {}
         bool StopAcquisition() override { return false; }
         bool IsAcquiring() const override { return false; }
-        XrayTick Tick(PictureViewService&, std::uint32_t) override { return {false, {}}; }
+        XrayTick Tick(std::int32_t, std::uint32_t) override { return {false, {}}; }
         std::string OnSourceXray() override { return {}; }
     } xray;
 };
@@ -132,7 +131,6 @@ void BM_LayoutPass(benchmark::State& state) {
 BENCHMARK(BM_LayoutPass)->Unit(benchmark::kMillisecond);
 
 void BM_PaintOf20Pictures(benchmark::State& state) {
-    QtBenchApp();
     Study& study = TheStudy();
     FakeFrame frame;
     NoActions actions;

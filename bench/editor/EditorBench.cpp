@@ -7,7 +7,6 @@
 #include "tests/support/ScratchDir.h"
 
 #include "bench/editor/EditorBenchStudy.h"
-#include "bench/support/QtBenchApp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -144,8 +143,3 @@ void BM_UndoWith50_1200x1600_8bit(benchmark::State& state) {
 BENCHMARK(BM_UndoWith50_1200x1600_8bit)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QtBenchApp();
-    return RunBenchmarks(argc, argv);
-}

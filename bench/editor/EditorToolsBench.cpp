@@ -13,7 +13,6 @@
 #include "tests/support/ScratchDir.h"
 
 #include "bench/editor/EditorBenchStudy.h"
-#include "bench/support/QtBenchApp.h"
 
 #include <QScrollBar>
 
@@ -58,7 +57,6 @@ public:
         SetStoreSink({});
     }
 
-    QApplication& m_app = QtBenchApp(); // before the first widget
     testsupport::ScratchDir m_folder{testsupport::ScratchDir::kEnter, "orvex-bench"};
     CEditPicDlg editor;
 };

@@ -1,28 +1,33 @@
 #pragma once
 // The one QApplication of a benchmark program that paints widgets, on the offscreen platform unless
-// another one is asked for; made by the first benchmark that needs it, or by the program's own main
-// before shared set-up that needs it.
+// another one is asked for. The program's main holds it (QtBenchMain.cpp is that main for programs
+// with no set-up of their own), so it is gone when main returns: an application left to the exit
+// handlers outlives Qt's own statics, and its input devices then unregister from a list already
+// destroyed.
 
 #include <QApplication>
 
-#include <benchmark/benchmark.h>
+namespace benchsupport {
 
-inline QApplication& QtBenchApp() {
-    static int argc = 1;
-    static char arg0[] = "bench";
-    static char* argv[] = {arg0, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
+// Asks for the offscreen platform before the application is made, unless one is set already.
+struct OffscreenUnlessAsked {
+    OffscreenUnlessAsked() {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+};
 
-// The rest of a benchmark program's own main, as benchmark_main runs the benchmarks.
-inline int RunBenchmarks(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+} // namespace benchsupport
+
+class QtBenchApp : private benchsupport::OffscreenUnlessAsked {
+public:
+    QtBenchApp() = default;
+    QtBenchApp(const QtBenchApp&) = delete;
+    QtBenchApp& operator=(const QtBenchApp&) = delete;
+
+private:
+    int m_argc = 1;
+    char m_arg0[6] = "bench";
+    char* m_argv[2] = {m_arg0, nullptr};
+    QApplication m_app{m_argc, m_argv};
+};

@@ -200,9 +200,7 @@ void CDiComView::paintEvent(QPaintEvent*) {
         painter.fillRect(ToQRect(slot), kSlotGrey);
         if (cells.Cells()[std::size_t(i)].display.IsEmpty())
             continue;
-        const Rect shown = cells.DisplayRect(i);
-        m_displays[std::size_t(i)].Display(painter,
-                                           DisplayRect{shown.left, shown.top, shown.right, shown.bottom});
+        m_displays[std::size_t(i)].Display(painter, cells.DisplayRect(i));
         if (cells.IsSelected(i)) {
             painter.setPen(framePen);
             painter.setBrush(Qt::NoBrush);
@@ -226,7 +224,7 @@ void CDiComView::RepaintCellFrame(Rect slot) {
 }
 
 void CDiComView::OnTimer() {
-    m_controller->OnTimer(*this);
+    m_controller->OnTimer();
 }
 
 void CDiComView::RepaintSlot(Rect slot) {

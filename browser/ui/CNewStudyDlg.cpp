@@ -142,6 +142,14 @@ std::int32_t CNewStudyDlg::SelectedLayout() const {
 }
 
 void CNewStudyDlg::OnSelchangedTree() {
+    // One layout stays selected: a Ctrl+click on the selected one would leave none, and OK would
+    // store a study without slots.
+    if (m_tree->selectedItems().isEmpty()) {
+        if (QTreeWidgetItem* keep = m_tree->currentItem() ? m_tree->currentItem() : m_tree->topLevelItem(0)) {
+            keep->setSelected(true); // reports the change again
+            return;
+        }
+    }
     m_preview->SetLayout(SelectedLayout());
     update();
 }

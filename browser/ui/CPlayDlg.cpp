@@ -3,8 +3,8 @@
 #include "browser/ui/DialogPlacement.h"
 #include "platform/skin/SkinLibrary.h"
 #include "platform/ui/ControlId.h"
-#include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBoxService.h"
+#include "platform/ui/TemplatePlacer.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -26,26 +26,19 @@ CPlayDlg::CPlayDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Play"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    QFont font = ui::DialogTemplateFont();
-    font.setPointSize(9);
-    setFont(font);
-    const ui::DialogBaseUnits base = ui::BaseUnitsOf(font);
-    resize(ui::DluToPixels(QSize(512, 336), base));
-    auto place = [&](QWidget* widget, int id, int x, int y, int w, int h) {
-        ui::SetControlId(widget, id);
-        widget->setGeometry(ui::DluToPixels(QRect(x, y, w, h), base));
-    };
+    const auto placer = ui::TemplatePlacer::ForDialog(*this, 9);
+    resize(placer.Pixels(512, 336));
 
     m_changeButton = new QPushButton(QStringLiteral("Change Interval"), this);
-    place(m_changeButton, kIdPlayChangeInterval, 109, 281, 66, 13);
+    placer.Place(m_changeButton, kIdPlayChangeInterval, 109, 281, 66, 13);
     m_intervalEdit = new QLineEdit(QString::number(m_interval), this);
-    place(m_intervalEdit, kIdPlayInterval, 21, 282, 47, 12);
+    placer.Place(m_intervalEdit, kIdPlayInterval, 21, 282, 47, 12);
     m_secondsText = new QLabel(QStringLiteral("Seconds"), this);
     m_secondsText->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_secondsText->setAutoFillBackground(true); // a text control keeps the dialog's face on the black bar
-    place(m_secondsText, kIdPlaySeconds, 72, 284, 31, 12);
+    placer.Place(m_secondsText, kIdPlaySeconds, 72, 284, 31, 12);
     m_stopButton = new QPushButton(QStringLiteral("Stop"), this);
-    place(m_stopButton, kIdPlayStop, 283, 281, 39, 12);
+    placer.Place(m_stopButton, kIdPlayStop, 283, 281, 39, 12);
     // Enter in the field does not end the show.
     m_changeButton->setAutoDefault(false);
     m_stopButton->setAutoDefault(false);

@@ -5,6 +5,7 @@
 #include "platform/ui/ControlId.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/Guarded.h"
+#include "platform/ui/TemplatePlacer.h"
 #include "platform/ui/Utf8EditLimit.h"
 #include "records/FieldText.h"
 #include "records/PatientContext.h"
@@ -114,15 +115,10 @@ void CShowInfo::CreateForm() {
     ui::SetControlId(m_form, kFormId);
     const QFont font = FormFont();
     m_form->setFont(font);
-    const ui::DialogBaseUnits base = ui::BaseUnitsOf(font);
-    m_form->setFixedSize(ui::DluToPixels(QSize(kFormWidthUnits, kFormHeightUnits), base));
-    auto place = [&](QWidget* widget, int x, int y, int w, int h) {
-        widget->setGeometry(ui::DluToPixels(QRect(x, y, w, h), base));
-    };
+    const ui::TemplatePlacer placer(font);
+    m_form->setFixedSize(placer.Pixels(kFormWidthUnits, kFormHeightUnits));
 
-    m_tree = new QTreeView(m_form);
-    ui::SetControlId(m_tree, kTreeId);
-    place(m_tree, 5, 10, 145, 138);
+    m_tree = placer.Place(new QTreeView(m_form), kTreeId, 5, 10, 145, 138);
     m_tree->setModel(m_items.get());
     m_tree->setHeaderHidden(true);
     m_tree->setRootIsDecorated(true);
@@ -140,26 +136,22 @@ void CShowInfo::CreateForm() {
     connect(m_tree, &QTreeView::doubleClicked, this,
             ui::Guarded([this](const QModelIndex& node) { OnDblclkTree(node); }, "Opening the patient"));
 
-    auto* group = new QGroupBox(QStringLiteral("Information"), m_form);
-    ui::SetControlId(group, kInfoGroupId);
-    place(group, 5, 153, 145, 150);
+    auto* group =
+        placer.Place(new QGroupBox(QStringLiteral("Information"), m_form), kInfoGroupId, 5, 153, 145, 150);
     // The frame runs through the middle of the title, as the template's group box draws it, so the
     // rows below keep clear of it.
     group->setStyleSheet(
         QStringLiteral("QGroupBox { border: 1px solid palette(mid); margin-top: %1px; }"
                        "QGroupBox::title { subcontrol-origin: margin; left: %2px; padding: 0 2px; }")
             .arg(QFontMetrics(font).height() / 2)
-            .arg(ui::DluToPixelsX(3, base)));
+            .arg(ui::DluToPixelsX(3, placer.Base())));
 
     for (const LabelSpec& spec : kLabels) {
-        auto* label = new QLabel(QString::fromLatin1(spec.resourceText), m_form);
-        ui::SetControlId(label, spec.id);
-        place(label, spec.x, spec.y, spec.w, spec.h);
+        placer.Place(new QLabel(QString::fromLatin1(spec.resourceText), m_form), spec.id, spec.x, spec.y,
+                     spec.w, spec.h);
     }
     for (const FieldSpec& spec : kFields) {
-        auto* edit = new QLineEdit(m_form);
-        ui::SetControlId(edit, spec.id);
-        place(edit, spec.x, spec.y, spec.w, spec.h);
+        auto* edit = placer.Place(new QLineEdit(m_form), spec.id, spec.x, spec.y, spec.w, spec.h);
         edit->setReadOnly(true);
         // Read-only fields in the colour of the form, as the platform draws them.
         QPalette palette = edit->palette();
@@ -228,8 +220,15 @@ void CShowInfo::OnDblclkTree(const QModelIndex& node) {
         ShowPatientInfo(m_model.CurRow());
         ShowImageInfo(nullptr);
         break;
-    case PatientTree::DoubleClick::Nothing:
     case PatientTree::DoubleClick::LoadFailed:
+        // The press has moved the caret to the node that could not be opened; it goes back to
+        // the study that stays current.
+        if (const auto current = m_model.NodeOfCurrentStudy())
+            SelectStudy(current->patient, current->study);
+        else
+            m_tree->selectionModel()->clear();
+        break;
+    case PatientTree::DoubleClick::Nothing:
         break;
     }
 }
@@ -240,13 +239,13 @@ void CShowInfo::ShowInserted(const PatientTree::Insertion& insertion) {
     ShowImageInfo(nullptr);
 }
 
-void CShowInfo::InsertNewPatientNode() {
-    if (const auto insertion = m_model.InsertNewPatientNode())
+void CShowInfo::InsertNewPatientNode(std::int32_t row) {
+    if (const auto insertion = m_model.InsertNewPatientNode(row))
         ShowInserted(*insertion);
 }
 
-void CShowInfo::InsertNewStudyNode() {
-    if (const auto insertion = m_model.InsertNewStudyNode())
+void CShowInfo::InsertNewStudyNode(std::int32_t row) {
+    if (const auto insertion = m_model.InsertNewStudyNode(row))
         ShowInserted(*insertion);
 }
 

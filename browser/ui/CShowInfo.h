@@ -52,8 +52,8 @@ public:
     void BuildPatientTree(std::int32_t studyId) override;
     void ShowPatientInfo(const SearchRow* row) override;
     void ShowImageInfo(const ImageRecord* record) override;
-    void InsertNewPatientNode() override;
-    void InsertNewStudyNode() override;
+    void InsertNewPatientNode(std::int32_t row) override;
+    void InsertNewStudyNode(std::int32_t row) override;
     const SearchRow* CurRow() const override { return m_model.CurRow(); }
     void SetCurRow(std::int32_t index) override { m_model.SetCurRow(index); }
 

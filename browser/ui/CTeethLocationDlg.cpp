@@ -119,6 +119,13 @@ void CTeethLocationDlg::ShowImageTeeth() {
     ShowChosenSet();
 }
 
+void CTeethLocationDlg::OnImageDeleted(std::int32_t imageId) {
+    if (!m_chart.HoldsImage(imageId))
+        return;
+    SetImageRecord(ImageRecord{});
+    ShowImageTeeth();
+}
+
 void CTeethLocationDlg::UpdateData(bool saveAndValidate) {
     for (int i = 0; i < kToothCount; ++i) {
         QCheckBox* box = m_toothBoxes[static_cast<std::size_t>(i)];

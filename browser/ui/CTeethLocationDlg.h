@@ -28,6 +28,7 @@ public:
     // TeethLocationService.
     void SetImageRecord(const ImageRecord& record) override;
     void ShowImageTeeth() override;
+    void OnImageDeleted(std::int32_t imageId) override;
 
     void OnPermanentSet();
     void OnDeciduousSet();

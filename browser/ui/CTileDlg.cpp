@@ -3,7 +3,7 @@
 #include "browser/SlideGeometry.h"
 #include "browser/ui/DialogPlacement.h"
 #include "platform/ui/ControlId.h"
-#include "platform/ui/DialogUnits.h"
+#include "platform/ui/TemplatePlacer.h"
 
 #include <QPainter>
 
@@ -19,10 +19,7 @@ CTileDlg::CTileDlg(QWidget* parent) : QDialog(parent) {
     ui::SetControlId(this, kTileDialogTemplate);
     setWindowTitle(QStringLiteral("Tile"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    QFont font = ui::DialogTemplateFont();
-    font.setPointSize(9);
-    setFont(font);
-    resize(ui::DluToPixels(QSize(329, 269), ui::BaseUnitsOf(font)));
+    resize(ui::TemplatePlacer::ForDialog(*this, 9).Pixels(329, 269));
 }
 
 CTileDlg::~CTileDlg() = default;

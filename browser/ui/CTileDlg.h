@@ -3,8 +3,8 @@
 // controls; each picture is fitted into its cell, a cell without a picture stays grey. The close box
 // or Escape ends it.
 
-#include "browser/Rect.h"
 #include "browser/ui/FittedPicture.h"
+#include "platform/geometry/Rect.h"
 #include "services/ImageCell.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "browser/ui/FittedPicture.h"
 
-#include "browser/RatioFit.h"
+#include "platform/geometry/RatioFit.h"
 
 void FittedPicture::Fit(const CDib& picture, const Rect& area) {
     Clear();
@@ -21,5 +21,5 @@ void FittedPicture::Clear() {
 
 void FittedPicture::Paint(QPainter& painter) {
     if (!IsEmpty())
-        m_display.Display(painter, DisplayRect{m_placed.left, m_placed.top, m_placed.right, m_placed.bottom});
+        m_display.Display(painter, m_placed);
 }

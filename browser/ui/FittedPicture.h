@@ -3,8 +3,8 @@
 // edge computed in floating point and truncated), a copy stretched to exactly that size once, and
 // painted from then on by a plain copy of its pixels.
 
-#include "browser/Rect.h"
 #include "platform/dib/Dib.h"
+#include "platform/geometry/Rect.h"
 #include "platform/ui/DibDisplay.h"
 
 #include <memory>

@@ -11,12 +11,9 @@
 
 namespace dlgplace {
 
-Placer::Placer(QDialog* dialog, int widthUnits, int heightUnits) {
-    QFont font = ui::DialogTemplateFont();
-    font.setPointSize(9);
-    dialog->setFont(font);
-    m_base = ui::BaseUnitsOf(font);
-    dialog->setFixedSize(ui::DluToPixels(QSize(widthUnits, heightUnits), m_base));
+Placer::Placer(QDialog* dialog, int widthUnits, int heightUnits)
+    : ui::TemplatePlacer(ui::TemplatePlacer::ForDialog(*dialog, 9)) {
+    dialog->setFixedSize(Pixels(widthUnits, heightUnits));
 }
 
 void ApplyTexts(QDialog* dialog, std::span<const ControlTextKey> keys) {

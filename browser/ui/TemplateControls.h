@@ -3,7 +3,7 @@
 // template font and registered under its id, so tests find "control 1005" by that number.
 
 #include "platform/ui/ControlId.h"
-#include "platform/ui/DialogUnits.h"
+#include "platform/ui/TemplatePlacer.h"
 
 #include <QDialog>
 #include <QRect>
@@ -19,20 +19,11 @@ struct FieldLimit;
 
 namespace dlgplace {
 
-class Placer {
+// A dialog's placer: Place gives each control its id and its place in dialog units.
+class Placer : public ui::TemplatePlacer {
 public:
     // Sets the dialog's template font and its fixed size in dialog units.
     Placer(QDialog* dialog, int widthUnits, int heightUnits);
-
-    // Gives `control` its id and its place (x, y, width, height in dialog units); returns it.
-    template <typename T> T* Place(T* control, int id, int x, int y, int w, int h) {
-        ui::SetControlId(control, id);
-        control->setGeometry(ui::DluToPixels(QRect(x, y, w, h), m_base));
-        return control;
-    }
-
-private:
-    ui::DialogBaseUnits m_base;
 };
 
 // The caption and the control texts of `keys`, in the language of the settings.

@@ -2,9 +2,9 @@
 
 #include "editor/ui/CEditPicDlg.h"
 #include "platform/ui/ControlId.h"
-#include "platform/ui/DialogUnits.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/MessageBoxService.h"
+#include "platform/ui/TemplatePlacer.h"
 #include "settings/Settings.h"
 
 #include <QAbstractSlider>
@@ -83,17 +83,12 @@ AdjustDialog::AdjustDialog(QWidget* parent, const adjust::DialogTemplate& dialog
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromLatin1(m_template.caption));
-    QFont font = ui::DialogTemplateFont();
-    font.setPointSize(adjust::kTemplateFontPoints);
-    setFont(font);
-    const ui::DialogBaseUnits base = ui::BaseUnitsOf(font);
-    setFixedSize(ui::DluToPixels(QSize(m_template.width, m_template.height), base));
+    const auto placer = ui::TemplatePlacer::ForDialog(*this, adjust::kTemplateFontPoints);
+    setFixedSize(placer.Pixels(m_template.width, m_template.height));
 
     for (const adjust::TemplateControl& control : m_template.controls) {
-        QWidget* widget = MakeControl(this, control, m_range, m_pageStep);
-        ui::SetControlId(widget, control.id);
-        const Rect& u = control.units;
-        widget->setGeometry(ui::DluToPixels(QRect(u.left, u.top, u.Width(), u.Height()), base));
+        QWidget* widget =
+            placer.Place(MakeControl(this, control, m_range, m_pageStep), control.id, control.units);
         auto* bar = qobject_cast<QScrollBar*>(widget);
         if (!bar)
             continue;

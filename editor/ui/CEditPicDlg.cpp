@@ -4,9 +4,9 @@
 #include "editor/EditPicLayout.h"
 #include "platform/skin/SkinLibrary.h"
 #include "platform/ui/ControlId.h"
-#include "platform/ui/DialogUnits.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/MessageBoxService.h"
+#include "platform/ui/TemplatePlacer.h"
 #include "records/PatientContext.h"
 #include "resources/Resources.h"
 #include "settings/Settings.h"
@@ -80,9 +80,7 @@ CEditPicDlg::CEditPicDlg(QWidget* parent) : QDialog(parent) {
     // A caption without buttons: the dialog is left through its menu, its toolbar or Escape.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QString::fromLatin1(kTemplateCaption));
-    QFont font = ui::DialogTemplateFont();
-    font.setPointSize(kTemplateFontPoints);
-    setFont(font);
+    const auto placer = ui::TemplatePlacer::ForDialog(*this, kTemplateFontPoints);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -95,8 +93,7 @@ CEditPicDlg::CEditPicDlg(QWidget* parent) : QDialog(parent) {
 
     BuildMenu();
     CreateControls();
-    const ui::DialogBaseUnits base = ui::BaseUnitsOf(font);
-    const QSize client = ui::DluToPixels(QSize(kTemplateWidth, kTemplateHeight), base);
+    const QSize client = placer.Pixels(kTemplateWidth, kTemplateHeight);
     resize(client.width(), client.height() + m_menuBar->sizeHint().height());
     skin::SkinOrdinal10();
 }
@@ -128,22 +125,15 @@ void CEditPicDlg::BuildMenu() {
 }
 
 void CEditPicDlg::CreateControls() {
-    const ui::DialogBaseUnits base = ui::BaseUnitsOf(font());
-    auto place = [&](QWidget* widget, const TemplateControl& control) {
-        const Rect& u = control.units;
-        widget->setGeometry(ui::DluToPixels(QRect(u.left, u.top, u.Width(), u.Height()), base));
-    };
+    const ui::TemplatePlacer placer(font());
     // The group box without text that frames the strip: only its etched outline, never a fill over
-    // the thumbnails.
-    auto* group = new QFrame(m_client);
-    place(group, kStripGroup);
+    // the thumbnails. The template gives it no id.
+    auto* group = placer.PlaceWithoutId(new QFrame(m_client), kStripGroup.units);
     group->setFrameStyle(QFrame::Box | QFrame::Sunken);
     group->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     for (const TemplateControl& control : {kPrevButton, kNextButton}) {
-        auto* button = new QPushButton(m_client);
-        ui::SetControlId(button, control.id);
-        place(button, control);
+        auto* button = placer.Place(new QPushButton(m_client), control.id, control.units);
         button->setAutoDefault(false);
         button->setIcon(QIcon(IconResource(control.id == kPrevThumbs ? kPrevIcon : kNextIcon)));
         button->setIconSize(QSize(16, 16));
@@ -154,14 +144,10 @@ void CEditPicDlg::CreateControls() {
     }
     // The five slots are hidden: they only carry their rectangles.
     for (const TemplateControl& control : kSlotStatics) {
-        auto* slot = new QFrame(m_client);
-        ui::SetControlId(slot, control.id);
-        place(slot, control);
+        auto* slot = placer.Place(new QFrame(m_client), control.id, control.units);
         slot->hide();
     }
-    m_pictureStatic = new QFrame(m_client);
-    ui::SetControlId(m_pictureStatic, kPictureArea);
-    place(m_pictureStatic, kPictureAreaControl);
+    m_pictureStatic = placer.Place(new QFrame(m_client), kPictureAreaControl.id, kPictureAreaControl.units);
     m_pictureStatic->setFrameStyle(QFrame::Box | QFrame::Plain);
     QPalette grey = m_pictureStatic->palette();
     grey.setColor(QPalette::WindowText, QColor(160, 160, 160));
@@ -210,7 +196,9 @@ void CEditPicDlg::LoadMenuTexts() {
     const auto layout = EditMenuLayout();
     const QList<QAction*> popups = m_menuBar->actions();
     for (std::size_t i = 0; i < layout.size() && i < static_cast<std::size_t>(popups.size()); ++i) {
-        popups[static_cast<qsizetype>(i)]->setText(Text(LoadUiText(m_language, layout[i].key)));
+        // Without its interface text a popup keeps the template's text, so its items stay reachable.
+        popups[static_cast<qsizetype>(i)]->setText(
+            Text(LoadPopupTitle(m_language, layout[i].key, layout[i].text)));
         for (const MenuItem& item : layout[i].items) {
             QAction* action = item.command != 0 ? MenuAction(item.command) : nullptr;
             if (!action)
@@ -289,6 +277,7 @@ void CEditPicDlg::ResetModes() {
             item->setChecked(false);
     }
     ResetOverlay(m_points);
+    ReleaseZoomOutsideZoomMode();
     UpdatePictureAreaWidgets();
 }
 

@@ -8,9 +8,9 @@
 // the toolbar and the template's controls lie and into which the dialog paints. Every rectangle
 // named here is in that surface's coordinates.
 
-#include "browser/Rect.h"
 #include "editor/EditSession.h"
 #include "editor/PictureOverlay.h"
+#include "platform/geometry/Rect.h"
 #include "platform/ui/DibDisplay.h"
 
 #include <QDialog>
@@ -126,6 +126,7 @@ private:
     void SetModeCommand(std::int32_t mode);
     void CreateZoomView();
     void LayoutZoomView();
+    void ReleaseZoomOutsideZoomMode();
     void SyncZoomView();
     void UpdatePictureAreaWidgets();
     bool ZoomViewShown() const;

@@ -59,6 +59,7 @@ void CEditPicDlg::SetModeCommand(std::int32_t mode) {
         m_zoomView->UpdateZoom(false);
     }
     ToggleMode(m_points, mode);
+    ReleaseZoomOutsideZoomMode();
     // Only the menu items show the mode; the toolbar's buttons have no pressed state.
     const std::pair<int, std::int32_t> items[] = {
         {editcmd::kZoom, kModeZoom}, {editcmd::kDrawing, kModeDrawing}, {editcmd::kMeasure, kModeMeasuring}};
@@ -77,6 +78,11 @@ void CEditPicDlg::CreateZoomView() {
     m_zoomView->hide();
     LayoutZoomView();
     UpdatePictureAreaWidgets();
+}
+
+void CEditPicDlg::ReleaseZoomOutsideZoomMode() {
+    if (m_zoomView && m_points.m_mode != kModeZoom)
+        m_zoomView->ReleasePicture();
 }
 
 void CEditPicDlg::LayoutZoomView() {

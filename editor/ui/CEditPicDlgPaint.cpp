@@ -1,8 +1,8 @@
 // The Edit Pictures dialog's painting, layout and printing.
 #include "editor/ui/CEditPicDlg.h"
 
-#include "browser/RatioFit.h"
 #include "editor/EditPicLayout.h"
+#include "platform/geometry/RatioFit.h"
 #include "platform/ui/PrintService.h"
 
 #include <QEvent>
@@ -23,10 +23,6 @@ QColor ColorOf(Rgb rgb) {
 
 QRect ToQRect(const Rect& r) {
     return QRect(r.left, r.top, r.Width(), r.Height());
-}
-
-DisplayRect ToDisplayRect(const Rect& r) {
-    return DisplayRect{r.left, r.top, r.right, r.bottom};
 }
 
 Rect Fitted(Rect area, const CDib& picture) {
@@ -77,7 +73,7 @@ void CEditPicDlg::OnPaint(QPainter& painter) {
             DibDisplay& display = m_thumbDisplays[static_cast<std::size_t>(index)];
             if (display.Picture() != &thumb)
                 display.SetPicture(&thumb);
-            display.Display(painter, ToDisplayRect(Fitted(slot, thumb)));
+            display.Display(painter, Fitted(slot, thumb));
         }
         Outline(painter, slot, ColorOf(index == m_session.CurPic() ? kCurrentFrame : kOtherFrame));
     }
@@ -95,7 +91,7 @@ void CEditPicDlg::PaintPictureArea(QPainter& painter) {
     if (m_preview && !m_preview->IsEmpty()) {
         if (m_previewDisplay.Picture() != m_preview)
             m_previewDisplay.SetPicture(m_preview);
-        m_previewDisplay.Display(painter, ToDisplayRect(Fitted(m_picRect, *m_preview)));
+        m_previewDisplay.Display(painter, Fitted(m_picRect, *m_preview));
         return;
     }
     const CDib& display = m_session.Display(m_picRect);
@@ -105,7 +101,7 @@ void CEditPicDlg::PaintPictureArea(QPainter& painter) {
         m_pictureDisplay.SetPicture(&display);
         m_shownBuild = m_session.DisplayBuilds();
     }
-    m_pictureDisplay.Display(painter, ToDisplayRect(Fitted(m_picRect, display)));
+    m_pictureDisplay.Display(painter, Fitted(m_picRect, display));
 }
 
 void CEditPicDlg::PaintPreview() {
@@ -152,6 +148,6 @@ void CEditPicDlg::OnPrintPicture() {
         if (picture.IsEmpty())
             return;
         const Rect area{0, 0, page.pixels.width(), page.pixels.height()};
-        DibDisplay(&picture).Display(painter, ToDisplayRect(Fitted(area, picture)));
+        DibDisplay(&picture).Display(painter, Fitted(area, picture));
     });
 }

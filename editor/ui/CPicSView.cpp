@@ -57,6 +57,12 @@ void CPicSView::SetPicture(const CDib* picture, std::uint64_t version) {
     m_pictureVersion = version;
 }
 
+void CPicSView::ReleasePicture() {
+    m_picture = nullptr;
+    m_pictureVersion = 0;
+    m_zoomed.Clear();
+}
+
 void CPicSView::UpdateZoom(bool repaint) {
     const ZoomSize view{m_viewWidth, m_viewHeight};
     const ZoomSteps steps = Steps();

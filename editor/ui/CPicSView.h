@@ -5,9 +5,9 @@
 // The view keeps one scaled copy of the picture for the current step and paints only the part of it
 // that is visible; the copy is made again only when the step, the view's size or the picture changes.
 
-#include "browser/Rect.h"
 #include "editor/ZoomGeometry.h"
 #include "editor/ZoomedPicture.h"
+#include "platform/geometry/Rect.h"
 
 #include <QAbstractScrollArea>
 
@@ -41,11 +41,15 @@ public:
     void SetViewSize(std::int32_t width, std::int32_t height);
     void SetStep(std::int32_t step) { m_step = step; }
     void SetPicture(const CDib* picture, std::uint64_t version);
+    // Outside zoom mode the view shows nothing: it lets go of the picture and frees its scaled copy,
+    // which at the highest steps is far larger than the picture.
+    void ReleasePicture();
 
     ZoomSize ScrollSize() const { return m_scrollSize; }
     ZoomSteps Steps() const;
     // For the tests: how many scaled copies were made.
     std::uint64_t CopiesMade() const { return m_zoomed.Builds(); }
+    bool HoldsCopy() const { return m_zoomed.Holds(); }
 
     std::int32_t m_viewWidth = 0;
     std::int32_t m_viewHeight = 0;

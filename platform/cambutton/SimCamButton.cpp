@@ -21,6 +21,10 @@ public:
     SimCamButtonDevice& operator=(const SimCamButtonDevice&) = delete;
 
     bool Register() override {
+        // Presses made while nobody waited for the button are dropped, as an input device drops
+        // the reports queued before its reader registers.
+        std::uint64_t before = 0;
+        [[maybe_unused]] const ssize_t n = ::read(m_state->pressFd, &before, sizeof before);
         ++m_state->registered;
         return !m_state->refuseRegistration.load();
     }

@@ -22,8 +22,8 @@ public:
     SimCamButton(const SimCamButton&) = delete;
     SimCamButton& operator=(const SimCamButton&) = delete;
 
-    // One press of the button; a press while no device is open is kept for the next wait.
-    // Async-signal-safe.
+    // One press of the button. A device takes only the presses made since its registration:
+    // those made while no worker waited for the button are dropped. Async-signal-safe.
     void Press();
 
     // The process's simulated button; it lives until the process ends.

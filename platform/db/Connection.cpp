@@ -43,13 +43,18 @@ std::vector<std::string> DefaultProviders() {
     return {kProviderJet40, kProviderAce12, kProviderJet351};
 }
 
+struct Connection::CachedStatement {
+    sqlite3_stmt* statement = nullptr;
+    std::size_t lastRows = 0; // the rows its last query gave
+};
+
 struct Connection::StatementCache {
-    std::unordered_map<std::string, sqlite3_stmt*> statements;
+    std::unordered_map<std::string, CachedStatement> statements;
 
     ~StatementCache() { Clear(); }
     void Clear() noexcept {
         for (auto& entry : statements) {
-            sqlite3_finalize(entry.second);
+            sqlite3_finalize(entry.second.statement);
         }
         statements.clear();
     }
@@ -97,8 +102,9 @@ void Connection::Open(const std::string& connectionString) {
     }
 
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(parts.dataSource.c_str(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
+    const int rc =
+        sqlite3_open_v2(parts.dataSource.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
@@ -109,10 +115,14 @@ void Connection::Open(const std::string& connectionString) {
         throw DbError(SQLITE_READONLY, "Database file opens read-only: " + parts.dataSource);
     }
     // The engine reads the file lazily: a first query tells whether it is a database at all. It
-    // waits like every statement, so a write lock held for a moment elsewhere does not fail it.
+    // waits like every statement, so a write lock held for a moment elsewhere does not fail it;
+    // then the page cache and the map of the file are sized.
     sqlite3_busy_timeout(db, m_busyTimeoutMs);
+    const std::string checkAndSize = "SELECT count(*) FROM sqlite_master; PRAGMA cache_size = -" +
+                                     std::to_string(kPageCacheKiB) +
+                                     "; PRAGMA mmap_size = " + std::to_string(kFileMapBytes);
     char* error = nullptr;
-    const int check = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &error);
+    const int check = sqlite3_exec(db, checkAndSize.c_str(), nullptr, nullptr, &error);
     if (check != SQLITE_OK) {
         const std::string message = error ? error : sqlite3_errstr(check);
         sqlite3_free(error);
@@ -154,7 +164,7 @@ void Connection::Fail(int code) const {
                   m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code));
 }
 
-sqlite3_stmt* Connection::Prepare(std::string_view sql) {
+Connection::CachedStatement& Connection::Prepare(std::string_view sql) {
     if (m_db == nullptr) {
         throw DbError(DbError::kOwnError, "The database is not connected");
     }
@@ -192,8 +202,7 @@ sqlite3_stmt* Connection::Prepare(std::string_view sql) {
     if (m_cache->statements.size() >= kCacheLimit) {
         m_cache->Clear();
     }
-    m_cache->statements.emplace(std::move(key), statement);
-    return statement;
+    return m_cache->statements.emplace(std::move(key), CachedStatement{statement}).first->second;
 }
 
 void Connection::Bind(sqlite3_stmt* statement, const Params& params) {
@@ -222,7 +231,7 @@ void Connection::Bind(sqlite3_stmt* statement, const Params& params) {
 }
 
 std::int64_t Connection::Execute(std::string_view sql, const Params& params) {
-    sqlite3_stmt* statement = Prepare(sql);
+    sqlite3_stmt* statement = Prepare(sql).statement;
     StatementUse use(statement);
     Bind(statement, params);
     int rc = SQLITE_ROW;
@@ -236,7 +245,8 @@ std::int64_t Connection::Execute(std::string_view sql, const Params& params) {
 }
 
 Recordset Connection::Query(std::string_view sql, const Params& params) {
-    sqlite3_stmt* statement = Prepare(sql);
+    CachedStatement& cached = Prepare(sql);
+    sqlite3_stmt* statement = cached.statement;
     StatementUse use(statement);
     Bind(statement, params);
     const int columnCount = sqlite3_column_count(statement);
@@ -247,23 +257,28 @@ Recordset Connection::Query(std::string_view sql, const Params& params) {
         columns.emplace_back(name ? name : "");
     }
     std::vector<DbValue> cells;
+    cells.reserve(cached.lastRows * static_cast<std::size_t>(columnCount));
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         for (int c = 0; c < columnCount; ++c) {
-            switch (sqlite3_column_type(statement, c)) {
+            // Each value is taken once and read as it stands: the connection has one thread at a
+            // time, so the value needs no lock of its own.
+            sqlite3_value* value = sqlite3_column_value(statement, c);
+            switch (sqlite3_value_type(value)) {
             case SQLITE_INTEGER:
-                cells.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(statement, c)));
+                cells.emplace_back(static_cast<std::int64_t>(sqlite3_value_int64(value)));
                 break;
             case SQLITE_FLOAT:
-                cells.emplace_back(sqlite3_column_double(statement, c));
+                cells.emplace_back(sqlite3_value_double(value));
                 break;
             case SQLITE_NULL:
                 cells.emplace_back(nullptr);
                 break;
             default: { // texts, and blobs read as their bytes
-                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, c));
-                const int size = sqlite3_column_bytes(statement, c);
-                cells.emplace_back(std::string(bytes ? bytes : "", static_cast<std::size_t>(size)));
+                const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+                const int size = sqlite3_value_bytes(value);
+                cells.emplace_back(std::in_place_type<std::string>, bytes ? bytes : "",
+                                   static_cast<std::size_t>(size));
                 break;
             }
             }
@@ -272,6 +287,7 @@ Recordset Connection::Query(std::string_view sql, const Params& params) {
     if (rc != SQLITE_DONE) {
         Fail(rc);
     }
+    cached.lastRows = columnCount > 0 ? cells.size() / static_cast<std::size_t>(columnCount) : 0;
     return Recordset(std::move(columns), std::move(cells));
 }
 

@@ -3,6 +3,7 @@
 // Every provider name maps to the SQLite engine; which names count as installed is given to the
 // constructor, so a missing provider can be simulated. Values always reach a statement as bound
 // parameters (markers '?'); a text that holds a second statement after the first is refused.
+// A connection is used by one thread at a time, so it takes no lock of its own on each call.
 
 #include "platform/db/DbValue.h"
 #include "platform/db/Recordset.h"
@@ -27,6 +28,12 @@ inline constexpr const char* kProviderJet351 = "Microsoft.Jet.OLEDB.3.51";
 // comparison can ignore letter case beyond ASCII, which the columns' NOCASE collation does not.
 inline constexpr const char* kFoldCaseFunction = "fold_case";
 std::vector<std::string> DefaultProviders();
+
+// What each open connection reads the file through: a page cache of this many KiB, and a map of
+// at most this many bytes of the file, which spares a copy of every page read and stays consistent
+// under the engine's locks when another program writes the file.
+inline constexpr int kPageCacheKiB = 16 * 1024;
+inline constexpr std::int64_t kFileMapBytes = std::int64_t{256} << 20;
 
 class Connection {
 public:
@@ -53,7 +60,7 @@ public:
 
     // Runs a statement that returns no rows; returns the number of rows it changed.
     std::int64_t Execute(std::string_view sql, const Params& params = {});
-    // Runs a query and reads all its rows.
+    // Runs a query and reads all its rows (room for as many as its last run gave is made at once).
     Recordset Query(std::string_view sql, const Params& params = {});
     // The id of the row inserted last on this connection.
     std::int64_t LastInsertRowId() const;
@@ -61,9 +68,10 @@ public:
 
 private:
     struct StatementCache;
+    struct CachedStatement;
 
     [[noreturn]] void Fail(int code) const;
-    sqlite3_stmt* Prepare(std::string_view sql);
+    CachedStatement& Prepare(std::string_view sql);
     void Bind(sqlite3_stmt* statement, const Params& params);
 
     std::vector<std::string> m_available;

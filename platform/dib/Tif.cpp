@@ -10,7 +10,8 @@
 //
 // A damaged page fails cheaply: before any picture is made, every strip or tile must lie within the
 // file and together they must be able to hold the page (byte for byte when uncompressed, within the
-// largest expansion of the compression otherwise).
+// largest expansion of the compression otherwise). A strip or tile that cannot be decoded fails the
+// page, whichever reader takes it.
 
 #include "platform/dib/ImageLoaders.h"
 
@@ -264,7 +265,9 @@ std::optional<dib::Block> ReadRgba(TIFF* tif, const Page& page) {
     if (!block)
         return std::nullopt;
     RgbaImage rgba;
-    if (TIFFRGBAImageBegin(&rgba.image, tif, 0, message) != 1)
+    // Stop on the first strip or tile that cannot be decoded: otherwise it is left black and the
+    // page is given as read.
+    if (TIFFRGBAImageBegin(&rgba.image, tif, 1, message) != 1)
         return std::nullopt;
     rgba.begun = true;
     rgba.image.req_orientation = ORIENTATION_TOPLEFT;

@@ -1,7 +1,9 @@
 #include "platform/fileio/AtomicFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -40,17 +42,34 @@ std::string FollowLinks(std::string path) {
     return {};
 }
 
+constexpr char kTempChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t kTempRandomChars = 8;
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Flushes the folder, so that a rename in it reaches the disk; a folder that cannot be flushed does
+// not undo the rename.
+void FlushFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 // A hidden name beside the target that does not exist yet.
 std::string TempName(const std::string& target) {
     thread_local std::mt19937_64 random{std::random_device{}()};
-    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     const std::size_t slash = target.rfind('/');
     std::string name = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     name += '.';
-    name += slash == std::string::npos ? target : target.substr(slash + 1);
+    name += NameOf(target);
     name += '.';
-    for (int i = 0; i < 8; ++i)
-        name += kChars[random() % (sizeof kChars - 1)];
+    for (std::size_t i = 0; i < kTempRandomChars; ++i)
+        name += kTempChars[random() % (sizeof kTempChars - 1)];
     return name;
 }
 
@@ -147,15 +166,8 @@ bool AtomicFile::Commit() {
     if (::rename(m_tempPath.c_str(), m_target.c_str()) != 0)
         return Fail("cannot put the file in place", errno);
     m_committed = true;
-    if (!m_durable)
-        return true;
-    // The rename itself reaches the disk with the folder; a folder that cannot be flushed does not
-    // undo a write that has taken place.
-    const int folder = ::open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    if (m_durable)
+        FlushFolder(FolderOf(m_target));
     return true;
 }
 
@@ -175,6 +187,51 @@ bool WriteFileAtomically(const std::string& target, std::string_view bytes, Writ
                          std::string* error) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     return WriteFileAtomically(target, {Piece(data, bytes.size())}, policy, error);
+}
+
+std::string_view TemporaryTarget(std::string_view name) {
+    constexpr std::size_t kSuffix = 1 + kTempRandomChars; // the dot and the random characters
+    if (name.size() < 2 + kSuffix || name.front() != '.' || name[name.size() - kSuffix] != '.')
+        return {};
+    for (const char c : name.substr(name.size() - kTempRandomChars))
+        if (c == '\0' || std::strchr(kTempChars, c) == nullptr)
+            return {};
+    const std::string_view target = name.substr(1, name.size() - 1 - kSuffix);
+    return target == "." || target == ".." ? std::string_view() : target;
+}
+
+std::vector<std::string> TemporariesOf(const std::string& target) {
+    std::vector<std::string> found;
+    const std::string file = FollowLinks(target);
+    if (file.empty())
+        return found;
+    const std::string folder = FolderOf(file);
+    const std::string name = NameOf(file);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return found;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (TemporaryTarget(entry->d_name) == name)
+            found.push_back(folder + "/" + entry->d_name);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+bool PutTemporaryInPlace(const std::string& temporary, const std::string& target) {
+    const int fd = ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool flushed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!flushed)
+        return false;
+    // Never over a file that is there: whatever the target holds stays.
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
+        return false;
+    FlushFolder(FolderOf(target));
+    return true;
 }
 
 } // namespace fileio

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fileio {
 
@@ -66,5 +67,20 @@ bool WriteFileAtomically(const std::string& target, std::initializer_list<Piece>
                          WritePolicy policy = {}, std::string* error = nullptr);
 bool WriteFileAtomically(const std::string& target, std::string_view bytes, WritePolicy policy = {},
                          std::string* error = nullptr);
+
+// What a write leaves when its process dies before the rename: the temporary file, named "." + the
+// target's name + "." + eight letters or digits, in the target's folder ("7.dcm" leaves ".7.dcm.x2Qa9ZkT").
+
+// The name of the file the temporary `name` (a name within a folder) was written for; empty when `name`
+// is not one.
+std::string_view TemporaryTarget(std::string_view name);
+
+// The paths of the temporaries that writes of `target` left (links followed as a write follows them).
+std::vector<std::string> TemporariesOf(const std::string& target);
+
+// Gives `target`, which must not exist, the contents of the whole temporary file `temporary`: flushed,
+// renamed and the folder flushed, as a write's own commit does. False, changing nothing, when `target`
+// exists or a step fails.
+bool PutTemporaryInPlace(const std::string& temporary, const std::string& target);
 
 } // namespace fileio

@@ -52,16 +52,18 @@ std::mutex g_mutex;
 // rename, so the file a reader opens is always whole.
 class CrossProcessLock {
 public:
-    enum Mode { kShared, kExclusive };
+    // kExclusiveIfFree takes the exclusive lock only when no one holds the lock, without waiting.
+    enum Mode { kShared, kExclusive, kExclusiveIfFree };
     CrossProcessLock(const std::string& path, Mode mode)
         : m_fd(::open(Concat({path, ".lock"}).c_str(),
-                      mode == kExclusive ? (O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY)
-                                         : (O_RDONLY | O_CLOEXEC | O_NOCTTY),
+                      mode != kShared ? (O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY)
+                                      : (O_RDONLY | O_CLOEXEC | O_NOCTTY),
                       0666)) {
         if (m_fd < 0)
             return;
+        const int operation = mode == kShared ? LOCK_SH : mode == kExclusive ? LOCK_EX : LOCK_EX | LOCK_NB;
         int locked = -1;
-        while ((locked = ::flock(m_fd, mode == kExclusive ? LOCK_EX : LOCK_SH)) != 0 && errno == EINTR) {
+        while ((locked = ::flock(m_fd, operation)) != 0 && errno == EINTR) {
         }
         if (locked != 0) {
             ::close(m_fd);
@@ -369,6 +371,23 @@ bool WriteString(const std::string& path, std::string_view section, std::string_
 void SetClockForTesting(std::int64_t (*nowNs)()) {
     const std::lock_guard<std::mutex> lock(g_mutex);
     g_clock = nowNs;
+}
+
+std::size_t RemoveLeftoverTemporaries(const std::string& path) {
+    // Most starts find none, and then no lock file is made for them.
+    if (fileio::TemporariesOf(path).empty())
+        return 0;
+    const std::lock_guard<std::mutex> lock(g_mutex);
+    // A writer holds the lock from before it makes its temporary until that is renamed or removed, so
+    // every temporary found while the lock is ours is a dead writer's.
+    const CrossProcessLock fileLock(path, CrossProcessLock::kExclusiveIfFree);
+    if (!fileLock.Held())
+        return 0;
+    std::size_t removed = 0;
+    for (const std::string& temporary : fileio::TemporariesOf(path))
+        if (::unlink(temporary.c_str()) == 0)
+            ++removed;
+    return removed;
 }
 
 } // namespace profile

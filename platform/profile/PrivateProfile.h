@@ -37,6 +37,11 @@ enum class Durability { kFlushed, kNotFlushed };
 bool WriteString(const std::string& path, std::string_view section, std::string_view key,
                  std::string_view value, Durability durability = Durability::kFlushed);
 
+// Removes the temporary files that writes of `path` left behind when their process died before the
+// rename. Only while no writer holds the file's lock: the temporary of a write under way in another
+// process stays (and, if that process dies, goes at a later call). Returns how many were removed.
+std::size_t RemoveLeftoverTemporaries(const std::string& path);
+
 // The length of the longest prefix of `text` of at most `maxBytes` bytes that does not split a
 // UTF-8 sequence (bytes that are not valid UTF-8 are cut as plain bytes).
 std::size_t Utf8CutLength(std::string_view text, std::size_t maxBytes);

@@ -8,20 +8,15 @@
 // calls Invalidate whenever the picture has changed (SetPicture does it for another picture); a
 // picture whose size changed is converted again in any case.
 
+#include "platform/geometry/Rect.h"
+
 #include <QImage>
 
 class CDib;
 class QPainter;
 
 // A rectangle given as left, top, right, bottom; right and bottom lie one past the last pixel.
-struct DisplayRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-};
+using DisplayRect = Rect;
 
 // The part `part` of the picture (in its pixels, top-left origin, as it is seen), clipped to the
 // picture, converted on its own: a view that shows a small part of a large picture converts only that.

@@ -30,17 +30,6 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     return parts;
 }
 
-std::unique_ptr<FileDialogService>& InstalledService() {
-    static std::unique_ptr<FileDialogService> service;
-    return service;
-}
-
-FileDialogService& CurrentService() {
-    static QtFileDialogService builtIn;
-    auto& installed = InstalledService();
-    return installed ? *installed : builtIn;
-}
-
 } // namespace
 
 std::vector<FileFilter> ParseFileFilter(const std::string& filter) {
@@ -91,7 +80,7 @@ std::optional<std::string> RunFileDialog(const FileDialogRequest& request) {
     std::optional<std::string> result;
     {
         const ModalScope open;
-        result = CurrentService().Run(request);
+        result = ReplaceableService<FileDialogService>::Current<QtFileDialogService>().Run(request);
     }
     if (!ec)
         std::filesystem::current_path(before, ec);
@@ -99,16 +88,7 @@ std::optional<std::string> RunFileDialog(const FileDialogRequest& request) {
 }
 
 std::unique_ptr<FileDialogService> SetFileDialogService(std::unique_ptr<FileDialogService> service) {
-    auto previous = std::move(InstalledService());
-    InstalledService() = std::move(service);
-    return previous;
-}
-
-ScopedFileDialogService::ScopedFileDialogService(std::unique_ptr<FileDialogService> service)
-    : previous_(SetFileDialogService(std::move(service))) {}
-
-ScopedFileDialogService::~ScopedFileDialogService() {
-    SetFileDialogService(std::move(previous_));
+    return ReplaceableService<FileDialogService>::Set(std::move(service));
 }
 
 } // namespace ui

@@ -4,6 +4,8 @@
 // patterns of one entry separated by ';'. Whatever the dialog does, the working directory is the
 // same after it closes as before (the program's folder stays the working directory).
 
+#include "platform/ui/ReplaceableService.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,15 +45,6 @@ std::optional<std::string> RunFileDialog(const FileDialogRequest& request);
 // Installs a service and returns the previous one (null: the built-in Qt dialogs); null restores them.
 std::unique_ptr<FileDialogService> SetFileDialogService(std::unique_ptr<FileDialogService> service);
 
-class ScopedFileDialogService {
-public:
-    explicit ScopedFileDialogService(std::unique_ptr<FileDialogService> service);
-    ~ScopedFileDialogService();
-    ScopedFileDialogService(const ScopedFileDialogService&) = delete;
-    ScopedFileDialogService& operator=(const ScopedFileDialogService&) = delete;
-
-private:
-    std::unique_ptr<FileDialogService> previous_;
-};
+using ScopedFileDialogService = ScopedService<FileDialogService>;
 
 } // namespace ui

@@ -4,20 +4,6 @@
 #include "platform/ui/QtMessageBoxService.h"
 
 namespace ui {
-namespace {
-
-std::unique_ptr<MessageBoxService>& InstalledService() {
-    static std::unique_ptr<MessageBoxService> service;
-    return service;
-}
-
-MessageBoxService& CurrentService() {
-    static QtMessageBoxService builtIn;
-    auto& installed = InstalledService();
-    return installed ? *installed : builtIn;
-}
-
-} // namespace
 
 MsgResult ShowMessageBox(const std::string& text, MsgButtons buttons, MsgIcon icon) {
     MessageBoxRequest request;
@@ -26,20 +12,11 @@ MsgResult ShowMessageBox(const std::string& text, MsgButtons buttons, MsgIcon ic
     request.buttons = buttons;
     request.icon = icon == MsgIcon::Default ? MsgIcon::Exclamation : icon;
     const ModalScope open;
-    return CurrentService().Show(request);
+    return ReplaceableService<MessageBoxService>::Current<QtMessageBoxService>().Show(request);
 }
 
 std::unique_ptr<MessageBoxService> SetMessageBoxService(std::unique_ptr<MessageBoxService> service) {
-    auto previous = std::move(InstalledService());
-    InstalledService() = std::move(service);
-    return previous;
-}
-
-ScopedMessageBoxService::ScopedMessageBoxService(std::unique_ptr<MessageBoxService> service)
-    : previous_(SetMessageBoxService(std::move(service))) {}
-
-ScopedMessageBoxService::~ScopedMessageBoxService() {
-    SetMessageBoxService(std::move(previous_));
+    return ReplaceableService<MessageBoxService>::Set(std::move(service));
 }
 
 } // namespace ui

@@ -4,6 +4,8 @@
 // behind it is replaceable, so tests answer boxes without a screen. No Qt type appears here, so
 // plain C++ code can raise a box through the same door. User-interface thread only.
 
+#include "platform/ui/ReplaceableService.h"
+
 #include <memory>
 #include <string>
 
@@ -38,15 +40,6 @@ MsgResult ShowMessageBox(const std::string& text, MsgButtons buttons = MsgButton
 std::unique_ptr<MessageBoxService> SetMessageBoxService(std::unique_ptr<MessageBoxService> service);
 
 // Installs a service for the lifetime of this object (tests), then puts the previous one back.
-class ScopedMessageBoxService {
-public:
-    explicit ScopedMessageBoxService(std::unique_ptr<MessageBoxService> service);
-    ~ScopedMessageBoxService();
-    ScopedMessageBoxService(const ScopedMessageBoxService&) = delete;
-    ScopedMessageBoxService& operator=(const ScopedMessageBoxService&) = delete;
-
-private:
-    std::unique_ptr<MessageBoxService> previous_;
-};
+using ScopedMessageBoxService = ScopedService<MessageBoxService>;
 
 } // namespace ui

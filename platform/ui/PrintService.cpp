@@ -10,17 +10,6 @@
 namespace ui {
 namespace {
 
-std::unique_ptr<PrintService>& InstalledService() {
-    static std::unique_ptr<PrintService> service;
-    return service;
-}
-
-PrintService& CurrentService() {
-    static QtPrintService builtIn;
-    auto& installed = InstalledService();
-    return installed ? *installed : builtIn;
-}
-
 PrintPage PageOf(const QPageLayout& layout, int resolution) {
     const QRect pixels = layout.paintRectPixels(resolution);
     const QRectF mm = layout.paintRect(QPageLayout::Millimeter);
@@ -30,20 +19,11 @@ PrintPage PageOf(const QPageLayout& layout, int resolution) {
 } // namespace
 
 bool PrintOnePage(const std::string& jobName, const PageDrawer& drawPage) {
-    return CurrentService().PrintOnePage(jobName, drawPage);
+    return ReplaceableService<PrintService>::Current<QtPrintService>().PrintOnePage(jobName, drawPage);
 }
 
 std::unique_ptr<PrintService> SetPrintService(std::unique_ptr<PrintService> service) {
-    auto previous = std::move(InstalledService());
-    InstalledService() = std::move(service);
-    return previous;
-}
-
-ScopedPrintService::ScopedPrintService(std::unique_ptr<PrintService> service)
-    : previous_(SetPrintService(std::move(service))) {}
-
-ScopedPrintService::~ScopedPrintService() {
-    SetPrintService(std::move(previous_));
+    return ReplaceableService<PrintService>::Set(std::move(service));
 }
 
 bool QtPrintService::PrintOnePage(const std::string& jobName, const PageDrawer& drawPage) {

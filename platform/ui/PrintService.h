@@ -4,6 +4,8 @@
 // and ends it. The built-in service uses the system's print dialog and printer (QtPrintService);
 // PdfPrintService writes the job into a PDF file instead. User-interface thread only.
 
+#include "platform/ui/ReplaceableService.h"
+
 #include <QRect>
 
 #include <functional>
@@ -40,16 +42,7 @@ bool PrintOnePage(const std::string& jobName, const PageDrawer& drawPage);
 // Installs a service and returns the previous one (null: the built-in one); null restores it.
 std::unique_ptr<PrintService> SetPrintService(std::unique_ptr<PrintService> service);
 
-class ScopedPrintService {
-public:
-    explicit ScopedPrintService(std::unique_ptr<PrintService> service);
-    ~ScopedPrintService();
-    ScopedPrintService(const ScopedPrintService&) = delete;
-    ScopedPrintService& operator=(const ScopedPrintService&) = delete;
-
-private:
-    std::unique_ptr<PrintService> previous_;
-};
+using ScopedPrintService = ScopedService<PrintService>;
 
 // The system's print dialog, owned by the active window, and its printer.
 class QtPrintService : public PrintService {

@@ -81,6 +81,8 @@ TEST(CamButtonThreadTest, FailedWaitEndsTheWorkerNormally) {
 TEST(CamButtonThreadTest, PressSetsTheFlagUntilStopped) {
     Worker w;
     std::thread worker([&] { CamButtonThread(w.params); });
+    // Pressed once the worker waits for the button: a press from before is dropped.
+    EXPECT_TRUE(Eventually([&] { return w.button->RegisterCount() == 2; }));
     w.button->Press();
     EXPECT_TRUE(Eventually([&] { return w.params.pressed->load() == 1; }));
     w.params.stopEvent->Signal();

@@ -48,6 +48,8 @@ TEST(CamButtonWatcherTest, StartTwiceReplacesTheWorker) {
         EXPECT_EQ(button->OpenCount(), 2);
         EXPECT_EQ(button->OpenDevices(), 1);
         EXPECT_EQ(button->UnregisterCount(), 1);
+        // Pressed once the new worker waits for the button: a press from before is dropped.
+        ASSERT_TRUE(Eventually([&] { return button->RegisterCount() == 4; }));
         button->Press();
         ASSERT_TRUE(Eventually([&] { return button->PressesSeen() == 1; }));
         EXPECT_EQ(watcher.Poll(), 1);

@@ -294,7 +294,8 @@ TEST_F(CaptureControllerTest, AFullStudyShowsOneBoxForEachPress) {
         capture.OnTimer();
     EXPECT_EQ(boxes.size(), 3u);
 
-    // A press of the handpiece button counts the same way.
+    // A press of the handpiece button counts the same way (made once its worker waits).
+    ASSERT_TRUE(testsupport::WaitFor([&] { return button->RegisterCount() == 2; }, 30s));
     button->Press();
     ASSERT_TRUE(testsupport::WaitFor([&] { return button->PressesSeen() == 1; }, 30s));
     capture.OnTimer();
@@ -319,6 +320,7 @@ TEST_F(CaptureControllerTest, ButtonPressesStorePicturesAndClearTheRegister) {
     Deliver(camera);
     EXPECT_EQ(Pictures("IntraCamera", 2), 1);
 
+    ASSERT_TRUE(testsupport::WaitFor([&] { return button->RegisterCount() == 2; }, 30s));
     button->Press();
     ASSERT_TRUE(testsupport::WaitFor([&] { return button->PressesSeen() == 1; }, 30s));
     capture.OnTimer();
@@ -328,6 +330,27 @@ TEST_F(CaptureControllerTest, ButtonPressesStorePicturesAndClearTheRegister) {
     EXPECT_EQ(PictureFiles(), 2);
     EXPECT_TRUE(boxes.empty());
     capture.OnClose(false);
+}
+
+TEST_F(CaptureControllerTest, APressMadeWhileNoDialogWaitsStoresNothing) {
+    PatientWithStudy(1);
+    ListedCameras camera({"Cam"});
+    button->Press(); // before the dialog opens
+    VideoCaptureController& capture = Make(camera);
+    ASSERT_TRUE(capture.OnInitDialog());
+    ASSERT_TRUE(testsupport::WaitFor([&] { return button->RegisterCount() == 2; }, 30s));
+
+    // Only the press made while the dialog waits is taken: one picture.
+    button->Press();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return button->PressesSeen() >= 1; }, 30s));
+    capture.OnTimer();
+    ASSERT_EQ(capture.State(), CAPTURE_REQUESTED);
+    Deliver(camera);
+    capture.OnTimer();
+    EXPECT_EQ(capture.State(), CAPTURE_IDLE);
+    capture.OnClose(false); // the button's worker has ended: it took what it will ever take
+    EXPECT_EQ(button->PressesSeen(), 1);
+    EXPECT_EQ(Pictures("IntraCamera", 2), 1);
 }
 
 TEST_F(CaptureControllerTest, AStopWhileACaptureIsRequestedLeavesNothingHanging) {
@@ -389,6 +412,11 @@ TEST_F(CaptureControllerTest, TheCloseStoresAWrittenFrameAndReleasesEverything) 
     capture.OnClose(true);
     EXPECT_EQ(Pictures("IntraCamera", 2), 1);
     EXPECT_EQ(capture.State(), CAPTURE_IDLE);
+    // The frame is stored and the button register cleared while the register library is open.
+    const std::vector<SimCamChipRegister::Call> calls = chip.Calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2].op, SimCamChipRegister::Op::Write);
+    EXPECT_EQ(calls.back().op, SimCamChipRegister::Op::Release);
     EXPECT_EQ(capture.Source(), nullptr);
     EXPECT_FALSE(capture.Grabber().IsRegistered());
     EXPECT_FALSE(watcher->IsWatching());

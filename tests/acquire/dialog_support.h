@@ -2,7 +2,7 @@
 // What the acquisition dialogs' tests share: message boxes answered by script, and work done
 // inside a modal loop once the wanted dialog is up.
 
-#include "platform/ui/ScriptedMessageBoxService.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include "tests/platform/ui/QtTestApp.h"
 

@@ -4,7 +4,7 @@
 
 #include "imagestore/StoreOutput.h"
 #include "platform/ui/FileDialogService.h"
-#include "platform/ui/ScriptedMessageBoxService.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include "tests/platform/dib/DibTestSupport.h"
 #include "tests/platform/ui/QtTestApp.h"

@@ -272,6 +272,21 @@ TEST_F(ImportImageFileTest, ConverterThatNeverEndsIsKilledAndNothingIsStored) {
     EXPECT_FALSE(fs::exists(kImportTiffCopy));
 }
 
+// A colour TIFF whose strips are random bytes is not converted, so no black picture is stored.
+TEST_F(ImportImageFileTest, ATiffWhoseStripsCannotBeDecodedStoresNothing) {
+    dibtest::TiffPage page;
+    page.width = kW;
+    page.height = kH;
+    page.samples = 3;
+    page.photometric = PHOTOMETRIC_RGB;
+    page.compression = COMPRESSION_LZW;
+    ASSERT_TRUE(
+        dibtest::WriteTiffWithStoredStrips("pictures/damaged.tif", page, {dibtest::RandomBytes(200, 3)}));
+    EXPECT_FALSE(ImportImageFile("pictures/damaged.tif", RealConverter()));
+    EXPECT_EQ(ImportRows(), 0);
+    EXPECT_FALSE(fs::exists(kImportTiffCopy));
+}
+
 TEST_F(ImportImageFileTest, TheConvertersOwnInputIsNeitherReplacedNorRemoved) {
     ASSERT_TRUE(WriteTiff(kImportTiffCopy));
     const std::string before = Get(kImportTiffCopy);

@@ -114,6 +114,23 @@ TEST_F(StoreNewImageTest, NothingIsStoredWithoutPatientStudyOrPicture) {
     EXPECT_FALSE(std::filesystem::exists("Images"));
 }
 
+TEST_F(StoreNewImageTest, FailedFileWriteKeepsAStudyOlderThanTheFiftyALoadBringsCurrent) {
+    for (int i = 0; i < 50; ++i)
+        NewStudy(PatientId());
+    DbRequest load{};
+    load.type = DBREQ_LOAD_PATIENT;
+    load.patient = patient_.patient;
+    load.study.StudyID = StudyId();
+    load.context = &g_curPatient;
+    ASSERT_TRUE(DoDbRequest(load));
+    g_curPatient.SelectStudy(StudyId());
+    ASSERT_EQ(g_curPatient.GetStudyCount(), 51u);
+
+    testsupport::WriteFile("Images", "not a folder");
+    EXPECT_FALSE(StoreNewImage(Picture(4, 4, 8), SRC_IMPORT));
+    EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, StudyId());
+}
+
 TEST_F(StoreNewImageTest, RefusedRequestAddsNoImageAndWritesNoFile) {
     look_.Execute("CREATE TRIGGER refuse BEFORE INSERT ON Image BEGIN SELECT RAISE(ABORT, 'refused'); END");
     EXPECT_FALSE(StoreNewImage(Picture(4, 4, 8), SRC_XRAY));
@@ -142,6 +159,22 @@ TEST_F(StoreNewImageTest, FailedFileWriteMarksTheRowDeletedAndReloads) {
     EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, StudyId());
     EXPECT_EQ(g_curPatient.GetImageCount(), 1u);
     EXPECT_EQ(FieldToString(g_curPatient.GetImage(0)->ImageType), "X-ray");
+}
+
+TEST_F(StoreNewImageTest, ARollbackThatFailsTooLeavesTheContextWithoutThePicture) {
+    ASSERT_TRUE(StoreNewImage(Picture(4, 4, 8), SRC_XRAY));
+    const std::string folder = "Images/" + std::to_string(PatientId());
+    std::filesystem::remove_all(folder);
+    testsupport::WriteFile(folder, "not a folder");
+    look_.Execute("CREATE TRIGGER refuse BEFORE UPDATE ON Image BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    reports_.clear();
+
+    EXPECT_FALSE(StoreNewImage(Picture(4, 4, 8), SRC_IMPORT));
+    EXPECT_EQ(reports_.size(), 1u); // the refused deletion, told by the request builder
+    EXPECT_EQ(Count("SELECT count(*) FROM Image WHERE IDeleted = 0"), 2); // the row stays live
+    ASSERT_EQ(g_curPatient.GetImageCount(), 1u);
+    EXPECT_EQ(FieldToString(g_curPatient.GetImage(0)->ImageType), "X-ray");
+    EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, StudyId());
 }
 
 } // namespace

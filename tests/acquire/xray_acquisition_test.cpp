@@ -6,6 +6,7 @@
 
 #include "acquire/XrayBitmap.h"
 #include "imagestore/DcmConverter.h"
+#include "imagestore/ImagePath.h"
 #include "imagestore/StoreOutput.h"
 #include "platform/dib/Dib.h"
 #include "platform/xray/SimXraySensor.h"
@@ -31,8 +32,6 @@ public:
     void LoadSeries(CPatientContext*) override { ++loads; }
     void ReloadPatient() override {
         ++reloads;
-        if (duringReload)
-            duringReload();
         if (g_curPatient.GetPatient().PatientID == 0)
             return;
         const StudyRecord* study = g_curPatient.GetCurrentStudy();
@@ -58,7 +57,6 @@ public:
     std::int32_t loaded = 0;
     int loads = 0;
     int reloads = 0;
-    std::function<void()> duringReload;
 };
 
 // A raw frame as the sensor delivers it: big-endian samples, then `pad` zero bytes.
@@ -105,16 +103,36 @@ protected:
         RecordsDb::TearDown();
     }
 
-    // The current patient with a study of `pictures` image rows, shown in the view's 4 slots.
+    // The current patient with a study of `pictures` pictures (rows and files), shown in the view's
+    // 4 slots.
     void PatientWithPictures(int pictures) {
         DbRequest patient = NewPatient("Anna", "Berg");
-        for (int i = 0; i < pictures; ++i)
-            NewImage(patient.patient.PatientID, patient.study.StudyID);
+        CDib picture;
+        picture.Create(4, 3, 8);
+        for (int i = 0; i < pictures; ++i) {
+            const auto id =
+                std::uint32_t(NewImage(patient.patient.PatientID, patient.study.StudyID).image.ImageID);
+            const auto patientId = std::uint32_t(patient.patient.PatientID);
+            const auto studyId = std::uint32_t(patient.study.StudyID);
+            CDcmConverter writer;
+            ASSERT_EQ(writer.convertCdib2Dcm(&picture, GetImageFilePath(patientId, studyId, id), studyId, id,
+                                             patientId, 0, "aa", "bb", "cc"),
+                      STORE_OK);
+        }
         Load(patient.patient.PatientID);
         view_.loaded = pictures;
     }
 
-    XrayTick Tick(std::uint32_t source = SRC_XRAY) { return acquisition_.Tick(view_, source); }
+    XrayTick Tick(std::uint32_t source = SRC_XRAY) { return TickAndReload(acquisition_, source); }
+    // A tick of `acquisition` as the view runs it: the reload it asks for comes after it.
+    XrayTick TickAndReload(XrayAcquisition& acquisition, std::uint32_t source) {
+        const XrayTick tick = acquisition.Tick(view_.SlotCount(), source);
+        if (tick.reload) {
+            view_.ReloadPatient();
+            view_.LoadSeries(&g_curPatient);
+        }
+        return tick;
+    }
     std::int64_t XrayRows() {
         return Count("SELECT count(*) FROM Image WHERE AcquireMode = 1 AND IDeleted = 0");
     }
@@ -122,9 +140,13 @@ protected:
     SimXraySensor sensor_;
     bool modal_ = false;
     std::vector<std::string> messages_;
-    XrayAcquisition acquisition_{
-        sensor_, XrayAcquisitionHooks{[this] { return modal_; },
-                                      [this](const std::string& text) { messages_.push_back(text); }}};
+    std::function<void()> duringMessage_; // runs inside each message box
+    XrayAcquisition acquisition_{sensor_, XrayAcquisitionHooks{[this] { return modal_; },
+                                                               [this](const std::string& text) {
+                                                                   messages_.push_back(text);
+                                                                   if (duringMessage_)
+                                                                       duringMessage_();
+                                                               }}};
     FakeView view_;
 };
 
@@ -312,24 +334,47 @@ TEST_F(XrayAcquisitionTest, AModalWindowCancelsTheArmedRequestAndArmsAgainAfterI
     EXPECT_TRUE(acquisition_.IsAcquiring());
 }
 
+TEST_F(XrayAcquisitionTest, ASecondDoubleClickCancelsTheArmedRequestBeforeArmingAgain) {
+    PatientWithPictures(1);
+    sensor_.SetPollsUntilReady(5);
+    acquisition_.StartAcquisition();
+    Tick();
+    ASSERT_TRUE(sensor_.IsArmed());
+
+    sensor_.ClearCallLog();
+    acquisition_.StartAcquisition(); // the blinking slot double-clicked again
+    EXPECT_EQ(sensor_.CallLog(), std::vector<std::string>{"SnapCmd_AcquisitionCancel()"});
+    EXPECT_FALSE(sensor_.IsArmed());
+    EXPECT_FALSE(acquisition_.IsArmed());
+    EXPECT_TRUE(acquisition_.IsAcquiring());
+
+    sensor_.ClearCallLog();
+    Tick();
+    EXPECT_EQ(sensor_.CallLog(),
+              (std::vector<std::string>{"SnapCmd_AcquireImage()", "SnapCmd_GetImageState()"}));
+}
+
 TEST_F(XrayAcquisitionTest, ATickInsideTheNestedLoopOfATickDoesNothing) {
-    // A message box inside the reload runs a nested event loop, where the timer fires again.
+    // A message box inside the tick (here: the picture cannot be stored) runs a nested event loop,
+    // where the timer fires again.
     PatientWithPictures(0);
-    XrayTick nested;
+    Put("Images", "not a folder");
+    std::optional<XrayTick> nested;
     std::vector<std::string> callsDuringNestedTick;
-    view_.duringReload = [&] {
+    duringMessage_ = [&] {
         const std::size_t before = sensor_.CallLog().size();
-        nested = Tick();
+        nested = acquisition_.Tick(view_.SlotCount(), SRC_XRAY);
         const std::vector<std::string> log = sensor_.CallLog();
         callsDuringNestedTick.assign(log.begin() + static_cast<std::ptrdiff_t>(before), log.end());
     };
     acquisition_.StartAcquisition();
     Tick();
-    EXPECT_EQ(view_.reloads, 1);
+    ASSERT_EQ(messages_.size(), 1u);
+    ASSERT_TRUE(nested);
     EXPECT_TRUE(callsDuringNestedTick.empty());
-    EXPECT_TRUE(nested.keepTimer);
-    EXPECT_FALSE(nested.blink);
-    EXPECT_EQ(XrayRows(), 1);
+    EXPECT_TRUE(nested->keepTimer);
+    EXPECT_FALSE(nested->blink);
+    EXPECT_FALSE(nested->reload);
 }
 
 TEST_F(XrayAcquisitionTest, AFrameOf2639360BytesGivesA910By1450FrameAnd908WideBitmap) {
@@ -401,7 +446,7 @@ TEST_F(XrayAcquisitionTest, AFailedOrEmptyRawLoadStoresNothingAndArmsAgain) {
         view_.reloads = 0;
         acquisition.StartAcquisition();
         c.program(sensor);
-        acquisition.Tick(view_, SRC_XRAY);
+        TickAndReload(acquisition, SRC_XRAY);
         EXPECT_FALSE(acquisition.IsArmed());
         EXPECT_EQ(XrayRows(), rows);
         EXPECT_FALSE(fs::exists(kXrayBitmapPath));
@@ -409,7 +454,7 @@ TEST_F(XrayAcquisitionTest, AFailedOrEmptyRawLoadStoresNothingAndArmsAgain) {
 
         sensor.SetReportedByteCount(std::nullopt);
         sensor.ClearCallLog();
-        acquisition.Tick(view_, SRC_XRAY); // armed again, and the next frame is stored
+        TickAndReload(acquisition, SRC_XRAY); // armed again, and the next frame is stored
         ASSERT_FALSE(sensor.CallLog().empty());
         EXPECT_EQ(sensor.CallLog().front(), "SnapCmd_AcquireImage()");
         EXPECT_EQ(XrayRows(), ++rows);
@@ -441,6 +486,28 @@ TEST_F(XrayAcquisitionTest, AStaleBitmapIsNeverStored) {
     CDcmConverter reader;
     ASSERT_EQ(reader.ReadDcmFile(&stored, g_curPatient.GetImagePath(0), nullptr), STORE_OK);
     EXPECT_EQ(stored.GetWidth(), 600);
+}
+
+TEST_F(XrayAcquisitionTest, APictureThatCannotBeStoredIsReportedAndNoFurtherExposureIsArmed) {
+    // A file where the image folder should be: no DICOM file can be written.
+    PatientWithPictures(0);
+    Put("Images", "not a folder");
+    sensor_.SetFrames({HalvesFrame(600, 800), HalvesFrame(600, 800)});
+    acquisition_.StartAcquisition();
+    const XrayTick tick = Tick();
+    EXPECT_EQ(sensor_.FramesDelivered(), 1);
+    EXPECT_EQ(messages_, std::vector<std::string>{kXrayNotStoredMessage});
+    EXPECT_FALSE(acquisition_.IsAcquiring());
+    EXPECT_EQ(tick.blink, (XrayBlink{0, kBlinkGrey}));
+    EXPECT_EQ(XrayRows(), 0);
+    EXPECT_EQ(g_curPatient.GetImageCount(), 0u);
+
+    // The next tick ends the timer and never arms the sensor again.
+    sensor_.ClearCallLog();
+    EXPECT_FALSE(Tick().keepTimer);
+    EXPECT_EQ(CountCalls(sensor_, "SnapCmd_AcquireImage"), 0);
+    EXPECT_EQ(sensor_.FramesDelivered(), 1);
+    EXPECT_EQ(messages_.size(), 1u);
 }
 
 TEST_F(XrayAcquisitionTest, TheCorrectionUsesTheOpenedSensorsCalibrationWhenItsIdCannotBeWritten) {

@@ -4,9 +4,9 @@
 
 #include "acquire/XraySettings.h"
 #include "platform/ui/ControlId.h"
-#include "platform/ui/ScriptedMessageBoxService.h"
 #include "platform/ui/Utf8EditLimit.h"
 #include "settings/Settings.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include "tests/platform/ui/QtTestApp.h"
 #include "tests/support/ScratchDirTest.h"

@@ -5,20 +5,21 @@
 // command opens, and a look into the database file.
 
 #include "app/CMainFrame.h"
-#include "browser/Rect.h"
 #include "browser/ui/CDiComView.h"
 #include "browser/ui/CShowInfo.h"
 #include "browser/ui/PatientTreeItemModel.h"
 #include "imagestore/StoreOutput.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseFile.h"
-#include "platform/ui/ScriptedMessageBoxService.h"
+#include "platform/geometry/Rect.h"
+#include "platform/ui/FileDialogService.h"
 #include "records/DbDateTime.h"
 #include "records/DbRequest.h"
 #include "records/FieldText.h"
 #include "records/PatientContext.h"
 #include "records/PatientDb.h"
 #include "records/SearchResultList.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include "tests/records/NewPatientRequest.h"
 #include "tests/support/ScratchDir.h"
@@ -33,10 +34,12 @@
 #include <QTreeView>
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 // In the working directory: the interface texts and settings of res/, and an empty database from
@@ -68,6 +71,22 @@ inline std::string QueryText(const std::string& sql) {
     look.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=orvex.mdb");
     return db::AsText(look.Query(sql).Field(0));
 }
+
+// Answers the file dialogs from a queue of paths.
+class QueuedFileDialog : public ui::FileDialogService {
+public:
+    explicit QueuedFileDialog(std::deque<std::string>& answers) : answers_(answers) {}
+    std::optional<std::string> Run(const ui::FileDialogRequest&) override {
+        if (answers_.empty())
+            return std::nullopt;
+        std::string next = answers_.front();
+        answers_.pop_front();
+        return next;
+    }
+
+private:
+    std::deque<std::string>& answers_;
+};
 
 inline QPoint Centre(const Rect& r) {
     return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);

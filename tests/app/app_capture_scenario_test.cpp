@@ -1,7 +1,8 @@
 // Video capture and scanning on the program's own main window, with the staged folder's simulated
 // camera, camera button and scanner: the camera source chosen, a double click on an empty slot
 // opens the Video Capture dialog with the live picture, Capture and a press of the camera's button
-// store two pictures that the view shows once the dialog has closed; then the scanner source scans
+// store two pictures that the view shows once the dialog has closed (a press made before the
+// dialog opened stores none); then the scanner source scans
 // the simulated chart and Save & Exit stores it.
 #include "acquire/ui/CScanDlg.h"
 #include "acquire/ui/CVideoCaptureDlg.h"
@@ -9,6 +10,7 @@
 #include "app/CDiComApp.h"
 #include "browser/ui/CDiComView.h"
 #include "imagestore/ImagePath.h"
+#include "platform/cambutton/SimCamButton.h"
 #include "platform/ui/ControlId.h"
 #include "records/DoDbRequest.h"
 #include "services/CommandIds.h"
@@ -80,8 +82,13 @@ TEST_F(CaptureScenarioTest, CaptureTwoPicturesAndScanOneOnTheMainWindow) {
         EXPECT_TRUE(frame->MenuAction(cmd::kSourceCamera)->isChecked());
         EXPECT_EQ(frame->statusBar()->currentMessage(), " Ready to grab pictures from intraoral camera.");
 
+        // A press of the camera's button (the signal the simulated button answers) while no
+        // Video Capture dialog waits for it is dropped: it stores no picture when one opens.
+        const int pressesSeen = SimCamButton::Shared()->PressesSeen();
+        ASSERT_EQ(std::raise(SIGUSR1), 0);
+
         // The dialog shows the simulated camera live; Capture stores one picture, and a press of
-        // the camera's button (the signal the simulated button answers) another.
+        // the camera's button another.
         bool captured = false;
         WhenModalOpens([&](QWidget* modal) {
             auto* capture = qobject_cast<CVideoCaptureDlg*>(modal);
@@ -96,6 +103,7 @@ TEST_F(CaptureScenarioTest, CaptureTwoPicturesAndScanOneOnTheMainWindow) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return g_curPatient.GetImageCount() == 1; }, 30000));
             ASSERT_EQ(std::raise(SIGUSR1), 0);
             ASSERT_TRUE(QTest::qWaitFor([&] { return g_curPatient.GetImageCount() == 2; }, 30000));
+            EXPECT_EQ(SimCamButton::Shared()->PressesSeen(), pressesSeen + 1);
             const QImage preview = capture->Preview()->grab().toImage();
             EXPECT_NE(preview.pixelColor(preview.width() / 2, preview.height() / 2), kEmptySlot);
             captured = true;
@@ -107,6 +115,7 @@ TEST_F(CaptureScenarioTest, CaptureTwoPicturesAndScanOneOnTheMainWindow) {
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         // Shown once the dialog has closed: the view reloaded the patient.
         EXPECT_EQ(view->LoadedCount(), 2);
+        EXPECT_EQ(SimCamButton::Shared()->PressesSeen(), pressesSeen + 1);
         EXPECT_TRUE(SlotShowsAPicture(view, 0));
         EXPECT_TRUE(SlotShowsAPicture(view, 1));
         EXPECT_FALSE(SlotShowsAPicture(view, 2));

@@ -12,7 +12,6 @@
 #include "browser/ui/PatientTreeItemModel.h"
 #include "imagestore/StoreOutput.h"
 #include "platform/ui/ControlId.h"
-#include "platform/ui/ScriptedMessageBoxService.h"
 #include "records/DoDbRequest.h"
 #include "records/FieldText.h"
 #include "records/PatientContext.h"
@@ -20,6 +19,7 @@
 #include "records/SearchResultList.h"
 #include "services/CommandIds.h"
 #include "services/ImageSource.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include "DatabaseEnvironment.h"
 #include "ScenarioSupport.h"

@@ -6,8 +6,8 @@
 #include "app/EditImagesCommand.h"
 #include "editor/EditCommands.h"
 #include "editor/ui/CEditPicDlg.h"
-#include "platform/ui/ScriptedMessageBoxService.h"
 #include "services/CommandIds.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/platform/ui/QtTestApp.h"

@@ -8,12 +8,12 @@
 #include "editor/EditCommands.h"
 #include "editor/ui/CEditPicDlg.h"
 #include "platform/db/DatabaseFile.h"
-#include "platform/ui/ScriptedMessageBoxService.h"
 #include "records/DoDbRequest.h"
 #include "records/FieldText.h"
 #include "records/PatientDb.h"
 #include "records/SearchResultList.h"
 #include "services/ImageSource.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/imagestore/DicomFixture.h"

@@ -19,8 +19,8 @@ public:
     void BuildPatientTree(std::int32_t) override {}
     void ShowPatientInfo(const SearchRow*) override {}
     void ShowImageInfo(const ImageRecord*) override {}
-    void InsertNewPatientNode() override {}
-    void InsertNewStudyNode() override {}
+    void InsertNewPatientNode(std::int32_t) override {}
+    void InsertNewStudyNode(std::int32_t) override {}
     void SetCurRow(std::int32_t) override {}
     const SearchRow* CurRow() const override { return nullptr; }
 
@@ -76,6 +76,7 @@ public:
     }
     void SetImageRecord(const ImageRecord&) override {}
     void ShowImageTeeth() override {}
+    void OnImageDeleted(std::int32_t) override {}
 
     FrameServices* frame;
 };

@@ -2,12 +2,12 @@
 // the framework's New and File Open give the panes their first update.
 #include "app/CDiComApp.h"
 #include "platform/ui/FileDialogService.h"
-#include "platform/ui/ScriptedMessageBoxService.h"
 #include "records/DoDbRequest.h"
 #include "records/PatientContext.h"
 #include "records/PatientDb.h"
 #include "records/SearchResultList.h"
 #include "services/PatientPaneService.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include "ScenarioSupport.h"
 

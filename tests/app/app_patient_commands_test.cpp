@@ -6,8 +6,8 @@
 #include "browser/ui/CPatientInfoDlg.h"
 #include "browser/ui/CSearchDlg.h"
 #include "platform/ui/ControlId.h"
-#include "platform/ui/ScriptedMessageBoxService.h"
 #include "services/CommandIds.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include "app_fake_panes.h"
 

@@ -9,10 +9,10 @@
 #include "browser/ui/CTileDlg.h"
 #include "platform/dib/ImageLoaders.h"
 #include "platform/ui/FileDialogService.h"
-#include "platform/ui/ScriptedMessageBoxService.h"
 #include "records/FieldText.h"
 #include "records/PatientContext.h"
 #include "services/CommandIds.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include "ScenarioSupport.h"
 #include "app_fake_panes.h"

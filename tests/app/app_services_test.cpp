@@ -3,8 +3,8 @@
 // that throws is reported without ending the program.
 
 #include "app/CMainFrame.h"
-#include "platform/ui/ScriptedMessageBoxService.h"
 #include "services/CommandIds.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include "app_fake_panes.h"
 #include "app_test_support.h"

@@ -5,9 +5,9 @@
 #include "app/SystemAppEnvironment.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/FileDialogService.h"
-#include "platform/ui/ScriptedMessageBoxService.h"
 #include "platform/ui/SingleInstance.h"
 #include "services/CommandIds.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include "app_test_support.h"
 
@@ -43,6 +43,8 @@ public:
     }
     bool ConnectDatabase() override {
         calls.push_back("connect");
+        if (connect)
+            connect();
         return databaseOk;
     }
     void CloseDatabase() override { calls.push_back("close-db"); }
@@ -63,6 +65,7 @@ public:
     bool databaseOk = true;
     std::function<void()> duringLoop;
     std::function<void()> activate;
+    std::function<void()> connect;
 };
 
 class StartupTest : public AppScratch {
@@ -131,6 +134,20 @@ TEST_F(StartupTest, NormalStartAndExitRunInOrder) {
     EXPECT_EQ(title, "Fixture Title");
     EXPECT_TRUE(messages_->shown.empty());
     EXPECT_EQ(app.GetMainFrame(), nullptr); // destroyed before the exit routine
+}
+
+// Temporaries that writes of an earlier run left when it was killed go before the database is connected.
+TEST_F(StartupTest, LeftoversOfKilledWritesAreRemovedAtStartUp) {
+    Put(".orvex.ini.Dead0001", "[Setting]\r\nLang");
+    Put(".Cdib_t.bmp.Dead0002", "BM");
+    bool goneBeforeConnecting = false;
+    env_.connect = [&] {
+        goneBeforeConnecting = !std::filesystem::exists(".orvex.ini.Dead0001") &&
+                               !std::filesystem::exists(".Cdib_t.bmp.Dead0002");
+    };
+    CDiComApp app(env_, {});
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_TRUE(goneBeforeConnecting);
 }
 
 // Restoring the maximised window (the window manager's restore button) gives a normal window

@@ -11,13 +11,13 @@
 #include "imagestore/StoreOutput.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/FileDialogService.h"
-#include "platform/ui/ScriptedMessageBoxService.h"
 #include "records/DoDbRequest.h"
 #include "records/FieldText.h"
 #include "records/PatientContext.h"
 #include "records/PatientDb.h"
 #include "records/SearchResultList.h"
 #include "services/CommandIds.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include "DatabaseEnvironment.h"
 #include "ScenarioSupport.h"
@@ -38,22 +38,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Answers the file dialogs from a queue of paths.
-class QueuedFileDialog : public ui::FileDialogService {
-public:
-    explicit QueuedFileDialog(std::deque<std::string>& answers) : answers_(answers) {}
-    std::optional<std::string> Run(const ui::FileDialogRequest&) override {
-        if (answers_.empty())
-            return std::nullopt;
-        std::string next = answers_.front();
-        answers_.pop_front();
-        return next;
-    }
-
-private:
-    std::deque<std::string>& answers_;
-};
 
 // Picture n: 8-bit, 48 x 32, its left half grey 10 + 20 n and its right half 200.
 CDib Picture(int n) {

@@ -2,7 +2,9 @@
 // opened from the tree, Image Source -> X-ray, a double click on slot 1, pictures arriving on the
 // view's timer until the study is full, each an image row and a DICOM file shown in its slot,
 // the blinking slot seen through grab(), and the X-ray Settings dialog showing the sensor id and
-// keeping a changed time-out.
+// keeping a changed time-out; and an exposure whose picture cannot be stored, reported in a box,
+// after which the acquisition has ended.
+#include "acquire/XrayAcquisition.h"
 #include "acquire/ui/CXraySettingsDlg.h"
 #include "app/CDiComApp.h"
 #include "app/CMainFrame.h"
@@ -151,4 +153,40 @@ TEST_F(XrayScenarioTest, FourExposuresFillANewTwoByTwoStudy) {
         EXPECT_NE(dump.find("(0028,0011) US 908"), std::string::npos);  // Columns
         EXPECT_NE(dump.find("(0028,0100) US 8"), std::string::npos);    // BitsAllocated
     }
+}
+
+TEST_F(XrayScenarioTest, AnExposureThatCannotBeStoredIsReportedAndEndsTheAcquisition) {
+    // A file named Images in the program folder: no picture file can be written.
+    testsupport::WriteFile("Images", "not a folder");
+    int ticks = 0;
+    env_.duringLoop = [&] {
+        CMainFrame* frame = CMainFrame::GetMainFrame();
+        CDiComView* view = OpenFirstStudy();
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->SlotCount(), 4);
+        frame->MenuAction(cmd::kSourceXray)->trigger();
+        view->EnsureLayout();
+        DoubleClickAt(view, SlotCentre(view, 0));
+        ASSERT_TRUE(view->AcquisitionTimerActive());
+
+        for (; ticks < 40 && view->AcquisitionTimerActive(); ++ticks)
+            view->OnTimer();
+        EXPECT_FALSE(view->AcquisitionTimerActive());
+        EXPECT_FALSE(view->IsAcquiring());
+        EXPECT_EQ(view->LoadedCount(), 0);
+        EXPECT_EQ(g_curPatient.GetImageCount(), 0u);
+        EXPECT_TRUE(frame->MenuAction(cmd::kXraySettings)->isEnabled());
+        const QImage shot = view->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(SlotCentre(view, 0)), QColor(192, 192, 192));
+    };
+    CDiComApp app(env_, {});
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_LT(ticks, 40);
+    ASSERT_EQ(messages_->shown.size(), 1u);
+    EXPECT_EQ(messages_->shown[0].text, kXrayNotStoredMessage);
+
+    // The one exposure's row is marked deleted; no live row stands for a picture.
+    ASSERT_TRUE(g_patientDb.Connect());
+    EXPECT_EQ(QueryNumber("SELECT count(*) FROM Image WHERE IDeleted = 0"), 0);
+    EXPECT_EQ(QueryNumber("SELECT count(*) FROM Image WHERE IDeleted = 1 AND AcquireMode = 1"), 1);
 }

@@ -25,7 +25,7 @@ public:
     void StartAcquisition() override {}
     bool StopAcquisition() override { return false; }
     bool IsAcquiring() const override { return acquiring; }
-    XrayTick Tick(PictureViewService&, std::uint32_t) override { return {}; }
+    XrayTick Tick(std::int32_t, std::uint32_t) override { return {}; }
     std::string OnSourceXray() override { return {}; }
 
     bool acquiring = false;

@@ -1,13 +1,13 @@
 // The three dialogs as the user meets them: controls under their ids, texts, limits, the preview,
 // and what their buttons do, on a real database.
-#include "browser/Rect.h"
 #include "browser/ui/CNewStudyDlg.h"
 #include "browser/ui/CPatientInfoDlg.h"
 #include "browser/ui/CSearchDlg.h"
 #include "browser/ui/LayoutPreview.h"
+#include "platform/geometry/Rect.h"
 #include "platform/ui/ControlId.h"
-#include "platform/ui/ScriptedMessageBoxService.h"
 #include "platform/ui/Utf8EditLimit.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include "BrowserFormsFixture.h"
 
@@ -126,6 +126,29 @@ TEST_F(DialogsTest, NewStudyOkStoresTheTypedPatientWithTheChosenLayout) {
               1);
     EXPECT_EQ(Column("SELECT SComments || '/' || SAlignment FROM Study"), "Zahnschmerz ä/3");
     EXPECT_EQ(frame_.pane.calls, std::vector<std::string>{"new patient node"});
+}
+
+TEST_F(DialogsTest, CtrlClickOnTheSelectedLayoutKeepsItSelected) {
+    CNewStudyDlg dialog(frame_);
+    dialog.show();
+    QTreeWidget* tree = dialog.Tree();
+    const auto ctrlClick = [&](int item) {
+        const QRect itemRect = tree->visualItemRect(tree->topLevelItem(item));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier, itemRect.center());
+    };
+    ctrlClick(0);
+    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{tree->topLevelItem(0)});
+    EXPECT_EQ(dialog.Preview()->SlotRects().size(), 20u);
+    ctrlClick(3);
+    ctrlClick(3);
+    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{tree->topLevelItem(3)});
+    EXPECT_EQ(dialog.SelectedLayout(), 4);
+
+    Type(dialog, 1002, "Anna");
+    Type(dialog, 1003, "Berg");
+    Click(dialog, 1);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(Column("SELECT SAlignment || '/' || SDescription FROM Study"), "4/18 pictures");
 }
 
 TEST_F(DialogsTest, NewStudyWithoutNamesSaysSoAndStaysOpenWithTheFields) {

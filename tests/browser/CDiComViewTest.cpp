@@ -5,9 +5,9 @@
 #include "browser/SeriesLayout.h"
 #include "browser/ui/CDiComView.h"
 #include "platform/ui/ControlId.h"
-#include "platform/ui/ScriptedMessageBoxService.h"
 #include "services/CommandIds.h"
 #include "services/ImageSource.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include "tests/platform/ui/QtTestApp.h"
 

@@ -1,7 +1,7 @@
 #include "browser/ui/CPlayDlg.h"
 
 #include "platform/ui/ControlId.h"
-#include "platform/ui/ScriptedMessageBoxService.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include "tests/browser/PictureFixtures.h"
 #include "tests/platform/ui/QtTestApp.h"

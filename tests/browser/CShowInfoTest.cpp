@@ -234,6 +234,36 @@ TEST_F(CShowInfoTest, AFailedLoadLeavesThePanelAsItWas) {
     EXPECT_EQ(Recorded(frame_.view.calls, "load"), 1);
 }
 
+TEST_F(CShowInfoTest, AFailedLoadPutsTheTreesCurrentItemBack) {
+    Patient("Anna", "Baker", "A-1");
+    Patient("Bob", "Zed", "B-2");
+    Pane().OnInitialUpdate();
+    Show();
+    Tree()->expand(Node(0));
+    Tree()->expand(Node(1));
+    DoubleClick(Node(0, 0));
+    ASSERT_EQ(Tree()->currentIndex(), Node(0, 0));
+
+    look_.Execute("ALTER TABLE Image RENAME TO Image_gone");
+    for (const QModelIndex& failed : {Node(1, 0), Node(1)}) {
+        DoubleClick(failed);
+        EXPECT_EQ(Tree()->currentIndex(), Node(0, 0));
+        EXPECT_EQ(Tree()->selectionModel()->selectedIndexes(), QModelIndexList{Node(0, 0)});
+    }
+    EXPECT_EQ(reports_.size(), 2u);
+
+    // Without a node of the current study (the list was refilled) nothing stays highlighted.
+    look_.Execute("ALTER TABLE Image_gone RENAME TO Image");
+    std::vector<SearchRow> bobOnly{*g_searchResults.GetRow(RowOf(Node(1, 0)))};
+    g_searchResults.SetRows(1, bobOnly.data());
+    Pane().BuildPatientTree(0);
+    look_.Execute("ALTER TABLE Image RENAME TO Image_gone");
+    Tree()->expand(Node(0));
+    DoubleClick(Node(0, 0));
+    EXPECT_FALSE(Tree()->currentIndex().isValid());
+    EXPECT_TRUE(Tree()->selectionModel()->selectedIndexes().isEmpty());
+}
+
 TEST_F(CShowInfoTest, InsertedNodesAreSelectedAndShown) {
     Patient("Anna", "Baker", "A-1");
     Patient("Anna", "Brown", "A-3");
@@ -241,7 +271,7 @@ TEST_F(CShowInfoTest, InsertedNodesAreSelectedAndShown) {
 
     DbRequest r = NewPatient("Anna", "Berg", "A-2");
     g_searchResults.AddRow(r.patient, r.study);
-    Pane().InsertNewPatientNode();
+    Pane().InsertNewPatientNode(static_cast<std::int32_t>(g_searchResults.GetCount()) - 1);
     ASSERT_EQ(Items().rowCount(), 3);
     EXPECT_EQ(TextOf(Node(1)), "Anna,Berg");
     EXPECT_TRUE(Tree()->isExpanded(Node(1)));
@@ -252,7 +282,7 @@ TEST_F(CShowInfoTest, InsertedNodesAreSelectedAndShown) {
     const DbRequest study = NewStudy(r.patient.PatientID);
     g_curPatient.AddStudy(study.study);
     g_searchResults.AddRow(g_curPatient.GetPatient(), study.study);
-    Pane().InsertNewStudyNode();
+    Pane().InsertNewStudyNode(static_cast<std::int32_t>(g_searchResults.GetCount()) - 1);
     ASSERT_EQ(Items().rowCount(Node(1)), 2);
     EXPECT_EQ(Tree()->currentIndex(), Node(1, 0));
     const auto newRow = static_cast<int>(g_searchResults.GetCount()) - 1;

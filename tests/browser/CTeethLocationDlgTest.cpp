@@ -122,6 +122,22 @@ TEST_F(TeethDialogTest, MarkSaveAndShowAgain) {
     EXPECT_FALSE(Tooth(51)->isChecked());
 }
 
+TEST_F(TeethDialogTest, ADeletedPictureIsForgottenSoSaveSendsNothing) {
+    Show(1);
+    dialog->OnImageDeleted(10); // another picture: the chart stays
+    EXPECT_EQ(dialog->Chart().Record().ImageID, 11);
+    EXPECT_TRUE(Tooth(51)->isChecked());
+
+    dialog->OnImageDeleted(11);
+    EXPECT_EQ(dialog->Chart().Record().ImageID, 0);
+    EXPECT_FALSE(Tooth(51)->isChecked());
+    EXPECT_TRUE(Box(kIdPermanentSet)->isChecked());
+    QTest::mouseClick(Tooth(11), Qt::LeftButton);
+    Save();
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(FieldToString(context.GetImage(1)->ILocation), "5152");
+}
+
 TEST_F(TeethDialogTest, SwitchesActAsAPairAndKeepTheChecks) {
     Show(0);
     QTest::mouseClick(Tooth(11), Qt::LeftButton);

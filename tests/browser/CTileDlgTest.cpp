@@ -1,8 +1,8 @@
 #include "browser/ui/CTileDlg.h"
 
 #include "tests/browser/PictureFixtures.h"
-#include "tests/browser/RectPrinter.h"
 #include "tests/platform/ui/QtTestApp.h"
+#include "tests/support/RectPrinter.h"
 
 #include <QTest>
 

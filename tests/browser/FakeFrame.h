@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,8 +29,14 @@ public:
     void ShowImageInfo(const ImageRecord* record) override {
         calls.push_back(record ? "image " + std::to_string(record->ImageID) : "image none");
     }
-    void InsertNewPatientNode() override { calls.push_back("new patient node"); }
-    void InsertNewStudyNode() override { calls.push_back("new study node"); }
+    void InsertNewPatientNode(std::int32_t row) override {
+        calls.push_back("new patient node");
+        insertedRow = row;
+    }
+    void InsertNewStudyNode(std::int32_t row) override {
+        calls.push_back("new study node");
+        insertedRow = row;
+    }
     void SetCurRow(std::int32_t index) override {
         calls.push_back("row " + std::to_string(index));
         curRow = index;
@@ -42,6 +49,7 @@ public:
 
     std::vector<std::string> calls;
     std::int32_t curRow = -1;
+    std::int32_t insertedRow = -1; // the row of the last inserted node
     SearchRow shownRow{};
 };
 
@@ -87,6 +95,9 @@ public:
         calls.push_back("record " + std::to_string(r.ImageID));
     }
     void ShowImageTeeth() override { calls.push_back("teeth"); }
+    void OnImageDeleted(std::int32_t imageId) override {
+        calls.push_back("deleted " + std::to_string(imageId));
+    }
 
     ImageRecord record{};
     std::vector<std::string> calls;
@@ -96,7 +107,11 @@ class FakeFrame final : public FrameServices {
 public:
     FakeFrame() { view.frame = this; }
     void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
-    void UpdateMenuStates() override { ++menuUpdates; }
+    void UpdateMenuStates() override {
+        ++menuUpdates;
+        if (duringMenuUpdate)
+            duringMenuUpdate();
+    }
     void CheckMenuItem(int command, bool checked) override { checks[command] = checked; }
     PatientPaneService* PatientPane() override { return &pane; }
     PictureViewService* PictureView() override { return &view; }
@@ -106,6 +121,7 @@ public:
     FakePictureView view;
     FakeTeeth teeth;
     int menuUpdates = 0;
+    std::function<void()> duringMenuUpdate; // runs inside each menu update (a reload's)
     std::vector<std::string> statusTexts;
     std::map<int, bool> checks; // the main menu's check marks by command
 };

@@ -100,12 +100,34 @@ TEST_F(NewStudyFormTest, ASecondStudyOfTheCurrentPatientBecomesCurrentAndReloads
     ASSERT_EQ(g_curPatient.GetStudyCount(), 2u);
     EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, newStudy);
     EXPECT_EQ(Text(g_curPatient.GetCurrentStudy()->StudyDate), "2024-03-06 09:00:00");
+    // The new study's row stands before the patient's other rows, as a search lists them.
     ASSERT_EQ(g_searchResults.GetCount(), 2u);
-    EXPECT_EQ(g_searchResults.GetRow(1)->PatientID, first.patient.PatientID);
-    EXPECT_EQ(g_searchResults.GetRow(1)->StudyID, newStudy);
-    EXPECT_EQ(FieldToString(g_searchResults.GetRow(1)->FirstName), "Anna");
+    EXPECT_EQ(g_searchResults.GetRow(0)->PatientID, first.patient.PatientID);
+    EXPECT_EQ(g_searchResults.GetRow(0)->StudyID, newStudy);
+    EXPECT_EQ(FieldToString(g_searchResults.GetRow(0)->FirstName), "Anna");
+    EXPECT_EQ(g_searchResults.GetRow(1)->StudyID, first.study.StudyID);
     EXPECT_EQ(frame_.pane.calls, std::vector<std::string>{"new study node"});
+    EXPECT_EQ(frame_.pane.insertedRow, 0);
     EXPECT_EQ(frame_.view.calls, (std::vector<std::string>{"select 0", "load"}));
+}
+
+TEST_F(NewStudyFormTest, ANewPatientsRowGoesAmongTheOthersInKeyOrder) {
+    const DbRequest anna = NewPatient("Anna", "Berg");
+    NewPatient("Zoe", "Zed");
+    g_curPatient.Clear();
+    DbRequest today{}; // the pane's list of today's patients
+    today.type = DBREQ_TODAY;
+    today.results = &g_searchResults;
+    ASSERT_TRUE(DoDbRequest(today));
+
+    NewStudyForm form(frame_);
+    form.OnInitDialog();
+    ASSERT_EQ(form.OnOK(Fields("Bob", "Young"), 1).result, FormResult::Created);
+    ASSERT_EQ(g_searchResults.GetCount(), 3u);
+    EXPECT_EQ(frame_.pane.insertedRow, 1);
+    EXPECT_EQ(FieldToString(g_searchResults.GetRow(1)->FirstName), "Bob");
+    EXPECT_EQ(g_searchResults.GetRow(0)->StudyID, anna.study.StudyID);
+    EXPECT_EQ(FieldToString(g_searchResults.GetRow(2)->FirstName), "Zoe");
 }
 
 TEST_F(NewStudyFormTest, CheckingAndUncheckingTheBoxRestoresTheCurrentPatient) {
@@ -215,7 +237,7 @@ TEST_F(NewStudyFormTest, FullWidthFieldsAreStoredWholeAndMultibyteCharactersAreN
         EXPECT_EQ(Column("SELECT StudyNo || '/' || AccessionNo FROM Study WHERE PatientID = ?", {id}),
                   std::string(16, 'S') + "/" + std::string(16, 'A'));
         // In memory the full-width field has no NUL and its neighbour is whole.
-        const SearchRow& row = *g_searchResults.GetRow(-1);
+        const SearchRow& row = *g_searchResults.GetRow(frame_.pane.insertedRow);
         EXPECT_EQ(FieldToString(row.FirstName), c.storedFirst);
         EXPECT_EQ(FieldToString(row.LastName), "Berg");
         EXPECT_EQ(FieldToString(row.PatientNo), c.storedNumber);

@@ -31,6 +31,7 @@ protected:
         const DbRequest r = NewStudy(patientId);
         return {patientId, r.study.StudyID};
     }
+    static std::int32_t LastRow() { return static_cast<std::int32_t>(g_searchResults.GetCount()) - 1; }
     // The row of the list that holds `studyId`.
     std::int32_t RowOf(std::int32_t studyId) const {
         for (std::uint32_t i = 0; i < g_searchResults.GetCount(); ++i) {
@@ -159,7 +160,7 @@ TEST_F(PatientTreeTest, NewPatientNodeGoesInKeyOrder) {
     const auto add = [&](const char* first, const char* last) {
         const DbRequest r = NewPatient(first, last);
         g_searchResults.AddRow(r.patient, r.study);
-        return tree_.InsertNewPatientNode();
+        return tree_.InsertNewPatientNode(LastRow());
     };
     const auto berg = add("Anna", "Berg");
     ASSERT_TRUE(berg.has_value());
@@ -186,7 +187,7 @@ TEST_F(PatientTreeTest, NewStudyNodeStandsFirstAndTheNodeTakesItsRow) {
     const DbRequest r = NewStudy(anna.patientId);
     g_curPatient.AddStudy(r.study);
     g_searchResults.AddRow(g_curPatient.GetPatient(), r.study);
-    const auto inserted = tree_.InsertNewStudyNode();
+    const auto inserted = tree_.InsertNewStudyNode(LastRow());
     ASSERT_TRUE(inserted.has_value());
     EXPECT_EQ(inserted->patient, 0);
     EXPECT_FALSE(inserted->newPatientNode);
@@ -194,6 +195,42 @@ TEST_F(PatientTreeTest, NewStudyNodeStandsFirstAndTheNodeTakesItsRow) {
     EXPECT_EQ(tree_.Nodes()[0].row, row);
     EXPECT_EQ(StudyIdsOf(0), (std::vector<std::int32_t>{r.study.StudyID, anna.studyId}));
     EXPECT_EQ(tree_.CurRow(), g_searchResults.GetRow(row));
+}
+
+TEST_F(PatientTreeTest, NewRowsGoWhereASearchListsThemSoARebuildKeepsOneNodePerPatient) {
+    const Made anna = Patient("Anna", "Baker");
+    const Made zoe = Patient("Zoe", "Zed");
+    ASSERT_TRUE(tree_.LoadTodaysPatients());
+    ASSERT_EQ(tree_.OnDoubleClick(RowOf(anna.studyId)), PatientTree::DoubleClick::OtherPatient);
+
+    // As the New Study dialog does: a new study of Anna, then a new patient Bob.
+    const DbRequest study = NewStudy(anna.patientId);
+    g_curPatient.AddStudy(study.study);
+    const std::int32_t studyRow = g_searchResults.InsertRow(
+        PlaceOfNewRow(g_searchResults, g_curPatient.GetPatient()), g_curPatient.GetPatient(), study.study);
+    EXPECT_EQ(studyRow, 0);
+    ASSERT_TRUE(tree_.InsertNewStudyNode(studyRow).has_value());
+    const DbRequest bob = NewPatient("Bob", "Young");
+    const std::int32_t bobRow =
+        g_searchResults.InsertRow(PlaceOfNewRow(g_searchResults, bob.patient), bob.patient, bob.study);
+    EXPECT_EQ(bobRow, 2);
+    ASSERT_TRUE(tree_.InsertNewPatientNode(bobRow).has_value());
+    const std::vector<std::string> shown = PatientTexts();
+    EXPECT_EQ(shown, (std::vector<std::string>{"Anna,Baker", "Bob,Young", "Zoe,Zed"}));
+    EXPECT_EQ(StudyIdsOf(0), (std::vector<std::int32_t>{study.study.StudyID, anna.studyId}));
+    EXPECT_EQ(StudyIdsOf(2), (std::vector<std::int32_t>{zoe.studyId}));
+    EXPECT_EQ(tree_.CurRowIndex(), bobRow);
+
+    // The list is the one today's search gives, and a rebuild (Edit Patient) shows the same tree.
+    std::vector<std::int32_t> listed, searched;
+    for (std::uint32_t i = 0; i < g_searchResults.GetCount(); ++i)
+        listed.push_back(g_searchResults.GetRow(static_cast<std::int32_t>(i))->StudyID);
+    for (const SearchRow& row : Search(DBREQ_TODAY))
+        searched.push_back(row.StudyID);
+    EXPECT_EQ(listed, searched);
+    tree_.Build(0);
+    EXPECT_EQ(PatientTexts(), shown);
+    EXPECT_EQ(StudyIdsOf(0), (std::vector<std::int32_t>{study.study.StudyID, anna.studyId}));
 }
 
 TEST_F(PatientTreeTest, NewStudyOfAPatientWithoutANodeInsertsThePatientNodeInKeyOrder) {
@@ -211,7 +248,7 @@ TEST_F(PatientTreeTest, NewStudyOfAPatientWithoutANodeInsertsThePatientNodeInKey
     const DbRequest r = NewStudy(anna.patientId);
     g_curPatient.AddStudy(r.study);
     g_searchResults.AddRow(g_curPatient.GetPatient(), r.study);
-    const auto inserted = tree_.InsertNewStudyNode();
+    const auto inserted = tree_.InsertNewStudyNode(LastRow());
     ASSERT_TRUE(inserted.has_value());
     EXPECT_TRUE(inserted->newPatientNode);
     EXPECT_EQ(inserted->patient, 1);
@@ -221,8 +258,8 @@ TEST_F(PatientTreeTest, NewStudyOfAPatientWithoutANodeInsertsThePatientNodeInKey
 }
 
 TEST_F(PatientTreeTest, InsertionsIntoAnEmptyListDoNothing) {
-    EXPECT_FALSE(tree_.InsertNewPatientNode().has_value());
-    EXPECT_FALSE(tree_.InsertNewStudyNode().has_value());
+    EXPECT_FALSE(tree_.InsertNewPatientNode(0).has_value());
+    EXPECT_FALSE(tree_.InsertNewStudyNode(0).has_value());
     EXPECT_TRUE(tree_.Nodes().empty());
     EXPECT_EQ(tree_.CurRow(), nullptr);
 }
@@ -270,6 +307,39 @@ TEST_F(PatientTreeTest, TheThreeDoubleClickCasesCountedByRequestType) {
     EXPECT_EQ(requests_.byType[DBREQ_LOAD_PATIENT], 2);
     EXPECT_EQ(g_curPatient.GetPatient().PatientID, bob.patientId);
     EXPECT_EQ(Recorded(frame_.teeth.calls, "teeth"), 4);
+}
+
+TEST_F(PatientTreeTest, AStudyOlderThanTheFiftyALoadBringsBecomesCurrent) {
+    const Made oldest = Patient("Anna", "Baker");
+    Made newest;
+    for (int i = 0; i < 50; ++i)
+        newest = Study(oldest.patientId);
+    const Made bob = Patient("Bob", "Zed");
+    ASSERT_TRUE(tree_.LoadTodaysPatients());
+    ASSERT_EQ(tree_.Nodes().at(0).studies.size(), 51u);
+    requests_.byType.clear();
+
+    EXPECT_EQ(tree_.OnDoubleClick(RowOf(newest.studyId)), PatientTree::DoubleClick::OtherPatient);
+    EXPECT_EQ(g_curPatient.GetStudyCount(), 50u);
+    // Her oldest study is not held: it is loaded with the newest ones and becomes current.
+    EXPECT_EQ(tree_.OnDoubleClick(RowOf(oldest.studyId)), PatientTree::DoubleClick::OtherStudy);
+    EXPECT_EQ(requests_.byType[DBREQ_LOAD_PATIENT], 2);
+    EXPECT_EQ(g_curPatient.GetStudyCount(), 51u);
+    EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, oldest.studyId);
+    EXPECT_EQ(FieldToString(g_curPatient.GetPatient().FirstName), "Anna");
+    EXPECT_EQ(Recorded(frame_.view.calls, "load"), 2);
+    // Held now: no request.
+    EXPECT_EQ(tree_.OnDoubleClick(RowOf(newest.studyId)), PatientTree::DoubleClick::OtherStudy);
+    EXPECT_EQ(tree_.OnDoubleClick(RowOf(oldest.studyId)), PatientTree::DoubleClick::OtherStudy);
+    EXPECT_EQ(requests_.byType[DBREQ_LOAD_PATIENT], 2);
+    EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, oldest.studyId);
+
+    // From another patient.
+    ASSERT_EQ(tree_.OnDoubleClick(RowOf(bob.studyId)), PatientTree::DoubleClick::OtherPatient);
+    EXPECT_EQ(tree_.OnDoubleClick(RowOf(oldest.studyId)), PatientTree::DoubleClick::OtherPatient);
+    EXPECT_EQ(g_curPatient.GetStudyCount(), 51u);
+    EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, oldest.studyId);
+    EXPECT_EQ(tree_.CurRowIndex(), RowOf(oldest.studyId));
 }
 
 TEST_F(PatientTreeTest, RowsOutsideTheListAreNotClampedToTheLastRow) {

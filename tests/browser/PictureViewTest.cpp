@@ -2,11 +2,11 @@
 // and the image source commands, on a real database with real DICOM files.
 #include "ViewTestSupport.h"
 
-#include "RectPrinter.h"
+#include "tests/support/RectPrinter.h"
 
 #include "browser/PictureViewController.h"
-#include "browser/RatioFit.h"
 #include "browser/SeriesLayout.h"
+#include "platform/geometry/RatioFit.h"
 #include "services/CommandIds.h"
 #include "services/ImageSource.h"
 
@@ -84,9 +84,9 @@ TEST_F(PictureViewTest, LoadFillsTheSlotsOfTheLayoutAndAFailedReadKeepsTheLaterN
     EXPECT_EQ(View().Cells().Cells()[1].picture.GetBits()[0], 30);
     EXPECT_TRUE(View().Cells().Cells()[2].picture.IsEmpty());
 
-    // A 2 * 2 study whose second file is gone: slots 1 and 3 keep pictures 1 and 3.
+    // A 2 * 2 study whose second file cannot be read: slots 1 and 3 keep pictures 1 and 3.
     const FixtureStudy gap = MakeStudy(LAYOUT_2X2, 3, "Bo", "Lind");
-    std::filesystem::remove(FileOf(gap, gap.imageIds[1]));
+    Put(FileOf(gap, gap.imageIds[1]), "no picture");
     const int menuUpdates = frame_.menuUpdates;
     Open(gap);
     const ViewCells& cells = View().Cells();
@@ -237,7 +237,7 @@ TEST_F(PictureViewTest, NoPatientOrAFullImageListAcquiresNothing) {
     // Four image rows in a 2 * 2 study, one of whose files cannot be read: slot 2 is empty, but a
     // new picture would have no slot.
     const FixtureStudy s = MakeStudy(LAYOUT_2X2, 4);
-    std::filesystem::remove(FileOf(s, s.imageIds[2]));
+    Put(FileOf(s, s.imageIds[2]), "no picture");
     Open(s);
     ASSERT_FALSE(View().Cells().HasPicture(2));
     DoubleClick(2);
@@ -281,6 +281,49 @@ TEST_F(PictureViewTest, DeleteMarksTheSelectedRowsDeletedKeepsTheFilesAndMovesTh
     View().OnDeleteImages();
     EXPECT_EQ(Deleted(), 1);
     EXPECT_EQ(g_curPatient.GetImageCount(), 2u);
+}
+
+TEST_F(PictureViewTest, DeleteTellsTheTeethLocationDialogEachPictureThatIsGone) {
+    const FixtureStudy s = MakeStudy(LAYOUT_2X2, 3);
+    Open(s);
+    Click(0);
+    Click(2, true);
+    View().OnDeleteImages();
+    EXPECT_EQ(frame_.teeth.calls,
+              (std::vector<std::string>{"record " + std::to_string(s.imageIds[0]), "teeth",
+                                        "record " + std::to_string(s.imageIds[2]), "teeth",
+                                        "deleted " + std::to_string(s.imageIds[0]),
+                                        "deleted " + std::to_string(s.imageIds[2])}));
+
+    // A refused deletion tells nothing.
+    frame_.teeth.calls.clear();
+    Click(0);
+    look_.Execute("CREATE TRIGGER refuse BEFORE UPDATE ON Image BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    View().OnDeleteImages();
+    EXPECT_EQ(frame_.teeth.calls,
+              (std::vector<std::string>{"record " + std::to_string(s.imageIds[1]), "teeth"}));
+}
+
+TEST_F(PictureViewTest, AReloadKeepsAStudyOlderThanTheFiftyALoadBrings) {
+    const FixtureStudy s = MakeStudy(LAYOUT_1X2, 1);
+    for (int i = 0; i < 50; ++i)
+        NewStudy(s.PatientId());
+    DbRequest load{};
+    load.type = DBREQ_LOAD_PATIENT;
+    load.patient = s.patient.patient;
+    load.study.StudyID = s.StudyId();
+    load.context = &g_curPatient;
+    ASSERT_TRUE(DoDbRequest(load));
+    g_curPatient.SelectStudy(s.StudyId());
+    View().LoadSeries(&g_curPatient);
+    ASSERT_EQ(View().Cells().LoadedCount(), 1);
+
+    View().ReloadPatient();
+    EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, s.StudyId());
+    View().OnDeleteImages(); // nothing selected: only the reload
+    EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, s.StudyId());
+    EXPECT_EQ(View().Cells().SlotCount(), 2);
+    EXPECT_EQ(View().Cells().LoadedCount(), 1);
 }
 
 TEST_F(PictureViewTest, DeleteStopsAtTheFirstRefusedRequest) {
@@ -366,9 +409,9 @@ TEST_F(PictureViewTest, TheTimerTicksTheAcquisitionAndRepaintsTheBlinkingSlot) {
     Open(MakeStudy(LAYOUT_2X2, 1));
     surface_.timerRunning = true;
     actions_.xray.tick = XrayTick{true, XrayBlink{1, 0x004000}};
-    View().OnTimer(frame_.view);
+    View().OnTimer();
     EXPECT_EQ(actions_.xray.calls, (std::vector<std::string>{"tick 1"}));
-    EXPECT_EQ(actions_.xray.ticked, &frame_.view);
+    EXPECT_EQ(actions_.xray.tickedSlots, 4);
     EXPECT_TRUE(surface_.timerRunning);
     ASSERT_TRUE(View().Blink());
     EXPECT_EQ(*View().Blink(), (XrayBlink{1, 0x004000}));
@@ -382,7 +425,7 @@ TEST_F(PictureViewTest, TheTimerTicksTheAcquisitionAndRepaintsTheBlinkingSlot) {
     View().OnSourceCamera();
     actions_.xray.calls.clear();
     actions_.xray.tick = XrayTick{false, XrayBlink{4, 0xC0C0C0}};
-    View().OnTimer(frame_.view);
+    View().OnTimer();
     EXPECT_EQ(actions_.xray.calls, (std::vector<std::string>{"tick 2"}));
     EXPECT_FALSE(surface_.timerRunning);
     EXPECT_FALSE(View().Blink());
@@ -393,6 +436,32 @@ TEST_F(PictureViewTest, TheTimerTicksTheAcquisitionAndRepaintsTheBlinkingSlot) {
     actions_.xray.calls.clear();
     view_.reset();
     EXPECT_EQ(actions_.xray.calls, (std::vector<std::string>{"stop", "close"}));
+}
+
+TEST_F(PictureViewTest, ATickThatStoredAPictureReloadsAndATickNestedInItDoesNothing) {
+    Put("orvex.ini", "[Setting]\r\nDefaDevice=1\r\n");
+    const FixtureStudy study = MakeStudy(LAYOUT_2X2, 1);
+    Open(study);
+    surface_.timerRunning = true;
+    AddPicture(study, Picture(1)); // stored by the tick: the view has not read it yet
+    actions_.xray.tick = XrayTick{true, XrayBlink{2, 0x004000}, true};
+    // Message boxes of the tick and of its reload run nested event loops, where the timer fires.
+    actions_.xray.duringTick = [&] { View().OnTimer(); };
+    const int menuUpdates = frame_.menuUpdates;
+    int nestedCalls = -1;
+    frame_.duringMenuUpdate = [&] {
+        View().OnTimer();
+        nestedCalls = static_cast<int>(actions_.xray.calls.size());
+    };
+    View().OnTimer();
+    EXPECT_EQ(actions_.xray.calls, (std::vector<std::string>{"tick 1"}));
+    EXPECT_EQ(nestedCalls, 1);
+    EXPECT_EQ(frame_.menuUpdates, menuUpdates + 1);
+    EXPECT_EQ(g_curPatient.GetImageCount(), 2u);
+    EXPECT_EQ(View().Cells().LoadedCount(), 2);
+    ASSERT_TRUE(View().Blink()); // the blink comes after the reload's repaint
+    EXPECT_EQ(*View().Blink(), (XrayBlink{2, 0x004000}));
+    EXPECT_TRUE(surface_.timerRunning);
 }
 
 } // namespace

@@ -230,6 +230,20 @@ TEST_F(SearchFormTest, OpeningSelectsTheRowsStudyAmongTheLoadedOnes) {
     EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, anna_.study.StudyID);
 }
 
+TEST_F(SearchFormTest, OpeningAStudyOlderThanTheFiftyALoadBringsMakesItCurrent) {
+    for (int i = 0; i < 48; ++i)
+        NewStudy(anna_.patient.PatientID);
+    SearchForm form(frame_);
+    form.OnStudyLevel(true);
+    ASSERT_EQ(form.OnSearch(Day(4)), "");
+    ASSERT_EQ(Column(form, 5), Texts{"S-1"});
+    ASSERT_TRUE(form.OpenItem(0));
+    EXPECT_EQ(g_curPatient.GetStudyCount(), 51u);
+    EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, anna_.study.StudyID);
+    EXPECT_EQ(frame_.pane.calls.back(), "tree " + std::to_string(anna_.study.StudyID));
+    EXPECT_EQ(frame_.view.calls, Texts{"load"});
+}
+
 TEST_F(SearchFormTest, AFailedLoadLeavesListTreePaneAndViewAsTheyWere) {
     MakeCurrent(cleo_);
     g_searchResults.AddRow(cleo_.patient, cleo_.study);

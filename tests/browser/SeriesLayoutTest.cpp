@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/browser/RectPrinter.h"
+#include "tests/support/RectPrinter.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
 #include "browser/SlideGeometry.h"
 
-#include "tests/browser/RectPrinter.h"
+#include "tests/support/RectPrinter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "browser/SlideShow.h"
 #include "browser/SlideGeometry.h"
 
-#include "tests/browser/RectPrinter.h"
+#include "tests/support/RectPrinter.h"
 
 #include <gtest/gtest.h>
 

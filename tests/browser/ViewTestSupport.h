@@ -49,9 +49,11 @@ public:
         return was;
     }
     bool IsAcquiring() const override { return acquiring; }
-    XrayTick Tick(PictureViewService& view, std::uint32_t imageSource) override {
+    XrayTick Tick(std::int32_t slotCount, std::uint32_t imageSource) override {
         calls.push_back("tick " + std::to_string(imageSource));
-        ticked = &view;
+        tickedSlots = slotCount;
+        if (duringTick)
+            duringTick();
         return tick;
     }
     std::string OnSourceXray() override {
@@ -62,9 +64,10 @@ public:
     std::vector<std::string> calls;
     bool sensorOpen = false;
     bool acquiring = false;
-    XrayTick tick;                        // what the next tick asks of the view
-    PictureViewService* ticked = nullptr; // the view of the last tick
-    std::string sourceText;               // the X-ray source command's status text
+    XrayTick tick;                    // what the next tick asks of the view
+    std::int32_t tickedSlots = -1;    // the slot count of the last tick
+    std::function<void()> duringTick; // runs inside each tick (a message box's nested loop)
+    std::string sourceText;           // the X-ray source command's status text
 };
 
 class FakeActions final : public PictureActions {

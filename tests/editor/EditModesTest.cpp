@@ -15,6 +15,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 namespace {
 
 const QColor kRed(255, 0, 0);
@@ -263,6 +265,43 @@ TEST_F(EditModesTest, ZoomClicksStepTheViewWithScrollBarsAndKeepOneCopyPerStep) 
     EXPECT_FALSE(view->isVisible());
     dialog.OnCommand(editcmd::kZoom);
     EXPECT_EQ(view->m_step, 0);
+}
+
+TEST_F(EditModesTest, TheScaledCopyIsFreedWhenZoomModeEndsAndWhenAnotherPictureIsChosen) {
+    ASSERT_NO_FATAL_FAILURE(Open(2, 0, {{80, 60}, {60, 80}}));
+    CEditPicDlg& dialog = *dialog_;
+    CPicSView* view = dialog.ZoomView();
+    ASSERT_NE(view, nullptr);
+    const Rect slot = dialog.Session().SlotRect(1);
+    struct Leave {
+        const char* how;
+        std::function<void()> run;
+    };
+    const Leave leaves[] = {
+        {"Zoom again", [&] { dialog.OnCommand(editcmd::kZoom); }},
+        {"Drawing", [&] { dialog.OnCommand(editcmd::kDrawing); }},
+        {"another picture",
+         [&] {
+             QTest::mouseDClick(dialog.ClientArea(), Qt::LeftButton, {}, QPoint(slot.left + 3, slot.top + 3));
+         }},
+    };
+    for (const Leave& leave : leaves) {
+        if (dialog.m_points.m_mode != kModeNone)
+            dialog.OnCommand(dialog.m_points.m_mode == kModeDrawing ? editcmd::kDrawing : editcmd::kMeasure);
+        dialog.OnCommand(editcmd::kZoom);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY2_WITH_TIMEOUT(view->HoldsCopy(), leave.how, 5000);
+        leave.run();
+        EXPECT_NE(dialog.m_points.m_mode, kModeZoom) << leave.how;
+        EXPECT_FALSE(view->HoldsCopy()) << leave.how;
+        EXPECT_EQ(view->m_picture, nullptr) << leave.how;
+    }
+    EXPECT_EQ(dialog.Session().CurPic(), 1);
+    // Back in zoom mode the view shows the picture now being edited.
+    dialog.OnCommand(editcmd::kZoom);
+    EXPECT_EQ(view->m_picture, &dialog.Session().Working());
+    QTRY_VERIFY_WITH_TIMEOUT(view->HoldsCopy(), 5000);
+    EXPECT_NE(view->viewport()->grab().toImage().pixelColor(2, 2), kGrey);
 }
 
 TEST(PicSView, ThreeStepsOnA400By300ViewAndTheBoundOfTheSteps) {

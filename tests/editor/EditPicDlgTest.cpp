@@ -9,9 +9,10 @@
 #include "editor/ui/CEditPicDlg.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/PrintService.h"
-#include "platform/ui/ScriptedMessageBoxService.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -128,6 +129,37 @@ TEST_F(EditPicDlgTest, MenuAndToolbarCarryTheirCommandsAndInterfaceTexts) {
     EXPECT_LE(width, kToolbarButtonMaxWidth);
     EXPECT_EQ(buttons[3]->text(), QStringLiteral("Glaetten"));
     EXPECT_EQ(buttons[7]->text(), QString());
+}
+
+// Without the five popup texts the menu bar keeps the template's titles: an untitled popup is a
+// blank sliver, and Undo, Redo, Print and the operations would be out of reach.
+TEST_F(EditPicDlgTest, WithoutThePopupTextsTheMenuBarKeepsTheTemplateTitles) {
+    Put("WinText.ini", "[Test]\r\nEDIT_DIALOG=Bilder bearbeiten\r\nEDIT_UNDO=&Rueckgaengig\r\n");
+    ASSERT_NO_FATAL_FAILURE(Open(2, 0));
+    CEditPicDlg* dialog = dialog_.get();
+    QMenuBar* menuBar = dialog->MenuBar();
+    const QList<QAction*> popups = menuBar->actions();
+    const auto layout = EditMenuLayout();
+    ASSERT_EQ(static_cast<std::size_t>(popups.size()), layout.size());
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        QAction* popup = popups[static_cast<qsizetype>(i)];
+        EXPECT_EQ(popup->text().toStdString(), layout[i].text) << i;
+        const int textWidth = menuBar->fontMetrics().horizontalAdvance(popup->text());
+        EXPECT_GT(textWidth, 0) << i;
+        EXPECT_GT(menuBar->actionGeometry(popup).width(), textWidth) << i;
+    }
+    EXPECT_GT(menuBar->height(), menuBar->fontMetrics().height());
+    // The items keep their own texts, empty where the section has none.
+    EXPECT_EQ(dialog->MenuAction(editcmd::kUndo)->text(), QStringLiteral("&Rueckgaengig"));
+    EXPECT_EQ(dialog->MenuAction(editcmd::kRedo)->text(), QString());
+
+    // Undo is reachable with the mouse: open the first popup and find its item there.
+    QMenu* fileMenu = popups[0]->menu();
+    ASSERT_NE(fileMenu, nullptr);
+    QTest::mouseClick(menuBar, Qt::LeftButton, {}, menuBar->actionGeometry(popups[0]).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileMenu->isVisible(); }, 5000));
+    EXPECT_FALSE(fileMenu->actionGeometry(dialog->MenuAction(editcmd::kUndo)).isEmpty());
+    fileMenu->hide();
 }
 
 TEST_F(EditPicDlgTest, TheCurrentSlotIsFramedBlueTheOthersWhiteAndPagingMovesTheFrame) {
@@ -361,6 +393,35 @@ TEST_F(EditPicDlgTest, AnEditRefusedAtTheActionLimitSaysWhyAndChangesNothing) {
     dialog.OnCommand(editcmd::kRotate90);
     EXPECT_EQ(messages_->shown.size(), 1u);
     EXPECT_EQ(dialog.Session().History().saves[1].actionNum, 1u);
+}
+
+// A picture whose file holds its 10 saves: Undo then Redo bring it back to what its file holds, so
+// it is not modified, and choosing another picture asks nothing (no save could succeed).
+TEST_F(EditPicDlgTest, AtTheSaveLimitUndoThenRedoLeavesThePictureUnmodified) {
+    WriteStudy(2, g_curPatient);
+    ASSERT_NO_FATAL_FAILURE(WriteFullHistory(0));
+    const std::string bytes = testsupport::ReadFile(PathOf(0));
+    dialog_ = std::make_unique<CEditPicDlg>();
+    CEditPicDlg& dialog = *dialog_;
+    ASSERT_TRUE(dialog.OnInitDialog());
+    const CDib loaded = Copy(dialog.Session().Working());
+
+    dialog.OnCommand(editcmd::kUndo);
+    EXPECT_TRUE(dialog.Session().IsModified());
+    EXPECT_TRUE(dialog.MenuAction(editcmd::kSave)->isEnabled());
+    dialog.OnCommand(editcmd::kRedo);
+    EXPECT_TRUE(SamePicture(loaded, dialog.Session().Working()));
+    EXPECT_FALSE(dialog.Session().IsModified());
+    EXPECT_FALSE(dialog.MenuAction(editcmd::kSave)->isEnabled());
+    EXPECT_TRUE(dialog.MenuAction(editcmd::kUndo)->isEnabled());
+    dialog.OnCommand(editcmd::kSave);
+    EXPECT_TRUE(messages_->shown.empty());
+
+    const Rect slot = dialog.Session().SlotRect(1);
+    dialog.OnLButtonDblClk(slot.left + 5, slot.top + 5);
+    EXPECT_TRUE(messages_->shown.empty());
+    EXPECT_EQ(dialog.Session().CurPic(), 1);
+    EXPECT_EQ(testsupport::ReadFile(PathOf(0)), bytes);
 }
 
 } // namespace

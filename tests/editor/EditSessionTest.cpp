@@ -3,9 +3,9 @@
 // question, and the failures (read-only file, unreadable pictures, the history's limits).
 #include "EditorTestSupport.h"
 
-#include "browser/RatioFit.h"
 #include "editor/EditCommands.h"
 #include "editor/EditSession.h"
+#include "platform/geometry/RatioFit.h"
 
 #include <gmock/gmock.h>
 #include <sys/stat.h>
@@ -411,14 +411,7 @@ TEST_F(EditSessionTest, TheActionLimitRefusesTheEditWithoutChangingAnything) {
 
 TEST_F(EditSessionTest, AtTheSaveLimitEditsAreRefusedUnmodifiedAndSaveWritesNothing) {
     WriteStudy(1, context_);
-    PicActions full{};
-    full.saveNum = kMaxSaves;
-    for (PicSaveRecord& save : full.saves) {
-        save.actionNum = 1;
-        save.actions[0] = kFlip;
-    }
-    CDcmConverter converter;
-    ASSERT_EQ(converter.insertDealInfo(PathOf(0), &full), 0);
+    ASSERT_NO_FATAL_FAILURE(WriteFullHistory(0));
     ASSERT_EQ(session_.LoadThumbnails(context_, 0), OpenResult::Opened);
     session_.LoadCurrentPicture();
     const EditMenuStates states = session_.MenuStates();
@@ -428,12 +421,15 @@ TEST_F(EditSessionTest, AtTheSaveLimitEditsAreRefusedUnmodifiedAndSaveWritesNoth
     EXPECT_FALSE(session_.IsModified());
     EXPECT_EQ(session_.MenuStates(), states);
 
-    // Undo reopens the last save, Redo completes it again: modified, but no save is left.
+    // Undo reopens the last save, Redo completes it again: the history is back where the file has
+    // it, so the picture is not modified and Save writes nothing.
     ASSERT_TRUE(session_.OnUndo());
-    ASSERT_TRUE(session_.OnRedo());
-    const std::string bytes = testsupport::ReadFile(PathOf(0));
-    EXPECT_EQ(session_.OnSave(), SaveResult::SaveLimit);
     EXPECT_TRUE(session_.IsModified());
+    ASSERT_TRUE(session_.OnRedo());
+    EXPECT_FALSE(session_.IsModified());
+    EXPECT_EQ(session_.MenuStates(), states);
+    const std::string bytes = testsupport::ReadFile(PathOf(0));
+    EXPECT_EQ(session_.OnSave(), SaveResult::NotModified);
     EXPECT_EQ(testsupport::ReadFile(PathOf(0)), bytes);
 }
 

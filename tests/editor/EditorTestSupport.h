@@ -66,6 +66,18 @@ protected:
         return picture;
     }
 
+    // Writes a history of its 10 saves, one Horizontal Mirror each, into the picture's file.
+    static void WriteFullHistory(int index) {
+        PicActions full{};
+        full.saveNum = kMaxSaves;
+        for (PicSaveRecord& save : full.saves) {
+            save.actionNum = 1;
+            save.actions[0] = PicAction{PA_FLIPHORZ, 0};
+        }
+        CDcmConverter converter;
+        ASSERT_EQ(converter.insertDealInfo(PathOf(index), &full), 0);
+    }
+
     // Replaces the picture's file with bytes no reader takes.
     static void Damage(int index) { testsupport::WriteFile(PathOf(index), "not a DICOM file"); }
 

@@ -6,7 +6,7 @@
 
 #include "editor/EditPicLayout.h"
 #include "editor/ui/CEditPicDlg.h"
-#include "platform/ui/ScriptedMessageBoxService.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include <QApplication>
 #include <QTest>

@@ -5,6 +5,7 @@
 #include "imagestore/DcmConverter.h"
 #include "imagestore/ImagePath.h"
 
+#include "tests/support/ChildRun.h"
 #include "tests/support/NamedPipe.h"
 
 #include <dcmtk/dcmdata/dcpixel.h>
@@ -212,6 +213,30 @@ TEST_F(DcmReader, CutJpegFrameIsAFailedRead) {
     EXPECT_EQ(converter.ReadDcmFile(&picture, "cut.dcm", nullptr), 0);
     EXPECT_TRUE(picture.IsEmpty());
     EXPECT_THAT(output.err, HasSubstr("Error: cannot load DICOM image ("));
+}
+
+// A JPEG-compressed file (1,238 bytes) whose frame header has a marker without a segment where its
+// frame's marker should be: the decoders' scan for the bit depth would stay on it for good. It reads as
+// an unreadable picture, with and without its history. The reads run in a child process, so that a
+// hang fails the test instead of hanging the run.
+TEST_F(DcmReader, JpegFrameWhoseMarkersCannotBeSteppedThroughIsAnUnreadablePicture) {
+    std::filesystem::copy_file(
+        std::string(ORVEX_SOURCE_DIR) + "/tests/imagestore/fixtures/jpeg-marker-loop.dcm", "loop.dcm");
+    const std::optional<std::string> outcome = testsupport::RunInChild([] {
+        CDcmConverter converter;
+        CDib picture;
+        PicActions history{};
+        CapturedOutput output;
+        std::string seen = std::to_string(converter.ReadDcmFile(&picture, "loop.dcm", nullptr));
+        seen += picture.IsEmpty() ? " empty" : " picture";
+        seen += " " + std::to_string(converter.ReadDcmFile(&picture, "loop.dcm", &history));
+        seen += picture.IsEmpty() ? " empty" : " picture";
+        seen += std::filesystem::exists("dcm_t.bmp") ? " rendered\n" : "\n";
+        return seen + output.err;
+    });
+    ASSERT_TRUE(outcome) << "the read did not end";
+    EXPECT_THAT(*outcome, ::testing::StartsWith("0 empty 0 empty\n"));
+    EXPECT_THAT(*outcome, HasSubstr("Error: cannot load DICOM image (damaged compressed pixel data: "));
 }
 
 // A named pipe in place of a picture's file fails the read at once instead of waiting for a writer.

@@ -261,17 +261,35 @@ TEST_F(DcmRendering, EveryVariantOfAStoredFileReadsAsTheToolkitRendersIt) {
     }
 }
 
-// Compressed files keep the toolkit's decoding and rendering.
+// Compressed files keep the toolkit's decoding and rendering: every JPEG process the toolkit writes,
+// and a frame in fragments of 1 KB with an empty offset table.
 TEST_F(DcmRendering, CompressedFilesReadAsTheToolkitRendersThem) {
     ASSERT_TRUE(std::filesystem::exists("/usr/bin/dcmcjpeg")) << "dcmcjpeg of the dcmtk package is needed";
+    struct Mode {
+        std::vector<std::string> options;
+        std::int32_t width, height;
+    };
+    const std::vector<Mode> modes = {
+        {{"+e1"}, 37, 21}, // lossless, first-order prediction
+        {{"+el"}, 37, 21}, // lossless
+        {{"+eb"}, 37, 21}, // lossy baseline
+        {{"+ee"}, 37, 21}, // extended sequential
+        {{"+es"}, 37, 21}, // spectral selection
+        {{"+ep"}, 37, 21}, // progressive
+        {{"+e1", "+fs", "1", "-ot"}, 301, 200},
+    };
     for (const int bits : {8, 24}) {
-        for (const char* mode : {"+e1", "+eb"}) { // lossless, and lossy baseline
-            SCOPED_TRACE(std::to_string(bits) + " " + mode);
+        for (const Mode& mode : modes) {
+            SCOPED_TRACE(std::to_string(bits) + " " + mode.options[0] + " " + std::to_string(mode.width));
             CDcmConverter converter;
-            ASSERT_EQ(StorePicture(converter, MakePicture(37, 21, bits), 1, 1, 1), 0);
+            ASSERT_EQ(StorePicture(converter, MakePicture(mode.width, mode.height, bits), 1, 1, 1), 0);
+            std::vector<std::string> command = {"/usr/bin/dcmcjpeg"};
+            command.insert(command.end(), mode.options.begin(), mode.options.end());
+            command.insert(command.end(), {GetImageFilePath(1, 1, 1), "jpeg.dcm"});
             int code = -1;
-            RunProgram({"/usr/bin/dcmcjpeg", mode, GetImageFilePath(1, 1, 1), "jpeg.dcm"}, &code);
+            RunProgram(command, &code);
             ASSERT_EQ(code, 0);
+            ASSERT_TRUE(RenderWithToolkit("jpeg.dcm")) << "the toolkit reads what it wrote";
             ExpectToolkitRendering("jpeg.dcm");
         }
     }

@@ -24,4 +24,11 @@ TEST(ImagePath, IdsAreDecimalWithoutLeadingZeros) {
     }
 }
 
+// The folders the writer makes are those that the picture's path goes through.
+TEST(ImagePath, FoldersAreThoseOfThePicturePath) {
+    const std::array<std::string, 3> folders = GetImageFolders(12, 34);
+    EXPECT_EQ(folders, (std::array<std::string, 3>{"./Images", "./Images/12", "./Images/12/34"}));
+    EXPECT_EQ(folders[2] + "/567.dcm", GetImageFilePath(12, 34, 567));
+}
+
 } // namespace

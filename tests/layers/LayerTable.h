@@ -23,10 +23,11 @@ inline constexpr FolderRule kAllowedIncludes[] = {
     // machinery below them.
     {"platform/simd",      ""},
     {"platform/fileio",    ""},
+    {"platform/geometry",  ""},
     {"platform/profile",   "platform/fileio"},
     {"platform/dib",       "platform/fileio platform/simd"},
     {"platform/db",        ""},
-    {"platform/ui",        "platform/dib"},
+    {"platform/ui",        "platform/dib platform/geometry"},
     {"platform/skin",      ""},
     {"platform/xraycorr",  "platform/fileio platform/simd"},
     {"platform/keyboard",  ""},
@@ -44,24 +45,27 @@ inline constexpr FolderRule kAllowedIncludes[] = {
     {"services",           "records imagestore platform/dib"},
     {"resources",          ""},
     {"comm",               "records imagestore settings platform/dib platform/profile"},
-    // Controllers: the plain C++ logic of each subsystem. The editor uses the browser's geometry.
-    {"browser",            "services settings records imagestore platform/dib"},
-    {"acquire",            "services settings records imagestore platform/dib platform/devices platform/xray "
-                           "platform/xraycorr platform/video platform/cambutton platform/scan platform/profile "
-                           "platform/fileio platform/process platform/simd"},
-    {"editor",             "browser services settings records imagestore platform/dib"},
+    // Controllers: the plain C++ logic of each subsystem.
+    {"browser",            "services settings records imagestore platform/dib platform/geometry"},
+    {"acquire",            "services settings records imagestore platform/dib platform/geometry "
+                           "platform/devices platform/xray platform/xraycorr platform/video "
+                           "platform/cambutton platform/scan platform/profile platform/fileio platform/process "
+                           "platform/simd"},
+    {"editor",             "services settings records imagestore platform/dib platform/geometry"},
     // Widgets and dialogs: over their own controllers; the frame only through services.
     {"browser/ui",         "browser services resources settings records imagestore platform/ui platform/dib "
-                           "platform/keyboard platform/skin"},
+                           "platform/geometry platform/keyboard platform/skin"},
     {"acquire/ui",         "acquire services resources settings records imagestore platform/ui platform/dib "
-                           "platform/devices platform/xray platform/video platform/cambutton platform/scan"},
-    {"editor/ui",          "editor browser services resources settings records imagestore platform/ui platform/dib "
-                           "platform/skin"},
+                           "platform/geometry platform/devices platform/xray platform/video "
+                           "platform/cambutton platform/scan"},
+    {"editor/ui",          "editor services resources settings records imagestore platform/ui platform/dib "
+                           "platform/geometry platform/skin"},
     // The composition root and the main frame: everything but the tests.
     {"app",                "browser/ui acquire/ui editor/ui browser acquire editor comm services resources "
-                           "settings records imagestore platform/dib platform/db platform/profile platform/devices "
-                           "platform/ui platform/skin platform/xray platform/xraycorr platform/video "
-                           "platform/cambutton platform/scan platform/keyboard"},
+                           "settings records imagestore platform/dib platform/geometry platform/db "
+                           "platform/profile platform/devices platform/ui platform/skin platform/xray "
+                           "platform/xraycorr platform/video platform/cambutton platform/scan "
+                           "platform/keyboard"},
     // Programs beside the workstation.
     {"tools/readtif",      "platform/dib platform/fileio"},
     {"tools/mkdb",         "platform/db"},

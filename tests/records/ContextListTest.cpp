@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 StudyRecord Study(std::int32_t id) {
@@ -145,6 +147,21 @@ TEST(SearchResultListTest, AddRowCopiesPatientAndStudyFields) {
     EXPECT_EQ(list.GetRow(0)->StudyID, 31);
 }
 
+TEST(SearchResultListTest, InsertRowPutsTheRowBeforeItsIndexOrAtTheEnd) {
+    CSearchResultList list;
+    EXPECT_EQ(list.InsertRow(5, Patient(1), Study(11)), 0);
+    EXPECT_EQ(list.InsertRow(0, Patient(2), Study(12)), 0);
+    EXPECT_EQ(list.InsertRow(1, Patient(3), Study(13)), 1);
+    EXPECT_EQ(list.InsertRow(3, Patient(4), Study(14)), 3);
+    EXPECT_EQ(list.InsertRow(-1, Patient(5), Study(15)), 4);
+    std::vector<std::int32_t> studies;
+    for (std::int32_t i = 0; i < 5; ++i)
+        studies.push_back(list.GetRow(i)->StudyID);
+    EXPECT_EQ(studies, (std::vector<std::int32_t>{12, 13, 11, 14, 15}));
+    EXPECT_EQ(FieldToString(list.GetRow(1)->LastName), "Doe");
+    EXPECT_EQ(list.GetRow(1)->PatientID, 3);
+}
+
 TEST(SearchResultListTest, PatientUpdatesAndDeletionsReachEveryRowOfThatPatientOnly) {
     CSearchResultList list;
     for (std::int32_t s = 0; s < 3; ++s) {
@@ -183,6 +200,29 @@ TEST(SearchResultListTest, SetRowsAndCopyFromMakeIndependentLists) {
     source.SetRows(0, nullptr);
     EXPECT_EQ(source.GetCount(), 0u);
     EXPECT_EQ(copy.GetCount(), 3u);
+}
+
+TEST(SearchResultListTest, RowsTakenOverReplaceTheListAndAppendsFollowThem) {
+    CSearchResultList list;
+    list.AddRow(Patient(9), Study(9));
+    std::vector<SearchRow> rows(3);
+    for (std::int32_t i = 0; i < 3; ++i) {
+        rows[static_cast<std::size_t>(i)].PatientID = i + 1;
+        rows[static_cast<std::size_t>(i)].StudyID = 10 + i;
+    }
+    list.SetRows(std::move(rows));
+    ASSERT_EQ(list.GetCount(), 3u);
+    for (std::int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(list.GetRow(i)->PatientID, i + 1);
+        EXPECT_EQ(list.GetRow(i)->StudyID, 10 + i);
+    }
+    list.AddRow(Patient(4), Study(20));
+    ASSERT_EQ(list.GetCount(), 4u);
+    EXPECT_EQ(list.GetRow(2)->StudyID, 12);
+    EXPECT_EQ(list.GetRow(3)->StudyID, 20);
+    list.SetRows({});
+    EXPECT_EQ(list.GetCount(), 0u);
+    EXPECT_EQ(list.GetRow(0), nullptr);
 }
 
 } // namespace

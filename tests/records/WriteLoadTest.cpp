@@ -158,6 +158,55 @@ TEST_F(WriteLoadTest, LoadKeepsTheFiftyNewestStudiesAndTheirImages) {
     }
 }
 
+TEST_F(WriteLoadTest, ALoadNamingAnOlderStudyBringsItWithItsImages) {
+    const std::int32_t other = NewPatient("Q", "Other").study.StudyID;
+    const DbRequest p = NewPatient("P", "51");
+    const std::int32_t pid = p.patient.PatientID;
+    const std::int32_t oldest = p.study.StudyID;
+    const std::int32_t gone = NewStudy(pid).study.StudyID;
+    look_.Execute("UPDATE Study SET SDeleted = 1 WHERE StudyID = ?", {std::int64_t{gone}});
+    AddStudies(pid, 50);
+    const auto newest = static_cast<std::int32_t>(Count("SELECT max(StudyID) FROM Study"));
+    const DbRequest oldImage = NewImage(pid, oldest);
+    NewImage(pid, gone);
+    NewImage(pid, newest);
+
+    struct Case {
+        std::int32_t named;
+        std::uint32_t studies;
+        std::int32_t current; // after SelectStudy of the named study
+        std::uint32_t images; // of the current study
+    };
+    for (const Case& c : {Case{oldest, 51, oldest, 1}, Case{newest, 50, newest, 1}, Case{0, 50, newest, 1},
+                          Case{other, 50, newest, 1}, Case{gone, 50, newest, 1}}) {
+        SCOPED_TRACE(c.named);
+        DbRequest load{};
+        load.type = DBREQ_LOAD_PATIENT;
+        load.patient.PatientID = pid;
+        load.study.StudyID = c.named;
+        load.context = &g_curPatient;
+        ASSERT_TRUE(DoDbRequest(load));
+        EXPECT_EQ(g_curPatient.GetStudyCount(), c.studies);
+        EXPECT_EQ(g_curPatient.GetStudyEntry(c.studies - 1)->study.StudyID, newest);
+        g_curPatient.SelectStudy(c.named);
+        EXPECT_EQ(g_curPatient.GetCurrentStudy()->StudyID, c.current);
+        EXPECT_EQ(g_curPatient.GetImageCount(), c.images);
+    }
+
+    // The blocks: 28 bytes as before, 32 with the named study.
+    EXPECT_EQ(DbMessage::ForLoad(0).Size(), 28u);
+    const DbMessage named = DbMessage::ForLoad(oldest);
+    EXPECT_EQ(named.Size(), 32u);
+    EXPECT_TRUE(named.IsWellFormed());
+    EXPECT_EQ(named.LoadStudy(), oldest);
+    std::size_t imagesAt = 0;
+    std::uint32_t images = 0;
+    const DbReply reply = g_patientDb.LoadPatientStudies(pid, &imagesAt, &images, oldest);
+    EXPECT_EQ(reply.Read<StudyRecord>(52).StudyID, oldest);
+    EXPECT_EQ(images, 2u);
+    EXPECT_EQ(reply.Read<ImageRecord>(imagesAt).ImageID, oldImage.image.ImageID);
+}
+
 TEST_F(WriteLoadTest, LoadSkipsDeletedRowsButKeepsImagesOfALaterDeletedStudy) {
     const DbRequest p = NewPatient("Jane", "Doe");
     const std::int32_t pid = p.patient.PatientID;

@@ -61,6 +61,14 @@ TEST_F(SettingsTest, NoLanguageGivesEmptyTextsEvenWithSections) {
     EXPECT_EQ(LoadUiText("Deutsch", "APPTITLE"), "");
 }
 
+TEST_F(SettingsTest, APopupTitleFallsBackToItsResourceTitleOnlyWithoutItsText) {
+    Put("WinText.ini", "[English]\r\nMENU_FILE=&Datei\r\nMENU_EMPTY=\r\n");
+    EXPECT_EQ(LoadPopupTitle("English", "MENU_FILE", "File"), "&Datei");
+    EXPECT_EQ(LoadPopupTitle("English", "MENU_EMPTY", "File"), "File");
+    EXPECT_EQ(LoadPopupTitle("English", "MENU_MISSING", "File"), "File");
+    EXPECT_EQ(LoadPopupTitle("Deutsch", "MENU_FILE", "File"), "File");
+}
+
 TEST_F(SettingsTest, WriteIntAddsKeyWithoutDisturbingAccessTime) {
     const std::string before = "[AccessTime]\r\n7=2024-03-05 14:07:09\r\n[Setting]\r\nLanguage=English\r\n";
     Put("orvex.ini", before);

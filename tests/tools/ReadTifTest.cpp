@@ -1,3 +1,4 @@
+#include "tests/platform/dib/LibraryFixtures.h"
 #include "tests/support/NamedPipe.h"
 #include "tests/support/ScratchDirTest.h"
 
@@ -236,6 +237,26 @@ TEST_F(ReadTifTest, UnreadableInputFailsAndLeavesNoOutput) {
     for (const char* input : {"cut.tif", "garbage.tif", "empty.tif", "missing.tif"}) {
         EXPECT_NE(Run({input, "out.bmp"}), 0) << input;
         EXPECT_EQ(Files(), before) << input << ": no output, no temporary file";
+    }
+}
+
+// A colour page whose strips are random bytes cannot be decoded: the converter fails and writes
+// nothing, as for a grey page with the same strips.
+TEST_F(ReadTifTest, PageWithUndecodableStripsFailsAndLeavesNoOutput) {
+    for (const std::uint16_t samples : {3, 1}) {
+        for (const std::uint16_t compression : {COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE}) {
+            SCOPED_TRACE(std::to_string(samples) + " " + std::to_string(compression));
+            dibtest::TiffPage page;
+            page.width = 16;
+            page.height = 8;
+            page.samples = samples;
+            page.photometric = samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+            page.compression = compression;
+            ASSERT_TRUE(
+                dibtest::WriteTiffWithStoredStrips("in.tif", page, {dibtest::RandomBytes(200, compression)}));
+            EXPECT_EQ(Run({"in.tif", "out.bmp"}), 1);
+            EXPECT_EQ(Files(), std::set<std::string>{"in.tif"}) << "no output, no temporary file";
+        }
     }
 }
 

@@ -58,4 +58,23 @@ TEST(CamButtonBackendsTest, TheSignalPressesTheSharedSimulatedButton) {
     std::signal(SIGUSR1, SIG_DFL);
 }
 
+TEST(SimCamButtonTest, PressesMadeBeforeTheRegistrationAreDropped) {
+    // As an input device delivers nothing from before it was opened and registered.
+    SimCamButton button;
+    button.Press(); // nobody waits for the button
+    auto device = button.Open(button.EnumerateInterfaces().at(0));
+    ASSERT_NE(device, nullptr);
+    button.Press(); // opened, not yet registered
+    ASSERT_TRUE(device->Register());
+    ASSERT_TRUE(device->Register());
+    button.Press(); // the one press made while a worker waits
+    auto stop = CamButtonStopEvent::Create();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(device->Wait(*stop), CamButtonWait::Press);
+    EXPECT_EQ(button.PressesSeen(), 1);
+    stop->Signal();
+    EXPECT_EQ(device->Wait(*stop), CamButtonWait::Stopped);
+    EXPECT_EQ(button.PressesSeen(), 1);
+}
+
 } // namespace

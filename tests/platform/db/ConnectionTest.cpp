@@ -262,6 +262,35 @@ TEST_F(ConnectionTest, OpenWaitsForALockHeldForAMomentElsewhere) {
     holder.Execute("ROLLBACK");
 }
 
+// Pages are read through a map of the file and a page cache of the layer's sizes; what another
+// connection writes meanwhile, a changed row and the file grown past what was read, shows at the
+// next read.
+TEST_F(ConnectionTest, ReadsThroughTheFileMapAndSeesWhatAnotherConnectionWrites) {
+    MakeDb();
+    Connection reader;
+    reader.Open(ConnectionStringFor("t.mdb"));
+    EXPECT_EQ(db::AsInteger(reader.Query("PRAGMA mmap_size").Field(0)), db::kFileMapBytes);
+    EXPECT_EQ(db::AsInteger(reader.Query("PRAGMA cache_size").Field(0)), -db::kPageCacheKiB);
+    Connection writer;
+    writer.Open(ConnectionStringFor("t.mdb"));
+    writer.Execute("INSERT INTO t (name) VALUES ('first')");
+    EXPECT_EQ(Count(reader, "t"), 1);
+    const auto before = std::filesystem::file_size("t.mdb");
+    {
+        db::Transaction t(writer);
+        writer.Execute("UPDATE t SET name = 'changed' WHERE id = 1");
+        for (int i = 0; i < 500; ++i) {
+            writer.Execute("INSERT INTO t (name) VALUES (?)", {std::string(400, 'x')});
+        }
+        t.Commit();
+    }
+    EXPECT_GT(std::filesystem::file_size("t.mdb"), before + 100000);
+    EXPECT_EQ(Count(reader, "t"), 501);
+    EXPECT_EQ(db::AsText(reader.Query("SELECT name FROM t WHERE id = 1").Field("name")), "changed");
+    EXPECT_EQ(db::AsText(reader.Query("SELECT name FROM t WHERE id = 501").Field("name")),
+              std::string(400, 'x'));
+}
+
 TEST_F(ConnectionTest, CreatingNeverOverwritesAndLeavesNothingOnFailure) {
     Put("old.mdb", "keep me");
     EXPECT_THROW(db::CreateDatabaseFile("old.mdb", "CREATE TABLE x (a);"), DbError);

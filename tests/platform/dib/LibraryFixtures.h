@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -92,30 +93,35 @@ inline void PackRow(const TiffPage& p, int y, int firstSample, int sampleCount, 
         }
 }
 
+// The tags of page `p` (all but its strip or tile layout) on the directory being written.
+inline void SetPageTags(TIFF* tif, const TiffPage& p) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, p.height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, p.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, p.samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, p.photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, p.planar);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, p.compression);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, p.orientation);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, p.sampleFormat);
+    if (p.minSample)
+        TIFFSetField(tif, TIFFTAG_SMINSAMPLEVALUE, *p.minSample);
+    if (p.maxSample)
+        TIFFSetField(tif, TIFFTAG_SMAXSAMPLEVALUE, *p.maxSample);
+    if (!p.colourMap.empty()) {
+        const std::size_t n = p.colourMap.size() / 3;
+        TIFFSetField(tif, TIFFTAG_COLORMAP, p.colourMap.data(), p.colourMap.data() + n,
+                     p.colourMap.data() + 2 * n);
+    }
+}
+
 inline bool WriteTiff(const std::string& path, const std::vector<TiffPage>& pages) {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     if (tif == nullptr)
         return false;
     bool ok = true;
     for (const TiffPage& p : pages) {
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.width);
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, p.height);
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, p.bits);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, p.samples);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, p.photometric);
-        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, p.planar);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, p.compression);
-        TIFFSetField(tif, TIFFTAG_ORIENTATION, p.orientation);
-        TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, p.sampleFormat);
-        if (p.minSample)
-            TIFFSetField(tif, TIFFTAG_SMINSAMPLEVALUE, *p.minSample);
-        if (p.maxSample)
-            TIFFSetField(tif, TIFFTAG_SMAXSAMPLEVALUE, *p.maxSample);
-        if (!p.colourMap.empty()) {
-            const std::size_t n = p.colourMap.size() / 3;
-            TIFFSetField(tif, TIFFTAG_COLORMAP, p.colourMap.data(), p.colourMap.data() + n,
-                         p.colourMap.data() + 2 * n);
-        }
+        SetPageTags(tif, p);
         std::vector<std::uint8_t> buf;
         if (p.tiled) {
             const int t = 16;
@@ -143,6 +149,38 @@ inline bool WriteTiff(const std::string& path, const std::vector<TiffPage>& page
         }
         ok = ok && TIFFWriteDirectory(tif) == 1;
     }
+    TIFFClose(tif);
+    return ok;
+}
+
+// `count` bytes that the same `seed` always gives.
+inline std::vector<std::uint8_t> RandomBytes(std::size_t count, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> bytes(count);
+    for (std::uint8_t& b : bytes)
+        b = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
+// A one-page TIFF whose strips hold `strips` as they stand, under the page's compression (what a
+// damaged file gives the decoder); with separate planes the strips of each plane follow one another.
+inline bool WriteTiffWithStoredStrips(const std::string& path, const TiffPage& p,
+                                      const std::vector<std::vector<std::uint8_t>>& strips) {
+    const std::size_t planes = p.planar == PLANARCONFIG_SEPARATE ? p.samples : 1;
+    if (strips.empty() || strips.size() % planes != 0)
+        return false;
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (tif == nullptr)
+        return false;
+    SetPageTags(tif, p);
+    const auto perPlane = static_cast<std::uint32_t>(strips.size() / planes);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, (p.height + perPlane - 1) / perPlane);
+    bool ok = true;
+    for (std::size_t i = 0; i < strips.size(); ++i)
+        ok = ok && TIFFWriteRawStrip(tif, static_cast<std::uint32_t>(i),
+                                     const_cast<std::uint8_t*>(strips[i].data()),
+                                     static_cast<tmsize_t>(strips[i].size())) >= 0;
+    ok = ok && TIFFWriteDirectory(tif) == 1;
     TIFFClose(tif);
     return ok;
 }

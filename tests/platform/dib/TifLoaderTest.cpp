@@ -247,3 +247,66 @@ TEST_F(TifFiles, TruncatedAndBrokenFilesFail) {
     CTif tif;
     EXPECT_FALSE(tif.Load("absent.tif"));
 }
+
+namespace {
+
+// Strips of random bytes give the decoder errors (or, under a compression libtiff does not know, no
+// decoder at all): colour pages fail as grey ones do, never loading as a black picture.
+TEST_F(TifFiles, StripsOfRandomBytesFailTheLoad) {
+    struct Organisation {
+        const char* name;
+        std::uint16_t samples, photometric, planar;
+    };
+    const Organisation organisations[] = {
+        {"rgb", 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG},
+        {"rgb planes", 3, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE},
+        {"grey", 1, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG},
+    };
+    const std::uint16_t compressions[] = {COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE, 50000};
+    std::uint32_t seed = 1;
+    for (const Organisation& o : organisations)
+        for (const std::uint16_t compression : compressions) {
+            SCOPED_TRACE(std::string(o.name) + " " + std::to_string(compression));
+            TiffPage page = Page(24, 16, 8, o.samples, o.photometric, nullptr);
+            page.planar = o.planar;
+            page.compression = compression;
+            std::vector<std::vector<std::uint8_t>> strips;
+            for (int i = 0; i < (o.planar == PLANARCONFIG_SEPARATE ? 6 : 2); ++i)
+                strips.push_back(RandomBytes(300, seed++));
+            ASSERT_TRUE(WriteTiffWithStoredStrips("random.tif", page, strips));
+            CTif tif;
+            EXPECT_FALSE(tif.Load("random.tif"));
+            EXPECT_TRUE(tif.GetDib() == nullptr || tif.GetDib()->IsEmpty());
+        }
+}
+
+// One strip of random bytes among strips that decode fails the load too.
+TEST_F(TifFiles, OneDamagedStripFailsTheColourPage) {
+    TiffPage page = Page(24, 6, 8, 3, PHOTOMETRIC_RGB,
+                         [](int x, int y, int s) { return static_cast<std::uint32_t>(x * 9 + y * 5 + s); });
+    page.compression = COMPRESSION_LZW;
+    ASSERT_TRUE(WriteTiff("good.tif", {page}));
+    CTif good;
+    ASSERT_TRUE(good.Load("good.tif"));
+    std::uint64_t offset = 0, size = 0;
+    {
+        TIFF* tif = TIFFOpen("good.tif", "r");
+        ASSERT_NE(tif, nullptr);
+        std::uint64_t* offsets = nullptr;
+        std::uint64_t* sizes = nullptr;
+        ASSERT_EQ(TIFFNumberOfStrips(tif), 3u);
+        ASSERT_EQ(TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets), 1);
+        ASSERT_EQ(TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &sizes), 1);
+        offset = offsets[1];
+        size = sizes[1];
+        TIFFClose(tif);
+    }
+    std::string bytes = Get("good.tif");
+    const std::vector<std::uint8_t> noise = RandomBytes(size, 7);
+    std::copy(noise.begin(), noise.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    Put("damaged.tif", bytes);
+    CTif damaged;
+    EXPECT_FALSE(damaged.Load("damaged.tif"));
+}
+
+} // namespace

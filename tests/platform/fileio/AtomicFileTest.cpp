@@ -125,4 +125,47 @@ TEST_F(AtomicFileTest, StreamedWriteAppearsOnlyOnCommit) {
     EXPECT_FALSE(file.Write("x", 1));
 }
 
+TEST_F(AtomicFileTest, TemporariesAreKnownByTheFileTheyWereWrittenFor) {
+    struct Case {
+        const char* name;
+        const char* target;
+    };
+    for (const Case c :
+         {Case{".7.dcm.x2Qa9ZkT", "7.dcm"}, Case{".orvex.ini.AbCdEf12", "orvex.ini"},
+          Case{"..hidden.00000000", ".hidden"}, Case{"7.dcm.x2Qa9ZkT", ""}, Case{".7.dcm.x2Qa9Zk", ""},
+          Case{".7.dcm.x2Qa9Zk_", ""}, Case{".7.dcm-x2Qa9ZkT", ""}, Case{"..abcdefgh", ""},
+          Case{"...abcdefgh", ""}, Case{"....abcdefgh", ""}, Case{"", ""}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fileio::TemporaryTarget(c.name), c.target);
+    }
+
+    // A write under way, through a link: its temporary lies beside the file the link names.
+    std::filesystem::create_directory("real");
+    std::filesystem::create_symlink("real/file.bin", "link.bin");
+    Put("real/.other.bin.AbCdEf12", "another file's");
+    AtomicFile file("link.bin");
+    ASSERT_TRUE(file.Ok()) << file.Error();
+    EXPECT_EQ(fileio::TemporaryTarget(std::filesystem::path(file.TempPath()).filename().string()),
+              "file.bin");
+    EXPECT_EQ(fileio::TemporariesOf("link.bin"), std::vector<std::string>{file.TempPath()});
+    EXPECT_EQ(fileio::TemporariesOf("real/file.bin"), std::vector<std::string>{file.TempPath()});
+    EXPECT_EQ(fileio::TemporariesOf("missing/file.bin"), std::vector<std::string>{});
+}
+
+TEST_F(AtomicFileTest, ATemporaryIsPutInPlaceOnlyWhereNoFileIs) {
+    Put(".a.bin.AbCdEf12", "whole");
+    EXPECT_TRUE(fileio::PutTemporaryInPlace(".a.bin.AbCdEf12", "a.bin"));
+    EXPECT_EQ(Get("a.bin"), "whole");
+    EXPECT_EQ(Entries(), 1u);
+
+    Put(".a.bin.ZyXwVu98", "other");
+    EXPECT_FALSE(fileio::PutTemporaryInPlace(".a.bin.ZyXwVu98", "a.bin"));
+    EXPECT_EQ(Get("a.bin"), "whole");
+    EXPECT_EQ(Get(".a.bin.ZyXwVu98"), "other");
+    EXPECT_FALSE(fileio::PutTemporaryInPlace(".b.bin.missing0", "b.bin"));
+    std::filesystem::create_directory(".c.bin.AFolder1");
+    EXPECT_FALSE(fileio::PutTemporaryInPlace(".c.bin.AFolder1", "c.bin"));
+    EXPECT_FALSE(std::filesystem::exists("c.bin"));
+}
+
 } // namespace

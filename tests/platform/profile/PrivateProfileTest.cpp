@@ -3,6 +3,8 @@
 #include "tests/platform/profile/ScratchDir.h"
 #include "tests/support/NamedPipe.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -314,6 +316,32 @@ TEST_F(ScratchDir, WriteThroughASymbolicLinkKeepsTheLink) {
     ASSERT_TRUE(WriteString("orvex.ini", "Setting", "DefaDevice", "4"));
     EXPECT_TRUE(std::filesystem::is_symlink("orvex.ini"));
     EXPECT_EQ(Get("shared/orvex.ini"), "[Setting]\r\nLanguage=English\r\nDefaDevice=4\r\n");
+}
+
+// What a writer killed before its rename left is removed, but only while no writer holds the lock: a
+// write under way in another process keeps its temporary.
+TEST_F(ScratchDir, LeftoverTemporariesGoOnlyWhileNoWriterHoldsTheLock) {
+    Put("orvex.ini", "[Setting]\r\nLanguage=English\r\n");
+    Put(".orvex.ini.Dead0001", "[Setting]\r\nLang");
+    Put(".orvex.ini.Dead0002", "");
+    Put(".WinText.ini.Other001", "another file's");
+    Put(".orvex.ini.keep", "not a temporary");
+
+    // Another process's writer, as far as the lock goes: a lock of its own open file.
+    const int writer = ::open("orvex.ini.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    EXPECT_EQ(profile::RemoveLeftoverTemporaries("orvex.ini"), 0u);
+    EXPECT_EQ(EntryCount(), 5u);
+    ::close(writer);
+
+    EXPECT_EQ(profile::RemoveLeftoverTemporaries("orvex.ini"), 2u);
+    EXPECT_FALSE(std::filesystem::exists(".orvex.ini.Dead0001"));
+    EXPECT_FALSE(std::filesystem::exists(".orvex.ini.Dead0002"));
+    EXPECT_TRUE(std::filesystem::exists(".WinText.ini.Other001"));
+    EXPECT_TRUE(std::filesystem::exists(".orvex.ini.keep"));
+    EXPECT_EQ(Get("orvex.ini"), "[Setting]\r\nLanguage=English\r\n");
+    EXPECT_EQ(profile::RemoveLeftoverTemporaries("orvex.ini"), 0u);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "platform/ui/Guarded.h"
-#include "platform/ui/ScriptedMessageBoxService.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include "QtTestApp.h"
 

@@ -1,6 +1,7 @@
 #include "platform/ui/ControlId.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/DrawTextFormat.h"
+#include "platform/ui/TemplatePlacer.h"
 
 #include "QtTestApp.h"
 
@@ -24,6 +25,32 @@ TEST(DialogUnits, BaseUnitsOfARealFontArePositive) {
     const DialogBaseUnits base = BaseUnitsOf(DialogTemplateFont());
     EXPECT_GT(base.x, 0);
     EXPECT_GT(base.y, base.x);
+}
+
+TEST(TemplatePlacer, PlacesInTheUnitsOfTheDialogsTemplateFontAndRegistersTheIds) {
+    QWidget dialog;
+    const TemplatePlacer placer = TemplatePlacer::ForDialog(dialog, 9);
+    EXPECT_EQ(dialog.font().family(), DialogTemplateFont().family());
+    EXPECT_EQ(dialog.font().pointSize(), 9);
+    QFont nine = DialogTemplateFont();
+    nine.setPointSize(9);
+    const DialogBaseUnits base = BaseUnitsOf(nine);
+    EXPECT_EQ(placer.Base().x, base.x);
+    EXPECT_EQ(placer.Base().y, base.y);
+
+    auto* ok = placer.Place(new QPushButton(&dialog), 1, 177, 11, 50, 14);
+    EXPECT_EQ(FindControl<QPushButton>(&dialog, 1), ok);
+    EXPECT_EQ(ok->geometry(), DluToPixels(QRect(177, 11, 50, 14), base));
+    auto* frame = placer.PlaceWithoutId(new QWidget(&dialog), 7, 56, 101, 292);
+    EXPECT_EQ(ControlIdOf(frame), 0);
+    EXPECT_EQ(frame->geometry(), placer.Pixels(7, 56, 101, 292));
+    EXPECT_EQ(placer.Pixels(235, 77), DluToPixels(QSize(235, 77), base));
+    // A rectangle of units as left, top, right and bottom.
+    auto* area = placer.Place(new QWidget(&dialog), 1128, Rect{114, 40, 114 + 409, 40 + 308});
+    EXPECT_EQ(area->geometry(), placer.Pixels(114, 40, 409, 308));
+    EXPECT_EQ(ControlIdOf(area), 1128);
+    EXPECT_EQ(placer.PlaceWithoutId(new QWidget(&dialog), Rect{7, 56, 108, 348})->geometry(),
+              frame->geometry());
 }
 
 TEST(DrawTextFormat, FlagCombinationsOfTheLayouts) {

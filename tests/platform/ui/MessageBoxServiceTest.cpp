@@ -1,6 +1,6 @@
 #include "platform/ui/MessageBoxService.h"
 #include "platform/ui/QtMessageBoxService.h"
-#include "platform/ui/ScriptedMessageBoxService.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include "QtTestApp.h"
 

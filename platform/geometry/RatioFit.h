@@ -2,7 +2,7 @@
 // Fitting a rectangle to a picture's width-to-height ratio, centred, by trimming the dimension
 // that is too long. The result never has a negative width or height.
 
-#include "browser/Rect.h"
+#include "platform/geometry/Rect.h"
 
 // Trims the same whole number of pixels (half the excess, truncated toward zero) from both ends:
 // the fit of the picture view and the Edit Pictures dialog. A ratio that is not a positive finite

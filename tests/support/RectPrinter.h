@@ -1,7 +1,7 @@
 #pragma once
 // Readable rectangles in test failures.
 
-#include "browser/Rect.h"
+#include "platform/geometry/Rect.h"
 
 #include <ostream>
 

@@ -1,4 +1,4 @@
-#include "platform/ui/ScriptedMessageBoxService.h"
+#include "tests/support/ScriptedMessageBoxService.h"
 
 #include "platform/ui/QtMessageBoxService.h"
 

@@ -1,6 +1,6 @@
-#include "browser/RatioFit.h"
+#include "platform/geometry/RatioFit.h"
 
-#include "tests/browser/RectPrinter.h"
+#include "tests/support/RectPrinter.h"
 
 #include <gtest/gtest.h>
 

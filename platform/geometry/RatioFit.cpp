@@ -1,4 +1,4 @@
-#include "browser/RatioFit.h"
+#include "platform/geometry/RatioFit.h"
 
 #include <cmath>
 #include <limits>

@@ -1,0 +1,185 @@
+#include "imagestore/StoreRecovery.h"
+
+#include "imagestore/ImagePath.h"
+#include "imagestore/ScratchFiles.h"
+#include "platform/fileio/AtomicFile.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/oflog/oflog.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+#include <utility>
+
+namespace storerecovery {
+namespace {
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether the folder exists and holds anything: a store that has pictures, not a mount point left
+// empty or a folder made afresh.
+bool HoldsEntries(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+std::int64_t ModifiedNs(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return 0;
+    return std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// A half-written temporary is what a kill leaves, not a fault: the toolkit's complaints about one are
+// not shown while it is judged.
+class QuietReading {
+public:
+    QuietReading() { m_logger.setLogLevel(OFLogger::OFF_LOG_LEVEL); }
+    ~QuietReading() { m_logger.setLogLevel(m_previous); }
+    QuietReading(const QuietReading&) = delete;
+    QuietReading& operator=(const QuietReading&) = delete;
+
+private:
+    OFLogger m_logger = OFLog::getLogger("dcmtk.dcmdata");
+    dcmtk::log4cplus::LogLevel m_previous = m_logger.getLogLevel();
+};
+
+// The folder's entries: the names of its files, and its temporaries with the names they stand for.
+struct FolderEntries {
+    std::unordered_set<std::string> files;
+    std::vector<std::pair<std::string, std::string>> temporaries; // (temporary, target)
+};
+
+std::optional<FolderEntries> List(const std::string& folder, int& error) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        error = errno;
+        return std::nullopt;
+    }
+    FolderEntries entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view target = fileio::TemporaryTarget(entry->d_name);
+        if (!target.empty())
+            entries.temporaries.emplace_back(entry->d_name, std::string(target));
+        else
+            entries.files.insert(entry->d_name);
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+} // namespace
+
+bool IsWholePictureFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const QuietReading quiet;
+    DcmFileFormat file;
+    // Every value read now, so that a file cut short anywhere fails the reading itself.
+    if (file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength, ERM_fileOnly).bad())
+        return false;
+    DcmDataset* dataset = file.getDataset();
+    if (dataset->loadAllDataIntoMemory().bad())
+        return false;
+    OFString sopClass;
+    OFString photometric;
+    Uint16 rows = 0;
+    Uint16 columns = 0;
+    Uint16 samples = 0;
+    Uint16 bitsAllocated = 0;
+    if (dataset->findAndGetOFString(DCM_SOPClassUID, sopClass).bad() ||
+        sopClass != UID_SecondaryCaptureImageStorage ||
+        dataset->findAndGetOFString(DCM_PhotometricInterpretation, photometric).bad() ||
+        dataset->findAndGetUint16(DCM_Rows, rows).bad() ||
+        dataset->findAndGetUint16(DCM_Columns, columns).bad() ||
+        dataset->findAndGetUint16(DCM_SamplesPerPixel, samples).bad() ||
+        dataset->findAndGetUint16(DCM_BitsAllocated, bitsAllocated).bad())
+        return false;
+    const bool grey = samples == 1 && photometric == "MONOCHROME2";
+    const bool colour = samples == 3 && photometric == "RGB";
+    if (rows == 0 || columns == 0 || bitsAllocated != 8 || !(grey || colour))
+        return false;
+    DcmElement* pixels = nullptr;
+    if (dataset->findAndGetElement(DCM_PixelData, pixels).bad() || pixels == nullptr)
+        return false;
+    Uint8* bytes = nullptr;
+    const std::uint64_t expected = std::uint64_t{rows} * columns * samples;
+    const std::uint64_t length = pixels->getLength();
+    // A value of odd length is written with one byte of padding.
+    return pixels->getUint8Array(bytes).good() && bytes != nullptr &&
+           (length == expected || (expected % 2 == 1 && length == expected + 1));
+}
+
+std::optional<std::vector<std::uint32_t>> SettleStudyFolder(std::uint32_t patientId, std::uint32_t studyId,
+                                                            const std::vector<std::uint32_t>& liveImageIds) {
+    const std::array<std::string, 3> folders = GetImageFolders(patientId, studyId);
+    const std::string& folder = folders[2];
+    int error = 0;
+    std::optional<FolderEntries> entries = List(folder, error);
+    if (!entries) {
+        // A study folder that was never made, in a store that holds pictures: the rows' files are gone.
+        if (error == ENOENT && HoldsEntries(folders[0]))
+            return liveImageIds;
+        return std::nullopt;
+    }
+
+    std::vector<std::uint32_t> gone;
+    std::unordered_set<std::string> placed;
+    for (const std::uint32_t id : liveImageIds) {
+        const std::string file = GetImageFilePath(patientId, studyId, id);
+        const std::string name = NameOf(file);
+        if (entries->files.count(name) != 0)
+            continue;
+        // The newest whole one, should a file have left more than one.
+        std::vector<std::pair<std::int64_t, std::string>> candidates;
+        for (const auto& [temporary, target] : entries->temporaries)
+            if (target == name)
+                candidates.emplace_back(ModifiedNs(folder + "/" + temporary), temporary);
+        std::sort(candidates.rbegin(), candidates.rend());
+        bool found = false;
+        for (const auto& candidate : candidates) {
+            const std::string path = folder + "/" + candidate.second;
+            if (IsWholePictureFile(path) && fileio::PutTemporaryInPlace(path, file)) {
+                placed.insert(candidate.second);
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            gone.push_back(id);
+    }
+    for (const auto& entry : entries->temporaries)
+        if (placed.count(entry.first) == 0)
+            ::unlink((folder + "/" + entry.first).c_str());
+    return gone;
+}
+
+void RemoveScratchTemporaries() {
+    for (const std::string& temporary : fileio::TemporariesOf(kCdibTempFile))
+        ::unlink(temporary.c_str());
+}
+
+} // namespace storerecovery
