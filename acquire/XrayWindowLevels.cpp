@@ -1,18 +1,17 @@
 #include "acquire/XrayWindowLevels.h"
 
+#include "acquire/XrayWindowLevelsKernels.h"
+#include "platform/simd/VectorKernels.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
 #include <vector>
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#include <immintrin.h>
-#endif
-
 namespace {
 
-constexpr int kHistogramSize = 4096;
+using xraywindow::kHistogramSize;
 
 bool GeometryFits(std::size_t size, int stride, int rows, int columns) {
     if (stride < 0 || rows < 0 || columns < 0 || columns > stride)
@@ -99,77 +98,6 @@ void CountTailsPlain(const std::uint16_t* run, std::size_t n, int low, int high,
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-// For each mask of eight 16-bit lanes, the byte shuffle that moves the marked lanes to the front.
-struct Packing {
-    alignas(16) std::uint8_t shuffle[256][16];
-    Packing() {
-        for (int mask = 0; mask < 256; ++mask) {
-            int k = 0;
-            for (int lane = 0; lane < 8; ++lane)
-                if ((mask >> lane) & 1) {
-                    shuffle[mask][2 * k] = static_cast<std::uint8_t>(2 * lane);
-                    shuffle[mask][2 * k + 1] = static_cast<std::uint8_t>(2 * lane + 1);
-                    ++k;
-                }
-            for (; k < 8; ++k)
-                shuffle[mask][2 * k] = shuffle[mask][2 * k + 1] = 0x80;
-        }
-    }
-};
-// Made at start-up, so built for every machine (outside the AVX2 code below).
-const Packing kPacking;
-
-#pragma GCC push_options
-#pragma GCC target("avx2")
-
-// The same sixteen samples at a time: the samples in the tails are packed into `tails` without a branch
-// and counted from there. Returns how many samples of the run were seen.
-std::size_t CountTailsAvx2(const std::uint16_t* run, std::size_t n, int low, int high, std::uint32_t* counts,
-                           std::uint16_t* tails) {
-    const __m256i top = _mm256_set1_epi16(kHistogramSize - 1);
-    const __m256i lowBound = _mm256_set1_epi16(static_cast<short>(low));
-    const __m256i highBound = _mm256_set1_epi16(static_cast<short>(high));
-    std::size_t c = 0, k = 0;
-    for (; c + 16 <= n; c += 16) {
-        // The rows follow each other: the samples ahead are asked for, past the run's end too.
-        if ((c & 31) == 0)
-            __builtin_prefetch(run + c + 2048);
-        const __m256i v =
-            _mm256_min_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(run + c)), top);
-        const __m256i in = _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_min_epu16(v, lowBound), v),
-                                           _mm256_cmpeq_epi16(_mm256_max_epu16(v, highBound), v));
-        const auto bits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(in, in)));
-        // packs works within 128-bit halves: bits 0-7 are lanes 0-7, bits 16-23 lanes 8-15.
-        const unsigned first = bits & 0xFF, second = (bits >> 16) & 0xFF;
-        const __m128i half0 = _mm256_castsi256_si128(v), half1 = _mm256_extracti128_si256(v, 1);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(tails + k),
-                         _mm_shuffle_epi8(half0, _mm_load_si128(reinterpret_cast<const __m128i*>(
-                                                     kPacking.shuffle[first]))));
-        k += static_cast<std::size_t>(__builtin_popcount(first));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(tails + k),
-                         _mm_shuffle_epi8(half1, _mm_load_si128(reinterpret_cast<const __m128i*>(
-                                                     kPacking.shuffle[second]))));
-        k += static_cast<std::size_t>(__builtin_popcount(second));
-    }
-    for (std::size_t j = 0; j < k; ++j)
-        ++counts[tails[j]];
-    return c;
-}
-
-#pragma GCC pop_options
-#define WINDOW_HAVE_AVX2 1
-#endif
-
-bool UseAvx2() {
-#if defined(WINDOW_HAVE_AVX2)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-#else
-    return false;
-#endif
-}
-
 // The window from the tails, or nothing when the tails cannot decide it (see above).
 std::optional<WindowLevels> LevelsFromTails(std::span<const std::uint16_t> samples, int stride, int rows,
                                             int columns) {
@@ -200,13 +128,13 @@ std::optional<WindowLevels> LevelsFromTails(std::span<const std::uint16_t> sampl
     thread_local std::vector<std::uint16_t> packed;
     packed.resize(static_cast<std::size_t>(columns) + 16);
     const auto n = static_cast<std::size_t>(columns);
+    [[maybe_unused]] const bool avx2 = simd::UseAvx2Kernels();
     for (int r = 0; r < rows; ++r) {
         std::size_t done = 0;
-        if (UseAvx2()) {
-#if defined(WINDOW_HAVE_AVX2)
-            done = CountTailsAvx2(row(r), n, low, high, tails.counts.data(), packed.data());
+#ifdef ORVEX_AVX2_KERNELS
+        if (avx2)
+            done = xraywindow::CountTailsAvx2(row(r), n, low, high, tails.counts.data(), packed.data());
 #endif
-        }
         CountTailsPlain(row(r) + done, n - done, low, high, tails.counts.data());
     }
 
@@ -255,19 +183,10 @@ std::uint8_t MapToWindow(std::uint16_t sample, WindowLevels levels) {
 
 namespace {
 
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__has_attribute) && !defined(__SANITIZE_THREAD__)
-#if __has_attribute(target_clones)
-#define WINDOW_VECTORISED __attribute__((target_clones("avx2", "default")))
-#endif
-#endif
-#ifndef WINDOW_VECTORISED
-#define WINDOW_VECTORISED
-#endif
-
 // Samples above `low` are clamped to low + 1..high, so y = high - s stays below the width d and y * m
 // (m = ceil(2^32 / d)) below 2^32; the quotient is then at most 255.
-WINDOW_VECTORISED void MapByQuotient(const std::uint16_t* samples, std::size_t count, std::uint32_t low,
-                                     std::uint32_t high, std::uint32_t m, std::uint8_t* out) {
+ORVEX_VECTORISED void MapByQuotient(const std::uint16_t* samples, std::size_t count, std::uint32_t low,
+                                    std::uint32_t high, std::uint32_t m, std::uint8_t* out) {
     for (std::size_t i0 = 0; i0 < count; i0 += 64) {
         // The frame's rows follow each other: the samples ahead are asked for, past this run's end too.
         __builtin_prefetch(samples + i0 + 2048);

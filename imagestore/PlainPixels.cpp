@@ -1,6 +1,6 @@
 #include "imagestore/PlainPixels.h"
 
-#include "platform/dib/DibSimd.h"
+#include "platform/simd/VectorKernels.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
@@ -50,7 +50,7 @@ void Store16(std::uint8_t* p, Bytes16 v) {
 // Swaps the first and the third byte of each of the `count` pixels at p: RGB to BGR. Sixteen pixels
 // are three vectors; a byte only moves within its pixel, so each vector of the result is a shuffle of
 // its own and a neighbouring vector (the middle one takes one byte from each neighbour).
-DIB_VECTORISED void SwapRedAndBlue(std::uint8_t* p, std::size_t count) {
+ORVEX_VECTORISED void SwapRedAndBlue(std::uint8_t* p, std::size_t count) {
     std::size_t i = 0;
     for (; i + 16 <= count; i += 16) {
         std::uint8_t* const at = p + 3 * i;
@@ -77,8 +77,8 @@ DIB_VECTORISED void SwapRedAndBlue(std::uint8_t* p, std::size_t count) {
 }
 
 // Interleaves `count` pixels from the three planes as BGR.
-DIB_VECTORISED void JoinPlanesAsBgr(const std::uint8_t* red, const std::uint8_t* green,
-                                    const std::uint8_t* blue, std::uint8_t* out, std::size_t count) {
+ORVEX_VECTORISED void JoinPlanesAsBgr(const std::uint8_t* red, const std::uint8_t* green,
+                                      const std::uint8_t* blue, std::uint8_t* out, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         out[3 * i] = blue[i];
         out[3 * i + 1] = green[i];

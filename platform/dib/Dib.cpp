@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -27,6 +26,19 @@ bool ValidFilterSize(int size, int strength) {
 void ReplaceBlock(CDib::Block& current, CDib::Block&& next) {
     dib::GiveBackBlock(std::move(current));
     current = std::move(next);
+}
+
+// A quarter turn either way: the turned pixels, as seen on screen, into a new block of the swapped size.
+bool TurnQuarter(CDib::Block& block, void (*turn)(const ConstDibView& src, const DibView& dst)) {
+    if (block.empty())
+        return false;
+    const DibView view = dib::ViewOf(block);
+    std::optional<CDib::Block> turned = dib::MakeBlockToFill(view.height, view.width, view.channels * 8);
+    if (!turned)
+        return false;
+    turn(view.Reversed(), dib::ViewOf(*turned).Reversed());
+    ReplaceBlock(block, std::move(*turned));
+    return true;
 }
 
 } // namespace
@@ -121,7 +133,7 @@ std::unique_ptr<CDib> CDib::Clone() const {
     auto copy = std::make_unique<CDib>();
     if (!IsEmpty()) {
         copy->m_block = dib::TakeBlock(m_block.size());
-        std::memcpy(copy->m_block.data(), m_block.data(), m_block.size());
+        dib::CopyBlockBytes(copy->m_block.data(), m_block.data(), m_block.size());
     }
     return copy;
 }
@@ -163,25 +175,11 @@ bool CDib::ChangeImageSize(std::int32_t w, std::int32_t h) {
 }
 
 bool CDib::Rotate90() {
-    if (IsEmpty())
-        return false;
-    std::optional<Block> block = dib::MakeBlockToFill(GetHeight(), GetWidth(), GetBitCount());
-    if (!block)
-        return false;
-    dib::RotateClockwise(dib::ViewOf(m_block).Reversed(), dib::ViewOf(*block).Reversed());
-    ReplaceBlock(m_block, std::move(*block));
-    return true;
+    return TurnQuarter(m_block, dib::RotateClockwise);
 }
 
 bool CDib::Rotate270() {
-    if (IsEmpty())
-        return false;
-    std::optional<Block> block = dib::MakeBlockToFill(GetHeight(), GetWidth(), GetBitCount());
-    if (!block)
-        return false;
-    dib::RotateCounterClockwise(dib::ViewOf(m_block).Reversed(), dib::ViewOf(*block).Reversed());
-    ReplaceBlock(m_block, std::move(*block));
-    return true;
+    return TurnQuarter(m_block, dib::RotateCounterClockwise);
 }
 
 bool CDib::Rotate180() {

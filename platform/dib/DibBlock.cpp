@@ -2,7 +2,10 @@
 
 #include "platform/dib/ByteIo.h"
 #include "platform/dib/DibLimits.h"
+#include "platform/dib/DibThreads.h"
+#include "platform/simd/VectorKernels.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace dib {
@@ -75,16 +78,39 @@ void GiveBackBlock(Block&& block) {
 Block TakeBlock(std::size_t size) {
     if (t_sparesGone)
         return Block(size);
+    // The spare that fits most closely: a larger one stays for the request that needs it (an operation
+    // and the one after it often ask for a small and a large block in turn).
+    Block* best = nullptr;
     for (Block& spare : t_spares.blocks) {
         const std::size_t capacity = spare.capacity();
-        if (size >= kSpareMin && capacity >= size && capacity <= 2 * size + kSpareSlack) {
-            Block block = std::move(spare);
-            spare = Block();
-            block.resize(size); // clears only what lies beyond the spare's old size
-            return block;
-        }
+        if (size >= kSpareMin && capacity >= size && capacity <= 2 * size + kSpareSlack &&
+            (best == nullptr || capacity < best->capacity()))
+            best = &spare;
     }
-    return Block(size);
+    if (best == nullptr)
+        return Block(size);
+    Block block = std::move(*best);
+    *best = Block();
+    block.resize(size); // clears only what lies beyond the spare's old size
+    return block;
+}
+
+void CopyBlockBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+    constexpr std::size_t kPiece = std::size_t{64} << 10;
+    const auto pieces = static_cast<std::int32_t>((n + kPiece - 1) / kPiece);
+    [[maybe_unused]] const bool stream = n >= kStreamCopyBytes && simd::UseAvx2Kernels();
+    ForEachBand(pieces, kPiece, [&](std::int32_t first, std::int32_t last) {
+        const std::size_t begin = static_cast<std::size_t>(first) * kPiece;
+        const std::size_t count = std::min(n, static_cast<std::size_t>(last) * kPiece) - begin;
+#ifdef ORVEX_AVX2_KERNELS
+        if (stream) {
+            StreamBytesAvx2(to + begin, from + begin, count);
+            simd::FenceStreamedStores(); // the streamed lines are seen by whoever waits on the band
+            return;
+        }
+#endif
+        std::memcpy(to + begin, from + begin, count);
+    });
 }
 
 std::optional<BlockInfo> InspectCanonical(const std::uint8_t* p, std::size_t size) {

@@ -39,9 +39,17 @@ std::optional<Block> MakeBlockToFill(std::int32_t width, std::int32_t height, in
 // Large blocks are recycled: fresh memory of tens of megabytes costs more in page faults than most
 // operations on it. GiveBackBlock keeps a large block that a picture no longer needs as one of the
 // calling thread's two spares (freeing the older one); TakeBlock hands out `size` bytes of unspecified
-// content, in a spare when it is large enough and not much larger, else in a new block.
+// content, in the smallest spare that is large enough and not much larger, else in a new block.
 void GiveBackBlock(Block&& block);
 Block TakeBlock(std::size_t size);
+
+// Copies n bytes between blocks that do not overlap. A large copy runs in pieces over the pool, and from
+// kStreamCopyBytes on its stores go past the caches: a copy that large would only push out of them what
+// the next operation reads.
+inline constexpr std::size_t kStreamCopyBytes = std::size_t{16} << 20;
+void CopyBlockBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n);
+// The streamed copy on AVX2 machines (the caller fences).
+void StreamBytesAvx2(std::uint8_t* to, const std::uint8_t* from, std::size_t n);
 
 // The layout of `block` when it is canonical (trailing bytes beyond the last row are tolerated).
 std::optional<BlockInfo> InspectCanonical(const std::uint8_t* block, std::size_t size);

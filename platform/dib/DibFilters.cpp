@@ -1,8 +1,8 @@
 #include "platform/dib/DibFilters.h"
 
-#include "platform/dib/DibSimd.h"
 #include "platform/dib/DibThreads.h"
 #include "platform/dib/RowWindow.h"
+#include "platform/simd/VectorKernels.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -51,7 +51,8 @@ template <int Size> constexpr bool DividerIsExact() {
 static_assert(DividerIsExact<3>() && DividerIsExact<5>() && DividerIsExact<7>());
 
 // cs[i] = sum of the window's size rows at padded element i.
-DIB_VECTORISED void ColumnSums(const std::uint8_t* const* rows, int count, std::uint16_t* cs, std::size_t n) {
+ORVEX_VECTORISED void ColumnSums(const std::uint8_t* const* rows, int count, std::uint16_t* cs,
+                                 std::size_t n) {
     const std::uint8_t* first = rows[0];
     for (std::size_t i = 0; i < n; ++i)
         cs[i] = first[i];
@@ -71,15 +72,15 @@ template <int Size> inline std::uint16_t MeanAt(const std::uint16_t* cs, std::si
 }
 
 template <int Size>
-DIB_VECTORISED void MeansRow(const std::uint16_t* cs, std::size_t c, std::uint8_t* out, std::size_t n) {
+ORVEX_VECTORISED void MeansRow(const std::uint16_t* cs, std::size_t c, std::uint8_t* out, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         out[i] = static_cast<std::uint8_t>(MeanAt<Size>(cs, i, c));
 }
 
 // x + k (x - mean), clamped.
 template <int Size>
-DIB_VECTORISED void SharpenRow(const std::uint16_t* cs, std::size_t c, const std::uint8_t* centre,
-                               std::int16_t k, std::uint8_t* out, std::size_t n) {
+ORVEX_VECTORISED void SharpenRow(const std::uint16_t* cs, std::size_t c, const std::uint8_t* centre,
+                                 std::int16_t k, std::uint8_t* out, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         const std::int16_t x = centre[i];
         const auto mean = static_cast<std::int16_t>(MeanAt<Size>(cs, i, c));
@@ -124,9 +125,9 @@ template <int Size> void SharpenSized(const DibView& view, int strength) {
             });
 }
 
-DIB_VECTORISED void EdgesRow(const std::uint8_t* __restrict__ up, const std::uint8_t* __restrict__ mid,
-                             const std::uint8_t* __restrict__ down, std::size_t c,
-                             std::uint8_t* __restrict__ out, std::size_t n) {
+ORVEX_VECTORISED void EdgesRow(const std::uint8_t* __restrict__ up, const std::uint8_t* __restrict__ mid,
+                               const std::uint8_t* __restrict__ down, std::size_t c,
+                               std::uint8_t* __restrict__ out, std::size_t n) {
     auto absDiff = [](std::uint8_t a, std::uint8_t b) {
         return static_cast<std::uint8_t>(std::max(a, b) - std::min(a, b));
     };
@@ -160,10 +161,10 @@ inline std::uint8_t Median3(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
 // Sorts each column of three once; the median of nine is then the median of (largest low, median of
 // middles, smallest high) of three neighbouring columns. The middle row is kept as it was (keep), since
 // the result overwrites it.
-DIB_VECTORISED void SortColumns(const std::uint8_t* __restrict__ up, const std::uint8_t* __restrict__ mid,
-                                const std::uint8_t* __restrict__ down, std::uint8_t* __restrict__ lo,
-                                std::uint8_t* __restrict__ md, std::uint8_t* __restrict__ hi,
-                                std::uint8_t* __restrict__ keep, std::size_t n) {
+ORVEX_VECTORISED void SortColumns(const std::uint8_t* __restrict__ up, const std::uint8_t* __restrict__ mid,
+                                  const std::uint8_t* __restrict__ down, std::uint8_t* __restrict__ lo,
+                                  std::uint8_t* __restrict__ md, std::uint8_t* __restrict__ hi,
+                                  std::uint8_t* __restrict__ keep, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t a = up[i], b = mid[i], d = down[i];
         keep[i] = b;
@@ -174,9 +175,9 @@ DIB_VECTORISED void SortColumns(const std::uint8_t* __restrict__ up, const std::
     }
 }
 
-DIB_VECTORISED void MedianRow(const std::uint8_t* __restrict__ lo, const std::uint8_t* __restrict__ md,
-                              const std::uint8_t* __restrict__ hi, std::size_t c,
-                              std::uint8_t* __restrict__ out, std::size_t n) {
+ORVEX_VECTORISED void MedianRow(const std::uint8_t* __restrict__ lo, const std::uint8_t* __restrict__ md,
+                                const std::uint8_t* __restrict__ hi, std::size_t c,
+                                std::uint8_t* __restrict__ out, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t l = Max8(Max8(lo[i], lo[i + c]), lo[i + 2 * c]);
         const std::uint8_t h = Min8(Min8(hi[i], hi[i + c]), hi[i + 2 * c]);
@@ -224,15 +225,15 @@ void MedianOfRow(const std::uint8_t* up, std::uint8_t* mid, const std::uint8_t* 
 }
 
 // 128 + (bottom-right - top-left) at unit gain.
-DIB_VECTORISED void EmbossUnitRow(const std::uint8_t* up, const std::uint8_t* down, std::size_t c,
-                                  std::uint8_t* out, std::size_t n) {
+ORVEX_VECTORISED void EmbossUnitRow(const std::uint8_t* up, const std::uint8_t* down, std::size_t c,
+                                    std::uint8_t* out, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         out[i] = static_cast<std::uint8_t>(std::clamp(128 + down[i + 2 * c] - up[i], 0, 255));
 }
 
 // 128 + (bottom-right - top-left) * level / 100, the quotient rounded half away from zero.
-DIB_VECTORISED void EmbossRow(const std::uint8_t* up, const std::uint8_t* down, std::size_t c,
-                              std::int32_t level, std::uint8_t* out, std::size_t n) {
+ORVEX_VECTORISED void EmbossRow(const std::uint8_t* up, const std::uint8_t* down, std::size_t c,
+                                std::int32_t level, std::uint8_t* out, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         const std::int32_t d = down[i + 2 * c] - up[i];
         const std::int32_t v = 128 + (d * level + (d >= 0 ? 50 : -50)) / 100;

@@ -1,15 +1,16 @@
 #include "platform/dib/DibGeometry.h"
 
+#include "platform/dib/DibGeometryKernels.h"
 #include "platform/dib/DibSimd.h"
 #include "platform/dib/DibThreads.h"
+#include "platform/simd/VectorKernels.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#include <immintrin.h>
-#define DIB_HAVE_AVX2_KERNELS 1
+#ifdef ORVEX_AVX2_KERNELS
+#include <emmintrin.h>
 #endif
 
 namespace dib {
@@ -26,182 +27,89 @@ template <int C> void MirrorRow(std::uint8_t* row, std::int32_t width) {
     }
 }
 
-constexpr std::int32_t kTile = 32; // keeps both the rows read and the rows written in cache
+// Calls work(tx, tx1, ty, ty1) for the tiles of columns [tx, tx1) and rows [ty, ty1), kTile x kTile at
+// most, that cover columns [x0, x1) and rows [y0, y1), a row of tiles at a time.
+template <typename Work>
+void ForEachTile(std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1, const Work& work) {
+    for (std::int32_t ty = y0; ty < y1; ty += kTile) {
+        const std::int32_t ty1 = std::min(y1, ty + kTile);
+        for (std::int32_t tx = x0; tx < x1; tx += kTile)
+            work(tx, std::min(x1, tx + kTile), ty, ty1);
+    }
+}
 
-// Where pixel (x, y) of the source goes: origin + x * stepX + y * stepY.
-struct Placement {
-    std::uint8_t* origin;
-    std::ptrdiff_t stepX, stepY;
-};
+// Calls block(x, y) for the blocks of step x step pixels, tile by tile, that cover columns [0, x1) and
+// rows [y0, y1), both a whole number of blocks.
+template <typename Block>
+void ForEachBlock(std::int32_t x1, std::int32_t y0, std::int32_t y1, std::int32_t step, const Block& block) {
+    ForEachTile(0, x1, y0, y1, [&](std::int32_t tx, std::int32_t tx1, std::int32_t ty, std::int32_t ty1) {
+        for (std::int32_t y = ty; y < ty1; y += step)
+            for (std::int32_t x = tx; x < tx1; x += step)
+                block(x, y);
+    });
+}
 
 // Copies the pixels of rows [y0, y1) and columns [x0, x1), tile by tile.
 template <int C>
 void TransposeRect(const ConstDibView& src, const Placement& to, std::int32_t x0, std::int32_t x1,
                    std::int32_t y0, std::int32_t y1) {
-    for (std::int32_t ty = y0; ty < y1; ty += kTile) {
-        const std::int32_t ty1 = std::min(y1, ty + kTile);
-        for (std::int32_t tx = x0; tx < x1; tx += kTile) {
-            const std::int32_t tx1 = std::min(x1, tx + kTile);
-            for (std::int32_t y = ty; y < ty1; ++y) {
-                const std::uint8_t* s = src.Row(y) + static_cast<std::ptrdiff_t>(tx) * C;
-                std::uint8_t* d = to.origin + tx * to.stepX + y * to.stepY;
-                for (std::int32_t x = tx; x < tx1; ++x, s += C, d += to.stepX)
-                    for (int c = 0; c < C; ++c)
-                        d[c] = s[c];
-            }
+    ForEachTile(x0, x1, y0, y1, [&](std::int32_t tx, std::int32_t tx1, std::int32_t ty, std::int32_t ty1) {
+        for (std::int32_t y = ty; y < ty1; ++y) {
+            const std::uint8_t* s = src.Row(y) + static_cast<std::ptrdiff_t>(tx) * C;
+            std::uint8_t* d = to.origin + tx * to.stepX + y * to.stepY;
+            for (std::int32_t x = tx; x < tx1; ++x, s += C, d += to.stepX)
+                for (int c = 0; c < C; ++c)
+                    d[c] = s[c];
         }
-    }
+    });
 }
 
-#ifdef DIB_HAVE_AVX2_KERNELS
-// 16 x 16 bytes transposed in registers with the baseline's unpacks. Rows are loaded last first when
-// the placement runs backwards along a destination row, so each column comes out in storage order.
+#ifdef ORVEX_AVX2_KERNELS
+// 16 x 16 bytes transposed in registers with the unpacks of the SSE2 baseline, so on every machine.
+// Rows are loaded last first when the placement runs backwards along a destination row, so each column
+// comes out in storage order.
 void TransposeBlocks1(const ConstDibView& src, const Placement& to, std::int32_t x16, std::int32_t y0,
                       std::int32_t y1) {
     const bool backwards = to.stepY < 0;
-    for (std::int32_t ty = y0; ty < y1; ty += kTile) {
-        const std::int32_t ty1 = std::min(y1, ty + kTile);
-        for (std::int32_t tx = 0; tx < x16; tx += kTile) {
-            const std::int32_t tx1 = std::min(x16, tx + kTile);
-            for (std::int32_t y = ty; y < ty1; y += 16)
-                for (std::int32_t x = tx; x < tx1; x += 16) {
-                    __m128i r[16], t[16];
-                    for (int k = 0; k < 16; ++k)
-                        r[k] = _mm_loadu_si128(
-                            reinterpret_cast<const __m128i*>(src.Row(y + (backwards ? 15 - k : k)) + x));
-                    for (int k = 0; k < 16; k += 2) {
-                        t[k] = _mm_unpacklo_epi8(r[k], r[k + 1]);
-                        t[k + 1] = _mm_unpackhi_epi8(r[k], r[k + 1]);
-                    }
-                    for (int k = 0; k < 16; k += 4) {
-                        r[k] = _mm_unpacklo_epi16(t[k], t[k + 2]);
-                        r[k + 1] = _mm_unpackhi_epi16(t[k], t[k + 2]);
-                        r[k + 2] = _mm_unpacklo_epi16(t[k + 1], t[k + 3]);
-                        r[k + 3] = _mm_unpackhi_epi16(t[k + 1], t[k + 3]);
-                    }
-                    for (int k = 0; k < 16; k += 8)
-                        for (int j = 0; j < 4; ++j) {
-                            t[k + 2 * j] = _mm_unpacklo_epi32(r[k + j], r[k + j + 4]);
-                            t[k + 2 * j + 1] = _mm_unpackhi_epi32(r[k + j], r[k + j + 4]);
-                        }
-                    const std::int32_t first = backwards ? y + 15 : y;
-                    for (int j = 0; j < 8; ++j) {
-                        std::uint8_t* d0 = to.origin + (x + 2 * j) * to.stepX + first * to.stepY;
-                        std::uint8_t* d1 = to.origin + (x + 2 * j + 1) * to.stepX + first * to.stepY;
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(d0), _mm_unpacklo_epi64(t[j], t[j + 8]));
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(d1), _mm_unpackhi_epi64(t[j], t[j + 8]));
-                    }
-                }
+    ForEachBlock(x16, y0, y1, 16, [&](std::int32_t x, std::int32_t y) {
+        __m128i r[16], t[16];
+        for (int k = 0; k < 16; ++k)
+            r[k] =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.Row(y + (backwards ? 15 - k : k)) + x));
+        for (int k = 0; k < 16; k += 2) {
+            t[k] = _mm_unpacklo_epi8(r[k], r[k + 1]);
+            t[k + 1] = _mm_unpackhi_epi8(r[k], r[k + 1]);
         }
-    }
-}
-
-#pragma GCC push_options
-#pragma GCC target("avx2")
-
-// Eight 3-byte pixels at p, exactly 24 bytes read, as eight 32-bit lanes.
-inline __m256i LoadEightPixels(const std::uint8_t* p) {
-    const __m256i six = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0);
-    const __m256i v = _mm256_maskload_epi32(reinterpret_cast<const int*>(p), six);
-    const __m256i spread = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 1, 2, 2, 3, 4, 5, 5));
-    return _mm256_shuffle_epi8(spread,
-                               _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2,
-                                                -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
-}
-
-// Eight 32-bit lanes back to 24 bytes at p.
-inline void StoreEightPixels(std::uint8_t* p, __m256i v) {
-    const __m256i packed =
-        _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1,
-                                                2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
-    const __m256i joined = _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(joined));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(joined, 1));
-}
-
-inline __m256i ReverseLanes(__m256i v) {
-    return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
-}
-
-// 3-byte pixels of rows [y0, y1) (a multiple of 8 of them) and columns [0, x8) in blocks of 8 x 8.
-void TransposeBlocks3(const ConstDibView& src, const Placement& to, std::int32_t x8, std::int32_t y0,
-                      std::int32_t y1) {
-    const bool backwards = to.stepY < 0;
-    for (std::int32_t ty = y0; ty < y1; ty += kTile) {
-        const std::int32_t ty1 = std::min(y1, ty + kTile);
-        for (std::int32_t tx = 0; tx < x8; tx += kTile) {
-            const std::int32_t tx1 = std::min(x8, tx + kTile);
-            for (std::int32_t y = ty; y < ty1; y += 8)
-                for (std::int32_t x = tx; x < tx1; x += 8) {
-                    __m256i r[8], t[8], u[8];
-                    for (int k = 0; k < 8; ++k)
-                        r[k] = LoadEightPixels(src.Row(y + (backwards ? 7 - k : k)) +
-                                               static_cast<std::ptrdiff_t>(x) * 3);
-                    for (int k = 0; k < 8; k += 2) {
-                        t[k] = _mm256_unpacklo_epi32(r[k], r[k + 1]);
-                        t[k + 1] = _mm256_unpackhi_epi32(r[k], r[k + 1]);
-                    }
-                    for (int k = 0; k < 8; k += 4) {
-                        u[k] = _mm256_unpacklo_epi64(t[k], t[k + 2]);
-                        u[k + 1] = _mm256_unpackhi_epi64(t[k], t[k + 2]);
-                        u[k + 2] = _mm256_unpacklo_epi64(t[k + 1], t[k + 3]);
-                        u[k + 3] = _mm256_unpackhi_epi64(t[k + 1], t[k + 3]);
-                    }
-                    const std::int32_t first = backwards ? y + 7 : y;
-                    for (int i = 0; i < 8; ++i) {
-                        const __m256i column = i < 4 ? _mm256_permute2x128_si256(u[i], u[i + 4], 0x20)
-                                                     : _mm256_permute2x128_si256(u[i - 4], u[i], 0x31);
-                        StoreEightPixels(to.origin + (x + i) * to.stepX + first * to.stepY, column);
-                    }
-                }
+        for (int k = 0; k < 16; k += 4) {
+            r[k] = _mm_unpacklo_epi16(t[k], t[k + 2]);
+            r[k + 1] = _mm_unpackhi_epi16(t[k], t[k + 2]);
+            r[k + 2] = _mm_unpacklo_epi16(t[k + 1], t[k + 3]);
+            r[k + 3] = _mm_unpackhi_epi16(t[k + 1], t[k + 3]);
         }
-    }
-}
-
-// Row a mirrored into row b and row b mirrored into row a (a == b mirrors one row), 3-byte pixels.
-void MirrorSwap3(std::uint8_t* a, std::uint8_t* b, std::int32_t width) {
-    std::int32_t left = 0, right = width; // pixels [left, right) of both rows still to do
-    while (right - left >= (a == b ? 16 : 8)) {
-        if (a == b) {
-            const __m256i l = LoadEightPixels(a + 3 * left), r = LoadEightPixels(a + 3 * (right - 8));
-            StoreEightPixels(a + 3 * left, ReverseLanes(r));
-            StoreEightPixels(a + 3 * (right - 8), ReverseLanes(l));
-            left += 8;
-            right -= 8;
-        } else {
-            // Pixels [left, left + 8) of a and the mirrored ones of b, and the same the other way.
-            const std::int32_t m = width - 8 - left;
-            const __m256i la = LoadEightPixels(a + 3 * left), mb = LoadEightPixels(b + 3 * m);
-            StoreEightPixels(a + 3 * left, ReverseLanes(mb));
-            StoreEightPixels(b + 3 * m, ReverseLanes(la));
-            left += 8;
+        for (int k = 0; k < 16; k += 8)
+            for (int j = 0; j < 4; ++j) {
+                t[k + 2 * j] = _mm_unpacklo_epi32(r[k + j], r[k + j + 4]);
+                t[k + 2 * j + 1] = _mm_unpackhi_epi32(r[k + j], r[k + j + 4]);
+            }
+        const std::int32_t first = backwards ? y + 15 : y;
+        for (int j = 0; j < 8; ++j) {
+            std::uint8_t* d0 = to.origin + (x + 2 * j) * to.stepX + first * to.stepY;
+            std::uint8_t* d1 = to.origin + (x + 2 * j + 1) * to.stepX + first * to.stepY;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d0), _mm_unpacklo_epi64(t[j], t[j + 8]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d1), _mm_unpackhi_epi64(t[j], t[j + 8]));
         }
-    }
-    if (a == b) {
-        for (std::uint8_t *p = a + 3 * left, *q = a + 3 * (right - 1); p < q; p += 3, q -= 3)
-            for (int c = 0; c < 3; ++c)
-                std::swap(p[c], q[c]);
-    } else {
-        for (std::int32_t x = left; x < width; ++x) {
-            std::uint8_t* p = a + 3 * x;
-            std::uint8_t* q = b + 3 * (width - 1 - x);
-            for (int c = 0; c < 3; ++c)
-                std::swap(p[c], q[c]);
-        }
-    }
+    });
 }
-
-#pragma GCC pop_options
 #endif
 
 // Copies pixel (x, y) of src for the rows [y0, y1) to its placement.
 void Transpose(const ConstDibView& src, const Placement& to, std::int32_t y0, std::int32_t y1) {
     const int c = src.channels;
-#ifdef DIB_HAVE_AVX2_KERNELS
+#ifdef ORVEX_AVX2_KERNELS
     const std::int32_t block = c == 3 ? 8 : 16;
     const std::int32_t xs = src.width / block * block;
     const std::int32_t ys = y0 + (y1 - y0) / block * block;
-    if ((c == 1 || UseAvx2Kernels()) && xs > 0 && ys > y0) {
+    if ((c == 1 || simd::UseAvx2Kernels()) && xs > 0 && ys > y0) {
         if (c == 3)
             TransposeBlocks3(src, to, xs, y0, ys);
         else
@@ -231,7 +139,7 @@ void TransposeAll(const ConstDibView& src, const Placement& to) {
 
 namespace {
 
-DIB_VECTORISED void SwapBytes(std::uint8_t* a, std::uint8_t* b, std::size_t n) {
+ORVEX_VECTORISED void SwapBytes(std::uint8_t* a, std::uint8_t* b, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t t = a[i];
         a[i] = b[i];
@@ -240,7 +148,7 @@ DIB_VECTORISED void SwapBytes(std::uint8_t* a, std::uint8_t* b, std::size_t n) {
 }
 
 // Row a mirrored into row b and row b into row a; a == b mirrors one row.
-DIB_VECTORISED void MirrorSwap1(std::uint8_t* a, std::uint8_t* b, std::int32_t width) {
+ORVEX_VECTORISED void MirrorSwap1(std::uint8_t* a, std::uint8_t* b, std::int32_t width) {
     if (a == b) {
         MirrorRow<1>(a, width);
         return;
@@ -254,8 +162,8 @@ void MirrorSwap(int channels, std::uint8_t* a, std::uint8_t* b, std::int32_t wid
         MirrorSwap1(a, b, width);
         return;
     }
-#ifdef DIB_HAVE_AVX2_KERNELS
-    if (UseAvx2Kernels()) {
+#ifdef ORVEX_AVX2_KERNELS
+    if (simd::UseAvx2Kernels()) {
         MirrorSwap3(a, b, width);
         return;
     }
@@ -273,8 +181,12 @@ void MirrorRows(const DibView& view) {
     if (view.Empty())
         return;
     ForEachBand(view.height, view.RowBytes(), [&](std::int32_t first, std::int32_t last) {
-        for (std::int32_t y = first; y < last; ++y)
+        for (std::int32_t y = first; y < last; ++y) {
+            // A row is read from both ends at once, which the hardware's own prefetching does not follow.
+            if (y + 1 < last)
+                PrefetchBytes(view.Row(y + 1), view.RowBytes());
             MirrorSwap(view.channels, view.Row(y), view.Row(y), view.width);
+        }
     });
 }
 

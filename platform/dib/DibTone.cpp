@@ -1,14 +1,11 @@
 #include "platform/dib/DibTone.h"
 
-#include "platform/dib/DibSimd.h"
 #include "platform/dib/DibThreads.h"
+#include "platform/dib/DibToneKernels.h"
+#include "platform/simd/VectorKernels.h"
 
 #include <algorithm>
 #include <cmath>
-
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#include <immintrin.h>
-#endif
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -41,11 +38,6 @@ template <typename Run> void ForEachRun(const DibView& view, const Run& run) {
     });
 }
 
-// The in-place loops go in chunks of whole cache lines and vectors, each after asking for the line
-// kAhead bytes on (to be written): on a large picture the hardware's own prefetching is late.
-constexpr std::size_t kChunk = 64;
-constexpr std::size_t kAhead = 4096;
-
 // A clamped shift per byte position, repeating every kPeriod bytes (a whole number of pixels of
 // either format and of vectors): x becomes clamp(x, lo, hi) + add (mod 256), which is x + d clamped
 // to 0..255 when lo = max(0, -d), hi = min(255, 255 - d) and add = d mod 256.
@@ -65,7 +57,7 @@ ShiftPattern MakeShiftPattern(const int* deltas, std::size_t channels) {
     return p;
 }
 
-DIB_VECTORISED void ShiftRun(std::uint8_t* p, std::size_t n, const ShiftPattern& s) {
+ORVEX_VECTORISED void ShiftRun(std::uint8_t* p, std::size_t n, const ShiftPattern& s) {
     std::size_t i = 0;
     for (; i + kPeriod <= n; i += kPeriod) {
         __builtin_prefetch(p + i + kAhead, 1);
@@ -77,8 +69,8 @@ DIB_VECTORISED void ShiftRun(std::uint8_t* p, std::size_t n, const ShiftPattern&
         p[i] = static_cast<std::uint8_t>(std::clamp(p[i], s.lo[j], s.hi[j]) + s.add[j]);
 }
 
-DIB_VECTORISED void ShiftUniformRun(std::uint8_t* p, std::size_t n, std::uint8_t lo, std::uint8_t hi,
-                                    std::uint8_t add) {
+ORVEX_VECTORISED void ShiftUniformRun(std::uint8_t* p, std::size_t n, std::uint8_t lo, std::uint8_t hi,
+                                      std::uint8_t add) {
     std::size_t i = 0;
     for (; i + kChunk <= n; i += kChunk) {
         __builtin_prefetch(p + i + kAhead, 1);
@@ -89,7 +81,7 @@ DIB_VECTORISED void ShiftUniformRun(std::uint8_t* p, std::size_t n, std::uint8_t
         p[i] = static_cast<std::uint8_t>(std::clamp(p[i], lo, hi) + add);
 }
 
-DIB_VECTORISED void NegateRun(std::uint8_t* p, std::size_t n) {
+ORVEX_VECTORISED void NegateRun(std::uint8_t* p, std::size_t n) {
     std::size_t i = 0;
     for (; i + kChunk <= n; i += kChunk) {
         __builtin_prefetch(p + i + kAhead, 1);
@@ -122,53 +114,6 @@ void TableRun(std::uint8_t* p, std::size_t n, const std::uint8_t* t) {
         p[i] = t[p[i]];
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#pragma GCC push_options
-#pragma GCC target("avx2")
-
-// The table as sixteen 16-byte pieces, each in both lanes: a byte's high nibble picks the piece, its low
-// nibble the entry (one shuffle per piece, kept where the high nibble matches).
-struct TablePiecesAvx2 {
-    explicit TablePiecesAvx2(const std::uint8_t* t) {
-        for (int k = 0; k < 16; ++k)
-            piece[k] =
-                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16 * k)));
-    }
-    __m256i piece[16];
-};
-
-inline __m256i LookUp32(__m256i x, const TablePiecesAvx2& t) {
-    const __m256i nibble = _mm256_set1_epi8(0x0F);
-    const __m256i low = _mm256_and_si256(x, nibble);
-    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
-    __m256i out = _mm256_setzero_si256();
-    for (int k = 0; k < 16; ++k) {
-        const __m256i here = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(k)));
-        out = _mm256_or_si256(out, _mm256_and_si256(here, _mm256_shuffle_epi8(t.piece[k], low)));
-    }
-    return out;
-}
-
-void TableRunAvx2(std::uint8_t* p, std::size_t n, const TablePiecesAvx2& t) {
-    std::size_t i = 0;
-    for (; i + kChunk <= n; i += kChunk) {
-        __builtin_prefetch(p + i + kAhead, 1);
-        __m256i* q = reinterpret_cast<__m256i*>(p + i);
-        const __m256i a = LookUp32(_mm256_loadu_si256(q), t);
-        const __m256i b = LookUp32(_mm256_loadu_si256(q + 1), t);
-        _mm256_storeu_si256(q, a);
-        _mm256_storeu_si256(q + 1, b);
-    }
-    for (; i + 32 <= n; i += 32) {
-        __m256i* q = reinterpret_cast<__m256i*>(p + i);
-        _mm256_storeu_si256(q, LookUp32(_mm256_loadu_si256(q), t));
-    }
-}
-
-#pragma GCC pop_options
-#define DIB_HAVE_TABLE_AVX2 1
-#endif
-
 // clamp((x * m + b) >> 16, 0, 255): a table that is a straight line, in fixed point, except at up to
 // kExceptions levels, which take the table's own bytes (the rounding of the table's arithmetic can put a
 // level or two off any line). Unused exception slots repeat a level with its own value, which is harmless.
@@ -179,7 +124,7 @@ struct Line {
     std::uint8_t level[kExceptions] = {}, value[kExceptions] = {};
 };
 
-DIB_VECTORISED void LineRun(std::uint8_t* p, std::size_t n, const Line& line) {
+ORVEX_VECTORISED void LineRun(std::uint8_t* p, std::size_t n, const Line& line) {
     const std::int32_t m = line.m, b = line.b;
     static_assert(kExceptions == 4);
     const std::uint8_t l0 = line.level[0], l1 = line.level[1], l2 = line.level[2], l3 = line.level[3];
@@ -221,7 +166,7 @@ DIB_VECTORISED void LineRun(std::uint8_t* p, std::size_t n, const Line& line) {
 }
 
 // x >= t ? 255 : 0, a table that is a threshold.
-DIB_VECTORISED void ThresholdRun(std::uint8_t* p, std::size_t n, std::uint8_t t) {
+ORVEX_VECTORISED void ThresholdRun(std::uint8_t* p, std::size_t n, std::uint8_t t) {
     std::size_t i = 0;
     for (; i + kChunk <= n; i += kChunk) {
         __builtin_prefetch(p + i + kAhead, 1);
@@ -322,12 +267,11 @@ ToneTable NegativeTable() {
 }
 
 void ApplyTable(const DibView& view, const ToneTable& table) {
-#ifdef DIB_HAVE_TABLE_AVX2
-    if (UseAvx2Kernels()) {
-        const TablePiecesAvx2 pieces(table.data());
+#ifdef ORVEX_AVX2_KERNELS
+    if (simd::UseAvx2Kernels()) {
         ForEachRun(view, [&](std::uint8_t* p, std::size_t n) {
             const std::size_t whole = n & ~std::size_t{31};
-            TableRunAvx2(p, whole, pieces);
+            TableRunAvx2(p, whole, table.data());
             TableRun(p + whole, n - whole, table.data());
         });
         return;
@@ -374,36 +318,50 @@ void NegateLevels(const DibView& view) {
 
 namespace {
 
-// The grey level of BgrToGrey is (B[b] + G[g] + R[r] + 32768) >> 16 with tables of round(weight * level
-// * 65536). The weighted sum in finer fixed point, sum(level * round(weight * 2^(16 + k))), lies within
-// 1.5 + 383 / 2^k of the tables' sum, so it gives the same level except within that margin of a
-// rounding boundary; the few pixels there (about one in 2^(15 + k) / 400) are taken from the tables.
-struct GreyWeights {
-    std::int32_t b[256], g[256], r[256]; // the tables, for the pixels near a boundary
-    std::int32_t qb = 0, qg = 0, qr = 0, bias = 0, margin = 0, high = 0;
-    int shift = 16;
-    bool linear = false;
-    // The same for the AVX2 kernel, which multiplies pairs of channels by 16-bit weights at once: each
-    // weight q = round(weight * 2^(16 + kv)) as hi * 256 + lo (lo 0..255, both within 16 bits), the
-    // sum as (sum of hi products) * 256 + (sum of lo products).
-    std::int16_t hiB = 0, hiG = 0, hiR = 0, loB = 0, loG = 0, loR = 0;
-    std::int32_t biasV = 0, marginV = 0, highV = 0;
-    int shiftV = 16;
-    bool linearV = false;
-};
+std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {
+    return n / d - (n % d < 0 ? 1 : 0);
+}
 
-// How far the fixed-point sum can lie from the tables' sum (in units of the sum at 2^(16 + k)): each
-// channel's weight error times 255, and the tables' own rounding of up to half a unit per channel at
-// 2^16; one more unit, and the error of computing the bound, as slack.
-std::int64_t MarginFor(double redWeight, double greenWeight, double blueWeight, std::int64_t qr,
-                       std::int64_t qg, std::int64_t qb, int k) {
-    const double scale = std::ldexp(1.0, 16 + k);
-    const double weightError = std::abs(static_cast<double>(qr) - redWeight * scale) +
-                               std::abs(static_cast<double>(qg) - greenWeight * scale) +
-                               std::abs(static_cast<double>(qb) - blueWeight * scale);
-    return static_cast<std::int64_t>(
-               std::ceil(255.0 * weightError * (1 + 1e-9) + 1.51 * std::ldexp(1.0, k))) +
-           2;
+// The table as q x + t(x), t(x) = (((x << 8) a >> 16) + c) >> 8 in 0..255, when such a form gives every
+// one of its 256 entries: a searched within 256 of the slope of t (128 sufficed for every weight tried),
+// c the least that fits (the bounds on c are exact).
+std::optional<GreyChannel> ChannelOf(const std::int32_t* table) {
+    const std::int64_t slope = FloorDiv(table[255], 255);
+    for (const std::int64_t q : {slope, slope - 1, slope + 1}) {
+        if (q < -(std::int64_t{1} << 21) || q > (std::int64_t{1} << 21))
+            continue; // beyond what the kernels' 32-bit sums hold; the tables serve
+        std::int32_t t[256];
+        bool fits = true;
+        for (int x = 0; x < 256 && fits; ++x) {
+            const std::int64_t rest = table[x] - q * x;
+            fits = rest >= 0 && rest <= 255;
+            t[x] = static_cast<std::int32_t>(rest);
+        }
+        if (!fits)
+            continue;
+        const std::int64_t a0 = std::llround(t[255] / 255.0 * 65536.0);
+        for (std::int64_t step = 0; step <= 256; ++step)
+            for (const std::int64_t a : {a0 - step, a0 + step}) {
+                if (a < 0 || a > 65535)
+                    continue;
+                std::int64_t lo = 0, hi = 255;
+                for (std::int64_t x = 0; x < 256 && lo <= hi; ++x) {
+                    const std::int64_t m = ((x << 8) * a) >> 16;
+                    lo = std::max(lo, 256 * std::int64_t{t[x]} - m);
+                    hi = std::min(hi, 256 * std::int64_t{t[x]} + 255 - m);
+                }
+                if (lo > hi)
+                    continue;
+                GreyChannel c;
+                c.q = static_cast<std::int32_t>(q);
+                c.a = static_cast<std::uint16_t>(a);
+                c.c = static_cast<std::uint16_t>(lo);
+                c.whole = static_cast<std::int16_t>(FloorDiv(q + 32768, 65536));
+                c.low = static_cast<std::int16_t>(q - 65536 * std::int64_t{c.whole});
+                return c;
+            }
+    }
+    return std::nullopt;
 }
 
 GreyWeights MakeGreyWeights(double redWeight, double greenWeight, double blueWeight) {
@@ -413,240 +371,40 @@ GreyWeights MakeGreyWeights(double redWeight, double greenWeight, double blueWei
         w.g[x] = static_cast<std::int32_t>(std::lround(greenWeight * x * 65536.0));
         w.b[x] = static_cast<std::int32_t>(std::lround(blueWeight * x * 65536.0));
     }
-    // The finest k whose sums fit in 32 bits; weights too large for any k leave the tables alone.
-    for (int k = 8; k >= 0; --k) {
-        const double scale = std::ldexp(1.0, 16 + k);
-        const std::int64_t qr = std::llround(redWeight * scale), qg = std::llround(greenWeight * scale),
-                           qb = std::llround(blueWeight * scale);
-        const auto margin = MarginFor(redWeight, greenWeight, blueWeight, qr, qg, qb, k);
-        const std::int64_t bias = std::int64_t{32768} << k;
-        const std::int64_t reach = 255 * (std::abs(qr) + std::abs(qg) + std::abs(qb)) + bias + margin;
-        if (reach >= std::int64_t{1} << 31)
-            continue;
-        w.qr = static_cast<std::int32_t>(qr);
-        w.qg = static_cast<std::int32_t>(qg);
-        w.qb = static_cast<std::int32_t>(qb);
-        w.bias = static_cast<std::int32_t>(bias);
-        w.shift = 16 + k;
-        w.margin = static_cast<std::int32_t>(margin);
-        w.high = static_cast<std::int32_t>((std::int64_t{1} << (16 + k)) - margin);
-        w.linear = true;
-        break;
-    }
-    // k up to 7, as far as the sum still fits 32 bits with room for the lo products and the hi weights
-    // 16 bits; below 0 the weights lose so much that nearly every pixel lies near a boundary.
-    for (int k = 7; k >= 0; --k) {
-        const double scale = std::ldexp(1.0, 16 + k);
-        const std::int64_t qr = std::llround(redWeight * scale), qg = std::llround(greenWeight * scale),
-                           qb = std::llround(blueWeight * scale);
-        if (std::min({qr, qg, qb}) < -(std::int64_t{32768} << 8) ||
-            std::max({qr, qg, qb}) >= (std::int64_t{32768} << 8))
-            continue;
-        const auto margin = MarginFor(redWeight, greenWeight, blueWeight, qr, qg, qb, k);
-        const std::int64_t bias = std::int64_t{32768} << k;
-        const std::int64_t reach =
-            255 * (std::abs(qr) + std::abs(qg) + std::abs(qb)) + 3 * 255 * 255 + bias + margin;
-        if (reach >= std::int64_t{1} << 31 || 2 * margin >= (std::int64_t{1} << (16 + k)))
-            continue;
-        auto hi = [](std::int64_t q) { return static_cast<std::int16_t>(q >> 8); }; // floor
-        auto lo = [](std::int64_t q) { return static_cast<std::int16_t>(q & 0xFF); };
-        w.hiB = hi(qb);
-        w.hiG = hi(qg);
-        w.hiR = hi(qr);
-        w.loB = lo(qb);
-        w.loG = lo(qg);
-        w.loR = lo(qr);
-        w.shiftV = 16 + k;
-        w.biasV = static_cast<std::int32_t>(bias);
-        w.marginV = static_cast<std::int32_t>(margin);
-        w.highV = static_cast<std::int32_t>((std::int64_t{1} << (16 + k)) - margin);
-        w.linearV = true;
-        break;
+    const auto blue = ChannelOf(w.b), green = ChannelOf(w.g), red = ChannelOf(w.r);
+    if (blue && green && red) {
+        w.blue = *blue;
+        w.green = *green;
+        w.red = *red;
+        w.exact = true;
     }
     return w;
 }
 
-std::uint8_t GreyFromTables(const std::uint8_t* s, const GreyWeights& w) {
-    const std::int64_t v = (static_cast<std::int64_t>(w.b[s[0]]) + w.g[s[1]] + w.r[s[2]] + 32768) >> 16;
-    return static_cast<std::uint8_t>(std::clamp<std::int64_t>(v, 0, 255));
-}
-
-constexpr std::size_t kGreyBlock = 32;
-
-DIB_VECTORISED void GreyRow(const std::uint8_t* s, std::uint8_t* d, std::size_t width, const GreyWeights& w) {
-    const std::int32_t qb = w.qb, qg = w.qg, qr = w.qr, bias = w.bias, margin = w.margin, high = w.high;
-    const std::int32_t mask = static_cast<std::int32_t>((std::int64_t{1} << w.shift) - 1);
-    const int shift = w.shift;
-    std::size_t x = 0;
-    for (; w.linear && x + kGreyBlock <= width; x += kGreyBlock) {
-        const std::uint8_t* p = s + 3 * x;
-        // The hardware's own prefetching falls behind this loop on a large picture.
-        __builtin_prefetch(p + 1536);
-        __builtin_prefetch(p + 1600);
-        std::int32_t nearBoundary = 0;
-        for (std::size_t j = 0; j < kGreyBlock; ++j) {
-            const std::int32_t u = p[3 * j] * qb + p[3 * j + 1] * qg + p[3 * j + 2] * qr + bias;
-            const std::int32_t rest = u & mask;
-            nearBoundary |= static_cast<std::int32_t>(rest < margin) | static_cast<std::int32_t>(rest > high);
-            d[x + j] = static_cast<std::uint8_t>(std::clamp(u >> shift, 0, 255));
-        }
-        if (nearBoundary != 0)
-            for (std::size_t j = 0; j < kGreyBlock; ++j)
-                d[x + j] = GreyFromTables(p + 3 * j, w);
+ORVEX_VECTORISED void GreyRow(const std::uint8_t* s, std::uint8_t* d, std::size_t width,
+                              const GreyWeights& w) {
+    if (!w.exact) {
+        for (std::size_t x = 0; x < width; ++x)
+            d[x] = GreyFromTables(s + 3 * x, w);
+        return;
     }
-    for (; x < width; ++x)
-        d[x] = GreyFromTables(s + 3 * x, w);
-}
-
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#pragma GCC push_options
-#pragma GCC target("avx2")
-
-__m256i WeightPair(std::int16_t first, std::int16_t second) {
-    return _mm256_set1_epi32(
-        static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(second)) << 16) |
-                                  static_cast<std::uint16_t>(first)));
-}
-
-struct GreyConstantsAvx2 {
-    explicit GreyConstantsAvx2(const GreyWeights& w)
-        : hiBlueGreen(WeightPair(w.hiB, w.hiG)), hiRed(WeightPair(w.hiR, 0)),
-          loBlueGreen(WeightPair(w.loB, w.loG)), loRed(WeightPair(w.loR, 0)),
-          bias(_mm256_set1_epi32(w.biasV)), mask(_mm256_set1_epi32((1 << w.shiftV) - 1)),
-          low(_mm256_set1_epi32(w.marginV - 1)), high(_mm256_set1_epi32(w.highV)),
-          shift(_mm_cvtsi32_si128(w.shiftV)) {}
-    const __m256i spread = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
-    const __m256i blueGreen = _mm256_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1, 0, -1,
-                                               1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1);
-    const __m256i red = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 2, -1,
-                                         -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
-    __m256i hiBlueGreen, hiRed, loBlueGreen, loRed, bias, mask, low, high;
-    __m128i shift;
-};
-
-// The levels of the eight pixels whose bytes start at p: (blue, green) and (red, 0) as 16-bit pairs, each
-// pair times its two hi and its two lo weights in one multiply each; `doubtful` marks those near a
-// rounding boundary.
-inline __attribute__((always_inline)) __m256i GreyGroupAvx2(const std::uint8_t* p, const GreyConstantsAvx2& c,
-                                                            __m256i& doubtful) {
-    const __m256i v =
-        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), c.spread);
-    const __m256i bg = _mm256_shuffle_epi8(v, c.blueGreen), r0 = _mm256_shuffle_epi8(v, c.red);
-    const __m256i hi = _mm256_add_epi32(_mm256_madd_epi16(bg, c.hiBlueGreen), _mm256_madd_epi16(r0, c.hiRed));
-    const __m256i lo = _mm256_add_epi32(_mm256_madd_epi16(bg, c.loBlueGreen), _mm256_madd_epi16(r0, c.loRed));
-    const __m256i u = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(hi, 8), lo), c.bias);
-    const __m256i rest = _mm256_and_si256(u, c.mask);
-    doubtful = _mm256_or_si256(_mm256_cmpgt_epi32(c.low, rest), _mm256_cmpgt_epi32(rest, c.high));
-    return _mm256_sra_epi32(u, c.shift);
-}
-
-// Sixteen pixels at a time, in two groups of eight. Pixels near a rounding boundary (about one in 7000
-// for the usual weights) are then taken from the tables. Returns how many pixels were made (the last
-// few of a row are left, so no load reads past the row).
-std::size_t GreyRowAvx2(const std::uint8_t* s, std::uint8_t* d, std::size_t width, const GreyWeights& w) {
-    const GreyConstantsAvx2 c(w);
-    std::size_t x = 0;
-    for (; 3 * x + 56 <= 3 * width; x += 16) {
-        const std::uint8_t* p = s + 3 * x;
+    const GreyChannel blue = w.blue, green = w.green, red = w.red;
+    for (std::size_t x0 = 0; x0 < width; x0 += 512) {
         // The hardware's own prefetching falls behind this loop on a large picture.
-        __builtin_prefetch(p + 3072);
-        __m256i doubtfulA, doubtfulB;
-        const __m256i a = GreyGroupAvx2(p, c, doubtfulA), b = GreyGroupAvx2(p + 24, c, doubtfulB);
-        // Saturated to 0..255 as the clamp does; the packs work within 128-bit halves, the permutes put the
-        // sixteen levels back in order.
-        const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
-        const __m256i bytes =
-            _mm256_permute4x64_epi64(_mm256_packus_epi16(words, _mm256_setzero_si256()), 0x08);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm256_castsi256_si128(bytes));
-        auto lanes = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(doubtfulA))) |
-                     (static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(doubtfulB))) << 8);
-        while (lanes != 0) {
-            const unsigned j = static_cast<unsigned>(__builtin_ctz(lanes));
-            d[x + j] = GreyFromTables(p + 3 * j, w);
-            lanes &= lanes - 1;
+        __builtin_prefetch(s + 3 * x0 + 3072);
+        const std::size_t x1 = std::min(width, x0 + 512);
+        for (std::size_t x = x0; x < x1; ++x) {
+            const std::uint8_t* p = s + 3 * x;
+            const std::int32_t sum = blue.Entry(p[0]) + green.Entry(p[1]) + red.Entry(p[2]) + 32768;
+            d[x] = static_cast<std::uint8_t>(std::clamp(sum >> 16, 0, 255));
         }
     }
-    return x;
 }
-
-// Thirty-two grey levels to ninety-six bytes: each 16-byte half of an output vector repeats five or six
-// consecutive levels, shuffled from the 16 levels that hold them. The output lines are asked for ahead
-// (to be written): the loop waits on them otherwise. Returns how many pixels were made.
-std::size_t GreyToBgrRowAvx2(const std::uint8_t* s, std::uint8_t* d, std::size_t width) {
-    const __m256i first = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 7,
-                                           7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
-    const __m256i second = _mm256_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15, 0,
-                                            0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
-    const __m256i third = _mm256_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10, 10, 11, 11, 11,
-                                           12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
-    std::size_t x = 0;
-    for (; x + 32 <= width; x += 32) {
-        std::uint8_t* out = d + 3 * x;
-        __builtin_prefetch(out + 2048, 1);
-        __builtin_prefetch(out + 2048 + 64, 1);
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
-        const __m256i low = _mm256_permute2x128_si256(v, v, 0x00),
-                      high = _mm256_permute2x128_si256(v, v, 0x11);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_shuffle_epi8(low, first));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_shuffle_epi8(v, second));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64), _mm256_shuffle_epi8(high, third));
-    }
-    return x;
-}
-
-// Display pixels, eight at a time: three bytes a pixel spread to four with the alpha byte set, or one grey
-// level repeated in three. Output lines are asked for ahead, as above; with `stream` they go past the
-// caches instead (from the first 32-byte boundary on: the pixels before it are left to the caller, who
-// must fence), for outputs too large to stay there. Return how many pixels were made from `from` on.
-template <bool Stream> inline void StoreArgb(std::uint32_t* d, __m256i v) {
-    if constexpr (Stream)
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(d), v);
-    else
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
-}
-
-template <bool Stream>
-std::size_t BgrToArgbRowAvx2(const std::uint8_t* s, std::uint32_t* d, std::size_t from, std::size_t width) {
-    const __m256i spread = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
-    const __m256i pixels = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1,
-                                            3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    std::size_t x = from;
-    for (; 3 * x + 32 <= 3 * width; x += 8) {
-        if constexpr (Stream)
-            __builtin_prefetch(s + 3 * x + 4096);
-        else
-            __builtin_prefetch(d + x + 512, 1);
-        const __m256i v = _mm256_permutevar8x32_epi32(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 3 * x)), spread);
-        StoreArgb<Stream>(d + x, _mm256_or_si256(_mm256_shuffle_epi8(v, pixels), alpha));
-    }
-    return x - from;
-}
-
-template <bool Stream>
-std::size_t GreyToArgbRowAvx2(const std::uint8_t* s, std::uint32_t* d, std::size_t from, std::size_t width) {
-    const __m256i repeat = _mm256_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1, 4, 4, 4, -1,
-                                            5, 5, 5, -1, 6, 6, 6, -1, 7, 7, 7, -1);
-    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    std::size_t x = from;
-    for (; x + 8 <= width; x += 8) {
-        if constexpr (!Stream)
-            __builtin_prefetch(d + x + 512, 1);
-        const __m256i v = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + x)));
-        StoreArgb<Stream>(d + x, _mm256_or_si256(_mm256_shuffle_epi8(v, repeat), alpha));
-    }
-    return x - from;
-}
-
-#pragma GCC pop_options
-#define DIB_HAVE_GREY_AVX2 1
-#endif
 
 // Display outputs from this size on are streamed past the caches.
 constexpr std::size_t kStreamArgbBytes = std::size_t{16} << 20;
 
-DIB_VECTORISED void GreyToBgrRow(const std::uint8_t* s, std::uint8_t* d, std::size_t width) {
+ORVEX_VECTORISED void GreyToBgrRow(const std::uint8_t* s, std::uint8_t* d, std::size_t width) {
     for (std::size_t x0 = 0; x0 < width; x0 += 512) {
         __builtin_prefetch(s + x0 + 1024);
         __builtin_prefetch(s + x0 + 1088);
@@ -659,12 +417,12 @@ DIB_VECTORISED void GreyToBgrRow(const std::uint8_t* s, std::uint8_t* d, std::si
     }
 }
 
-DIB_VECTORISED void GreyToArgbRow(const std::uint8_t* s, std::uint32_t* d, std::size_t width) {
+ORVEX_VECTORISED void GreyToArgbRow(const std::uint8_t* s, std::uint32_t* d, std::size_t width) {
     for (std::size_t x = 0; x < width; ++x)
         d[x] = 0xFF000000u | (std::uint32_t{s[x]} * 0x010101u);
 }
 
-DIB_VECTORISED void BgrToArgbRow(const std::uint8_t* s, std::uint32_t* d, std::size_t width) {
+ORVEX_VECTORISED void BgrToArgbRow(const std::uint8_t* s, std::uint32_t* d, std::size_t width) {
     for (std::size_t x = 0; x < width; ++x)
         d[x] =
             0xFF000000u | (std::uint32_t{s[3 * x + 2]} << 16) | (std::uint32_t{s[3 * x + 1]} << 8) | s[3 * x];
@@ -677,7 +435,7 @@ void ToArgb32(const ConstDibView& src, std::uint32_t* out) {
         return;
     const auto w = static_cast<std::size_t>(src.width);
     const bool grey = src.channels == 1;
-#ifdef DIB_HAVE_GREY_AVX2
+#ifdef ORVEX_AVX2_KERNELS
     // An output this large would only push the source and everything else out of the caches.
     const bool stream = w * static_cast<std::size_t>(src.height) * 4 >= kStreamArgbBytes;
 #endif
@@ -686,8 +444,8 @@ void ToArgb32(const ConstDibView& src, std::uint32_t* out) {
             std::uint32_t* d = out + static_cast<std::size_t>(y) * w;
             const std::uint8_t* s = src.Row(y);
             std::size_t done = 0;
-#ifdef DIB_HAVE_GREY_AVX2
-            if (UseAvx2Kernels()) {
+#ifdef ORVEX_AVX2_KERNELS
+            if (simd::UseAvx2Kernels()) {
                 if (stream) {
                     // The pixels up to the first 32-byte boundary as they come, the rest streamed.
                     const auto lead = std::min<std::size_t>(
@@ -696,10 +454,10 @@ void ToArgb32(const ConstDibView& src, std::uint32_t* out) {
                         GreyToArgbRow(s, d, lead);
                     else
                         BgrToArgbRow(s, d, lead);
-                    done = lead + (grey ? GreyToArgbRowAvx2<true>(s, d, lead, w)
-                                        : BgrToArgbRowAvx2<true>(s, d, lead, w));
+                    done = lead + (grey ? GreyToArgbRowAvx2(s, d, lead, w, true)
+                                        : BgrToArgbRowAvx2(s, d, lead, w, true));
                 } else {
-                    done = grey ? GreyToArgbRowAvx2<false>(s, d, 0, w) : BgrToArgbRowAvx2<false>(s, d, 0, w);
+                    done = grey ? GreyToArgbRowAvx2(s, d, 0, w, false) : BgrToArgbRowAvx2(s, d, 0, w, false);
                 }
             }
 #endif
@@ -708,9 +466,9 @@ void ToArgb32(const ConstDibView& src, std::uint32_t* out) {
             else
                 BgrToArgbRow(s + 3 * done, d + done, w - done);
         }
-#ifdef DIB_HAVE_GREY_AVX2
+#ifdef ORVEX_AVX2_KERNELS
         if (stream)
-            _mm_sfence(); // the streamed lines are seen by whoever waits on the band
+            simd::FenceStreamedStores(); // the streamed lines are seen by whoever waits on the band
 #endif
     });
 }
@@ -719,12 +477,22 @@ void BgrToGrey(const ConstDibView& src, const DibView& dst, double redWeight, do
                double blueWeight) {
     if (src.Empty() || dst.Empty() || src.channels != 3 || dst.channels != 1)
         return;
-    const GreyWeights weights = MakeGreyWeights(redWeight, greenWeight, blueWeight);
+    // The weights of the last conversion on this thread, made again only when they change.
+    struct LastWeights {
+        double red = 0, green = 0, blue = 0;
+        bool made = false;
+        GreyWeights weights;
+    };
+    thread_local LastWeights cache;
+    if (!cache.made || cache.red != redWeight || cache.green != greenWeight || cache.blue != blueWeight)
+        cache = {redWeight, greenWeight, blueWeight, true,
+                 MakeGreyWeights(redWeight, greenWeight, blueWeight)};
+    const GreyWeights& weights = cache.weights;
     const auto w = static_cast<std::size_t>(src.width);
     ForEachBand(src.height, src.RowBytes(), [&](std::int32_t first, std::int32_t last) {
         for (std::int32_t y = first; y < last; ++y) {
-#ifdef DIB_HAVE_GREY_AVX2
-            if (weights.linearV && UseAvx2Kernels()) {
+#ifdef ORVEX_AVX2_KERNELS
+            if (weights.exact && simd::UseAvx2Kernels()) {
                 const std::size_t done = GreyRowAvx2(src.Row(y), dst.Row(y), w, weights);
                 for (std::size_t x = done; x < w; ++x)
                     dst.Row(y)[x] = GreyFromTables(src.Row(y) + 3 * x, weights);
@@ -743,8 +511,8 @@ void GreyToBgr(const ConstDibView& src, const DibView& dst) {
     ForEachBand(src.height, dst.RowBytes(), [&](std::int32_t first, std::int32_t last) {
         for (std::int32_t y = first; y < last; ++y) {
             std::size_t done = 0;
-#ifdef DIB_HAVE_GREY_AVX2
-            if (UseAvx2Kernels())
+#ifdef ORVEX_AVX2_KERNELS
+            if (simd::UseAvx2Kernels())
                 done = GreyToBgrRowAvx2(src.Row(y), dst.Row(y), w);
 #endif
             GreyToBgrRow(src.Row(y) + done, dst.Row(y) + 3 * done, w - done);

@@ -1,7 +1,5 @@
 #include "platform/dib/RowWindow.h"
 
-#include "platform/dib/DibSimd.h"
-
 #include <algorithm>
 #include <cstring>
 

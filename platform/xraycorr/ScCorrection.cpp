@@ -1,18 +1,18 @@
 #include "platform/xraycorr/ScCorrection.h"
 
 #include "platform/fileio/InputFile.h"
+#include "platform/simd/VectorKernels.h"
+#include "platform/xraycorr/ScCorrectionKernels.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#include <immintrin.h>
-#endif
+using xraycorr::kRestMask;
+using xraycorr::RunSteps;
 
 namespace {
 
@@ -38,8 +38,6 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-std::atomic<bool> g_avx2Allowed{true};
-
 } // namespace
 
 void ScOffsetCorrection(std::uint16_t* image, const std::uint16_t* offset, std::int32_t width,
@@ -62,46 +60,20 @@ std::uint16_t GainSample(std::uint16_t sample, std::uint16_t gain, double mean) 
     return v >= 65535.0 ? std::uint16_t{65535} : static_cast<std::uint16_t>(v);
 }
 
-// The factor f = high * 2^16 + low in 2^-30. A sample s below 2^16 times f, plus a half, is t * 2^16 + r
-// with t = s * high + (s * low >> 16) + 2^13 (below 2^32 for f below 3.5) and r below 2^16, so the
-// rounded product is t >> 14 and the rest below the rounding point is (t & 0x3FFF) * 2^16 + r. The
-// product then rounds as the double computation does unless that rest lies within the factor's error
-// (half a unit) times the sample, 2^15 units, plus the double rounding of the factor, of 0 or 2^30: so
-// a rest whose top bits (t & 0x3FFF) are 0 or 0x3FFF is left to the double computation.
+// The gain factors in 2^-30, split in 16-bit halves (ScCorrectionKernels.h).
 constexpr int kFactorBits = 30;
-constexpr std::uint32_t kRestMask = 0x3FFF;
 constexpr std::size_t kBlock = 64;
-constexpr std::size_t kPrefetch = 2048; // samples ahead
 
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__has_attribute) && !defined(__SANITIZE_THREAD__)
-#if __has_attribute(target_clones)
-#define XRAY_VECTORISED __attribute__((target_clones("avx2", "default")))
-#endif
-#endif
-#ifndef XRAY_VECTORISED
-#define XRAY_VECTORISED
-#endif
-
-// What the samples of a run go through; each pointer at the run's first sample, null for a step left out.
-struct RunSteps {
-    const std::uint16_t* offset = nullptr;
-    const std::uint16_t* high = nullptr; // with low and gain: the gain step
-    const std::uint16_t* low = nullptr;
-    const std::uint16_t* gain = nullptr;
-    double mean = 0;
-    std::uint16_t raise = 0;
-};
-
-XRAY_VECTORISED void OffsetBlock(const std::uint16_t* in, const std::uint16_t* offset, std::uint16_t* out,
-                                 std::size_t n) {
+ORVEX_VECTORISED void OffsetBlock(const std::uint16_t* in, const std::uint16_t* offset, std::uint16_t* out,
+                                  std::size_t n) {
     for (std::size_t j = 0; j < n; ++j)
         out[j] = static_cast<std::uint16_t>(in[j] > offset[j] ? in[j] - offset[j] : 0);
 }
 
 // The fixed-point products of one block in place; true when a sample of the block needs the double
 // computation (a factor of 0, or a product near a rounding boundary).
-XRAY_VECTORISED bool GainBlock(std::uint16_t* v, const std::uint16_t* high, const std::uint16_t* low,
-                               std::size_t n) {
+ORVEX_VECTORISED bool GainBlock(std::uint16_t* v, const std::uint16_t* high, const std::uint16_t* low,
+                                std::size_t n) {
     std::uint32_t doubtful = 0;
     for (std::size_t j = 0; j < n; ++j) {
         const std::uint32_t s = v[j];
@@ -114,10 +86,10 @@ XRAY_VECTORISED bool GainBlock(std::uint16_t* v, const std::uint16_t* high, cons
     return doubtful != 0;
 }
 
-// The samples of one block in the double computation where it decides; `before` holds them as they came
-// to the gain step.
-void GainByDouble(const std::uint16_t* before, std::uint16_t* v, const RunSteps& steps, std::size_t at,
-                  std::size_t n) {
+} // namespace
+
+void xraycorr::GainByDouble(const std::uint16_t* before, std::uint16_t* v, const RunSteps& steps,
+                            std::size_t at, std::size_t n) {
     for (std::size_t j = 0; j < n; ++j) {
         const std::uint16_t g = steps.gain[at + j];
         const std::uint32_t s = before[j];
@@ -127,6 +99,8 @@ void GainByDouble(const std::uint16_t* before, std::uint16_t* v, const RunSteps&
             v[j] = g == 0 ? before[j] : GainSample(before[j], g, steps.mean);
     }
 }
+
+namespace {
 
 // Samples [0, n) of `image` through the steps with the plain kernels.
 void RunPlain(std::uint16_t* image, std::size_t n, const RunSteps& steps) {
@@ -145,90 +119,12 @@ void RunPlain(std::uint16_t* image, std::size_t n, const RunSteps& steps) {
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#pragma GCC push_options
-#pragma GCC target("avx2")
-
-// Sixteen samples at a time: the offset as a saturating subtraction, the products in 32-bit halves (the
-// unpacks and the pack keep the samples' order). Returns how many samples were done; the rest of the
-// run is left to the plain kernel.
-std::size_t RunAvx2(std::uint16_t* image, std::size_t n, const RunSteps& steps) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i half = _mm256_set1_epi32(1 << 13);
-    const __m256i restMask = _mm256_set1_epi32(static_cast<int>(kRestMask));
-    const __m256i raise = _mm256_set1_epi16(static_cast<short>(steps.raise));
-    alignas(32) std::uint16_t before[16], v[16];
-    std::size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        // The loop waits on memory otherwise: ask for the samples and the calibration kPrefetch on.
-        if ((i & 31) == 0) {
-            __builtin_prefetch(image + i + kPrefetch, 1);
-            if (steps.offset != nullptr)
-                __builtin_prefetch(steps.offset + i + kPrefetch);
-            if (steps.high != nullptr) {
-                __builtin_prefetch(steps.high + i + kPrefetch);
-                __builtin_prefetch(steps.low + i + kPrefetch);
-            }
-        }
-        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(image + i));
-        if (steps.offset != nullptr)
-            s = _mm256_subs_epu16(s, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(steps.offset + i)));
-        if (steps.high != nullptr) {
-            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(steps.high + i));
-            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(steps.low + i));
-            const __m256i productLow = _mm256_mullo_epi16(s, high), productHigh = _mm256_mulhi_epu16(s, high);
-            const __m256i lowPart = _mm256_mulhi_epu16(s, low);
-            const __m256i t0 =
-                _mm256_add_epi32(_mm256_add_epi32(_mm256_unpacklo_epi16(productLow, productHigh),
-                                                  _mm256_unpacklo_epi16(lowPart, zero)),
-                                 half);
-            const __m256i t1 =
-                _mm256_add_epi32(_mm256_add_epi32(_mm256_unpackhi_epi16(productLow, productHigh),
-                                                  _mm256_unpackhi_epi16(lowPart, zero)),
-                                 half);
-            const __m256i rest0 = _mm256_and_si256(t0, restMask), rest1 = _mm256_and_si256(t1, restMask);
-            const __m256i near0 =
-                _mm256_or_si256(_mm256_cmpeq_epi32(rest0, zero), _mm256_cmpeq_epi32(rest0, restMask));
-            const __m256i near1 =
-                _mm256_or_si256(_mm256_cmpeq_epi32(rest1, zero), _mm256_cmpeq_epi32(rest1, restMask));
-            const __m256i doubtful = _mm256_or_si256(_mm256_packs_epi32(near0, near1),
-                                                     _mm256_cmpeq_epi16(_mm256_or_si256(high, low), zero));
-            // Unsigned saturation caps at 65535 (t >> 14 is below 2^18).
-            const __m256i product = _mm256_packus_epi32(_mm256_srli_epi32(t0, 14), _mm256_srli_epi32(t1, 14));
-            if (_mm256_testz_si256(doubtful, doubtful) == 0) {
-                _mm256_store_si256(reinterpret_cast<__m256i*>(before), s);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(v), product);
-                GainByDouble(before, v, steps, i, 16);
-                s = _mm256_load_si256(reinterpret_cast<const __m256i*>(v));
-            } else {
-                s = product;
-            }
-        }
-        s = _mm256_add_epi16(s, raise);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(image + i), s);
-    }
-    return i;
-}
-
-#pragma GCC pop_options
-#define XRAY_HAVE_AVX2 1
-#endif
-
-bool MachineHasAvx2() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-#else
-    return false;
-#endif
-}
-
 // Samples [0, n) of `image` through the steps.
 void Run(std::uint16_t* image, std::size_t n, const RunSteps& steps) {
     std::size_t done = 0;
-#ifdef XRAY_HAVE_AVX2
-    if (MachineHasAvx2() && g_avx2Allowed.load(std::memory_order_relaxed))
-        done = RunAvx2(image, n, steps);
+#ifdef ORVEX_AVX2_KERNELS
+    if (simd::UseAvx2Kernels())
+        done = xraycorr::RunAvx2(image, n, steps);
 #endif
     RunSteps rest = steps;
     if (rest.offset != nullptr)
@@ -302,7 +198,7 @@ void PixelCorrect(std::uint16_t* image, std::int32_t width, std::int32_t height,
 } // namespace
 
 void ScSetAvx2Kernels(bool allowed) {
-    g_avx2Allowed = allowed;
+    simd::SetAvx2Kernels(allowed);
 }
 
 std::shared_ptr<const ScGainFactors> ScPrepareGain(const std::uint16_t* gain, std::int32_t width,

@@ -84,7 +84,8 @@ struct ScFrameSteps {
 bool ScCorrectFrame(std::uint16_t* image, std::int32_t width, std::int32_t height, const ScFrameSteps& steps);
 
 // The gain and frame passes run AVX2 kernels where the machine has them; tests turn them off to check
-// that the plain kernels give the same samples.
+// that the plain kernels give the same samples. This is the switch of every vector kernel of the
+// workstation (simd::SetAvx2Kernels).
 void ScSetAvx2Kernels(bool allowed);
 
 // Reads the pixel-map file at `path` into `map`. On entry `*count` is the size of `map` in 16-bit

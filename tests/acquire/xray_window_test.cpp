@@ -2,6 +2,7 @@
 
 #include "acquire/XrayFrameSize.h"
 #include "acquire/XrayWindowLevels.h"
+#include "platform/simd/VectorKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -264,4 +265,25 @@ TEST(WindowLevels, LargeFramesGiveTheCutPointsOfTheirWholeHistogram) {
                   ReferenceLevels(samples, f.stride, f.rows, f.columns))
             << f.name;
     }
+}
+
+TEST(WindowLevels, PlainTailCountFindsWhatTheVectorCountFinds) {
+    // Machines without AVX2 count the tails of a large frame with the plain loop: both counts must give
+    // the cut points of the whole histogram, rows of odd length and samples beyond 4095 included.
+    const int stride = 1203, rows = 1600, columns = 1201;
+    Samples samples(static_cast<std::size_t>(stride) * rows, 0);
+    std::uint32_t seed = 11;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            seed = seed * 1664525u + 1013904223u;
+            const std::uint32_t n = seed >> 8;
+            samples[static_cast<std::size_t>(r) * stride + c] =
+                static_cast<std::uint16_t>(c % 97 == 0 ? 4000 + n % 9000 : 300 + (3 * c + r) % 2500 + n % 50);
+        }
+    const WindowLevels want = ReferenceLevels(samples, stride, rows, columns);
+    for (bool avx2 : {true, false}) {
+        simd::SetAvx2Kernels(avx2);
+        EXPECT_EQ(FindWindowLevels(samples, stride, rows, columns), want) << (avx2 ? "vector" : "plain");
+    }
+    simd::SetAvx2Kernels(true);
 }

@@ -19,15 +19,17 @@ struct FolderRule {
 
 // clang-format off
 inline constexpr FolderRule kAllowedIncludes[] = {
-    // Platform layers: the lowest level; only the device switches and the .ini files below them.
+    // Platform layers: the lowest level; only the device switches, the .ini files and the vector
+    // machinery below them.
+    {"platform/simd",      ""},
     {"platform/fileio",    ""},
     {"platform/geometry",  ""},
     {"platform/profile",   "platform/fileio"},
-    {"platform/dib",       "platform/fileio"},
+    {"platform/dib",       "platform/fileio platform/simd"},
     {"platform/db",        ""},
     {"platform/ui",        "platform/dib platform/geometry"},
     {"platform/skin",      ""},
-    {"platform/xraycorr",  "platform/fileio"},
+    {"platform/xraycorr",  "platform/fileio platform/simd"},
     {"platform/keyboard",  ""},
     {"platform/process",   ""},
     {"platform/devices",   "platform/profile"},
@@ -36,7 +38,7 @@ inline constexpr FolderRule kAllowedIncludes[] = {
     {"platform/video",     "platform/devices platform/profile platform/dib"},
     {"platform/scan",      "platform/devices platform/profile platform/dib platform/fileio"},
     // Plain C++ above the platform: pictures on disk, records, settings.
-    {"imagestore",         "platform/dib platform/profile platform/fileio"},
+    {"imagestore",         "platform/dib platform/profile platform/fileio platform/simd"},
     {"records",            "imagestore platform/db platform/profile platform/dib"},
     {"settings",           "platform/profile"},
     // What the widgets share: the frame's services and command ids (plain C++), the icons (Qt).
@@ -47,7 +49,8 @@ inline constexpr FolderRule kAllowedIncludes[] = {
     {"browser",            "services settings records imagestore platform/dib platform/geometry"},
     {"acquire",            "services settings records imagestore platform/dib platform/geometry "
                            "platform/devices platform/xray platform/xraycorr platform/video "
-                           "platform/cambutton platform/scan platform/profile platform/fileio platform/process"},
+                           "platform/cambutton platform/scan platform/profile platform/fileio platform/process "
+                           "platform/simd"},
     {"editor",             "services settings records imagestore platform/dib platform/geometry"},
     // Widgets and dialogs: over their own controllers; the frame only through services.
     {"browser/ui",         "browser services resources settings records imagestore platform/ui platform/dib "

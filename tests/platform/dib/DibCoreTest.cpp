@@ -2,6 +2,9 @@
 
 #include "DibTestSupport.h"
 
+#include "platform/dib/DibBlock.h"
+#include "platform/dib/DibSimd.h"
+
 #include <functional>
 
 using namespace dibtest;
@@ -217,4 +220,35 @@ TEST(DibCore, ConvertFormatBetweenGreyAndColour) {
     ASSERT_TRUE(colour.ConvertFormat(8));
     EXPECT_EQ(colour.GetBitCount(), 8);
     EXPECT_EQ(PixelAt(colour, 0, 0), Grey(30 + 118 + 6)); // 0.30 R + 0.59 G + 0.11 B, rounded (5.5 -> 6)
+}
+
+TEST(DibCore, ASmallBlockLeavesTheLargerSpareToTheLargeRequest) {
+    // Two spares that would both serve the small request: it takes the smaller one, and the large
+    // request after it still finds its own.
+    const std::size_t small = std::size_t{3} << 20, large = std::size_t{8} << 20;
+    dib::Block smallSpare(small), largeSpare(large);
+    const std::uint8_t* smallBytes = smallSpare.data();
+    const std::uint8_t* largeBytes = largeSpare.data();
+    dib::GiveBackBlock(std::move(smallSpare));
+    dib::GiveBackBlock(std::move(largeSpare)); // the newer spare
+    const dib::Block first = dib::TakeBlock(small);
+    const dib::Block second = dib::TakeBlock(large);
+    EXPECT_EQ(first.data(), smallBytes);
+    EXPECT_EQ(second.data(), largeBytes);
+}
+
+TEST(DibCore, CloneOfALargePictureIsTheSameByEitherCopy) {
+    // Pictures this large are copied in pieces over the pool with stores past the caches; the plain copy
+    // must give the same block.
+    const CDib original = MakePicture(24, 2401, 2400, [](int x, int y) {
+        return static_cast<std::uint32_t>((x * 7 + y * 13) & 0xFFFFFF) ^ static_cast<std::uint32_t>(x * y);
+    });
+    for (bool avx2 : {true, false}) {
+        dib::SetAvx2Kernels(avx2);
+        // The copy goes into a recycled block of other bytes, as it would in use.
+        dib::GiveBackBlock(dib::Block(original.GetHandle()->size(), 0xA5));
+        const std::unique_ptr<CDib> copy = original.Clone();
+        EXPECT_TRUE(SameBlock(original, *copy)) << (avx2 ? "vector copy" : "plain copy");
+    }
+    dib::SetAvx2Kernels(true);
 }

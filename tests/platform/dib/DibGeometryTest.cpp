@@ -54,6 +54,32 @@ TEST_P(DibGeometry, RotationsMoveEveryPixel) {
     }
 }
 
+TEST_P(DibGeometry, MirrorsOfEveryRowWidthMoveEveryPixel) {
+    // Widths on both sides of the vector kernels' blocks of eight and sixteen pixels, where the loads
+    // near a row's ends change; an odd height leaves a middle row that the half turn mirrors in place.
+    const int bits = GetParam();
+    const PixelFn f = [](int x, int y) {
+        return static_cast<std::uint32_t>((x * 37 + y * 11) & 0xFF) * 0x010101u ^
+               static_cast<std::uint32_t>(x << 8);
+    };
+    const PixelFn pixel = bits == 8 ? PixelFn([&](int x, int y) { return Grey(f(x, y) & 0xFF); }) : f;
+    for (bool avx2 : {true, false}) {
+        dib::SetAvx2Kernels(avx2);
+        for (int w = 1; w <= 40; ++w) {
+            const int h = 3;
+            CDib mirrored = MakePicture(bits, w, h, pixel), turned = MakePicture(bits, w, h, pixel);
+            ASSERT_TRUE(mirrored.FlipHorz());
+            ASSERT_TRUE(turned.Rotate180());
+            EXPECT_EQ(Differences(mirrored, w, h, [&](int x, int y) { return pixel(w - 1 - x, y); }), "")
+                << w << " wide" << (avx2 ? "" : ", plain kernels");
+            EXPECT_EQ(Differences(turned, w, h, [&](int x, int y) { return pixel(w - 1 - x, h - 1 - y); }),
+                      "")
+                << w << " wide" << (avx2 ? "" : ", plain kernels");
+        }
+    }
+    dib::SetAvx2Kernels(true);
+}
+
 TEST_P(DibGeometry, IdentitiesOfTheGeometryOperations) {
     const int bits = GetParam();
     const PixelFn f = Pattern(bits);

@@ -3,6 +3,7 @@
 #include "DibTestSupport.h"
 
 #include "platform/dib/DibSimd.h"
+#include "platform/dib/DibTone.h"
 
 #include <algorithm>
 #include <cmath>
@@ -218,6 +219,41 @@ TEST(DibGrey, EveryColourGivesTheTablesLevel) {
                 }
             EXPECT_EQ(wrong, 0u) << w[0] << ", " << w[1] << ", " << w[2] << " with the " << kernels
                                  << ", first at colour " << std::hex << first;
+        });
+    }
+}
+
+TEST(DibGrey, WeightsOfEveryKindGiveTheTablesLevel) {
+    // Whole and negative weights, weights whose sums leave 0..255, and one too large for anything but the
+    // tables themselves; blue runs through every level, red and green through every 17th and 7th.
+    const double weightSets[][3] = {{1.0, 0.0, 0.0},    {0.5, 0.25, 0.25},        {-0.5, 1.2, 0.3},
+                                    {2.5, -1.25, 0.75}, {0.7152, 0.2126, 0.0722}, {40.0, 0.3, -0.2}};
+    const int width = 256, height = 16 * 37;
+    const CDib colours = MakePicture(24, width, height, [](int x, int y) {
+        return static_cast<std::uint32_t>((y / 37 * 17) << 16 | (y % 37 * 7) << 8 | x);
+    });
+    const ConstDibView source(width, height, static_cast<std::ptrdiff_t>(colours.GetStride()),
+                              colours.GetBits(), 3);
+    for (const auto& w : weightSets) {
+        auto table = [](double weight, std::uint32_t x) { return std::llround(weight * x * 65536.0); };
+        WithEachKernel([&](const char* kernels) {
+            CDib grey;
+            ASSERT_TRUE(grey.Create(width, height, 8));
+            dib::BgrToGrey(
+                source,
+                DibView{width, height, static_cast<std::ptrdiff_t>(grey.GetStride()), grey.GetBits(), 1},
+                w[0], w[1], w[2]);
+            EXPECT_EQ(Differences(grey, width, height,
+                                  [&](int x, int y) {
+                                      const std::uint32_t p = PixelAt(colours, x, y);
+                                      const long long v =
+                                          (table(w[0], p >> 16) + table(w[1], (p >> 8) & 0xFF) +
+                                           table(w[2], p & 0xFF) + 32768) >>
+                                          16;
+                                      return Grey(static_cast<std::uint32_t>(std::clamp(v, 0LL, 255LL)));
+                                  }),
+                      "")
+                << w[0] << ", " << w[1] << ", " << w[2] << " with the " << kernels;
         });
     }
 }

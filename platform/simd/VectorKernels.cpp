@@ -1,8 +1,8 @@
-#include "platform/dib/DibSimd.h"
+#include "platform/simd/VectorKernels.h"
 
 #include <atomic>
 
-namespace dib {
+namespace simd {
 namespace {
 
 bool MachineHasAvx2() {
@@ -26,4 +26,4 @@ void SetAvx2Kernels(bool allowed) {
     g_avx2Allowed = allowed;
 }
 
-} // namespace dib
+} // namespace simd
