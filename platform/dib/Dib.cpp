@@ -306,9 +306,12 @@ std::size_t CDib::GetStride() const {
     return IsEmpty() ? 0 : static_cast<std::size_t>(dib::ViewOf(m_block).stride);
 }
 
-std::vector<std::uint32_t> CDib::ToArgb32TopDown() const {
-    std::vector<std::uint32_t> out;
-    ToArgb32TopDown(out);
+ArgbPixels CDib::ToArgb32TopDown() const {
+    ArgbPixels out;
+    if (!IsEmpty()) {
+        out.resize(static_cast<std::size_t>(GetWidth()) * static_cast<std::size_t>(GetHeight()));
+        PartToArgb32TopDown(0, 0, GetWidth(), GetHeight(), out.data());
+    }
     return out;
 }
 

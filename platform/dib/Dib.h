@@ -9,6 +9,8 @@
 // The pixel work lives in free functions over row views (DibView.h): DibGeometry.h, DibTone.h and
 // DibFilters.h give the exact definitions; every operation is deterministic, so an edit history replays.
 
+#include "platform/dib/ArgbPixels.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -86,9 +88,9 @@ public:
     std::uint8_t* GetBits();
     std::size_t GetStride() const; // bytes per stored row, padded to 4
     // The picture as top-down 0xFFRRGGBB pixels, width*height entries, for drawing.
-    std::vector<std::uint32_t> ToArgb32TopDown() const;
+    ArgbPixels ToArgb32TopDown() const;
     // The same into `out`, which keeps its block when that is large enough: a fresh block of a large
-    // picture costs more to clear and fault in than the conversion itself.
+    // picture costs more to fault in than the conversion itself.
     void ToArgb32TopDown(std::vector<std::uint32_t>& out) const;
     // The part of `width` × `height` pixels at (left, top), rows counted from the top, into `out`
     // (width * height entries, row after row); nothing when the part does not lie within the picture.

@@ -5,6 +5,7 @@
 #include "platform/dib/DibBlock.h"
 #include "platform/dib/DibSimd.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace dibtest;
@@ -185,6 +186,23 @@ TEST(DibCore, ToArgb32TopDownGivesDisplayPixels) {
             EXPECT_EQ(g[static_cast<std::size_t>(3 * y + x)], 0xFF000000u | kRamp8(x, y));
             EXPECT_EQ(c[static_cast<std::size_t>(3 * y + x)], 0xFF000000u | kRamp24(x, y));
         }
+}
+
+// A large display buffer let go is used again for the next conversion of about its size, without being
+// cleared: the conversion must still write every pixel of it.
+TEST(DibCore, ADisplayBufferLetGoServesTheNextConversionWholeRewritten) {
+    const CDib picture = MakePicture(24, 700, 500, kRamp24);
+    ArgbPixels first = picture.ToArgb32TopDown();
+    const std::uint32_t* storage = first.data();
+    std::fill(first.begin(), first.end(), 0x12345678u);
+    first = ArgbPixels();
+    const ArgbPixels second = picture.ToArgb32TopDown();
+    EXPECT_EQ(second.data(), storage);
+    ASSERT_EQ(second.size(), 700u * 500u);
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 700; ++x)
+            ASSERT_EQ(second[static_cast<std::size_t>(700 * y + x)], 0xFF000000u | kRamp24(x, y))
+                << x << ", " << y;
 }
 
 // A part is the same pixels as the whole picture's conversion, wide enough for the vector kernels.
