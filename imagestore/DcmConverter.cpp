@@ -199,8 +199,14 @@ int CDcmConverter::convertCdib2Dcm(const CDib* picDib, const std::string& strOut
         Line("ERROR/convertCdib2Dcm: only 8-bit and 24-bit pictures are stored");
         return 1;
     }
-    for (const std::string& folder : GetImageFolders(patientId, studyId))
-        storefiles::MakeFolder(folder);
+    for (const std::string& folder : GetImageFolders(patientId, studyId)) {
+        if (!storefiles::MakeFolder(folder)) {
+            StorePrint(StoreStream::Err, "Error: cannot make the folder " + folder + ": " +
+                                             std::strerror(errno) + ": writing file: " + strOutDcmFile +
+                                             "\n");
+            return 1;
+        }
+    }
 
     m_dcmPicInfo.emplace(studyId, imageId, patientId, reserved, text1, text2, text3);
     int result = 1;

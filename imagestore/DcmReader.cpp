@@ -96,11 +96,13 @@ bool WriteBitmap(const char* path, const std::uint8_t* rows, std::size_t rowsSiz
     return fileio::WriteFileAtomically(path, {prefix, fileio::Piece(rows, rowsSize)}, scratch);
 }
 
-// Why the JPEG decoders must not be given the first frame of an encapsulated data set; nothing when its
-// header's markers can be stepped through (or it is not JPEG, or there is no frame: the toolkit
-// reports that). The first frame starts with the first fragment after the offset table, and the
-// decoders look for the frame's bit depth in that fragment alone.
-std::optional<std::string> JpegFrameRefusal(DcmDataset& dataset, E_TransferSyntax xfer) {
+// Why the JPEG decoders must not be given the first frame of an encapsulated data set for a picture
+// of `size`; nothing when its header's markers can be stepped through to a frame header of the
+// picture's size (or it is not JPEG, or there is no frame: the toolkit reports that). The first frame
+// starts with the first fragment after the offset table, and the decoders look for the frame's bit
+// depth in that fragment alone; a frame header cut by its end goes on in the next fragments.
+std::optional<std::string> JpegFrameRefusal(DcmDataset& dataset, E_TransferSyntax xfer,
+                                            jpegmarkers::PictureSize size) {
     if (xfer < EXS_JPEGProcess1 || xfer > EXS_JPEGProcess14SV1)
         return std::nullopt;
     DcmElement* element = nullptr;
@@ -108,13 +110,29 @@ std::optional<std::string> JpegFrameRefusal(DcmDataset& dataset, E_TransferSynta
         element->ident() != EVR_PixelData)
         return std::nullopt;
     DcmPixelSequence* sequence = nullptr;
-    DcmPixelItem* fragment = nullptr;
-    Uint8* bytes = nullptr;
     if (static_cast<DcmPixelData*>(element)->getEncapsulatedRepresentation(xfer, nullptr, sequence).bad() ||
-        sequence == nullptr || sequence->getItem(fragment, 1).bad() || fragment == nullptr ||
-        fragment->getUint8Array(bytes).bad() || bytes == nullptr)
+        sequence == nullptr)
         return std::nullopt;
-    if (const std::optional<std::string> fault = jpegmarkers::HeaderFault(bytes, fragment->getLength()))
+    // The first fragment, and after it as many as hold the few bytes of a frame header.
+    std::vector<jpegmarkers::Fragment> fragments;
+    std::size_t after = 0;
+    for (Uint32 i = 1; i < sequence->card() && (fragments.empty() || after < jpegmarkers::kFrameHeaderBytes);
+         ++i) {
+        DcmPixelItem* fragment = nullptr;
+        Uint8* bytes = nullptr;
+        if (sequence->getItem(fragment, i).bad() || fragment == nullptr ||
+            fragment->getUint8Array(bytes).bad())
+            break;
+        const std::size_t length = bytes == nullptr ? 0 : fragment->getLength();
+        if (fragments.empty() && bytes == nullptr)
+            return std::nullopt;
+        if (!fragments.empty())
+            after += length;
+        fragments.emplace_back(bytes, length);
+    }
+    if (fragments.empty())
+        return std::nullopt;
+    if (const std::optional<std::string> fault = jpegmarkers::FrameFault(fragments, size))
         return "damaged compressed pixel data: " + *fault;
     return std::nullopt;
 }
@@ -140,7 +158,7 @@ std::optional<std::string> RefusalOf(DcmDataset& dataset, const fileio::InputFil
     // from filler at the full size the header claims.
     const DcmXfer xfer(dataset.getOriginalXfer());
     if (xfer.isEncapsulated())
-        return JpegFrameRefusal(dataset, xfer.getXfer());
+        return JpegFrameRefusal(dataset, xfer.getXfer(), {rows, columns, samples});
     DcmElement* pixels = nullptr;
     if (bitsAllocated == 0 || dataset.findAndGetElement(DCM_PixelData, pixels).bad() || pixels == nullptr)
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "imagestore/JpegMarkers.h"
 
+#include <variant>
+
 namespace jpegmarkers {
 namespace {
 
@@ -17,31 +19,34 @@ bool IsRestart(std::uint8_t code) {
     return code >= 0xD0 && code <= 0xD7;
 }
 
-} // namespace
-
-std::optional<std::string> HeaderFault(const std::uint8_t* data, std::size_t size) {
+// The offset of the frame header's marker in the first fragment, or why it is not reached. The walk
+// takes the toolkit's steps; where the toolkit would go on past a marker that the decoder refuses
+// anyway (a reserved one, a second start of image, a scan or end of image before the frame), the walk
+// stops with the reason.
+std::variant<std::size_t, std::string> FindFrameHeader(const std::uint8_t* data, std::size_t size) {
     if (data == nullptr || size < 4 || data[0] != 0xFF || data[1] != kStartOfImage)
         return "no start-of-image marker";
-    bool frame = false;
     std::size_t at = 2;
     for (;;) {
         if (at >= size)
-            return "no scan within the fragment";
+            return "no frame header within the fragment";
         if (data[at] != 0xFF)
             return "bytes between marker segments";
         while (at < size && data[at] == 0xFF) // fill bytes may precede a marker
             ++at;
         if (at >= size)
-            return "no scan within the fragment";
+            return "no frame header within the fragment";
         const std::uint8_t code = data[at];
-        if (IsRestart(code)) { // no length, and nothing the decoders need to skip
+        if (IsRestart(code)) { // no length, and nothing to skip
             ++at;
             continue;
         }
         if (code == kEndOfImage)
-            return "end of image before its scan";
-        // A second start of image, the temporary marker 01 and the reserved markers 02 to BF have
-        // no length: the decoders would stop at them.
+            return "end of image before its frame header";
+        if (code == kStartOfScan)
+            return "scan before its frame header";
+        // A second start of image, the temporary marker 01 and the reserved markers 02 to BF have no
+        // length: the toolkit would not step over 01, and the decoder stops at the others.
         if (code < 0xC0 || code == kStartOfImage)
             return "marker without a segment in the header";
         if (size - at < 3)
@@ -49,14 +54,56 @@ std::optional<std::string> HeaderFault(const std::uint8_t* data, std::size_t siz
         const std::size_t length = std::size_t{data[at + 1]} << 8 | data[at + 2];
         if (length < 2)
             return "marker segment length that does not move on";
+        if (IsStartOfFrame(code)) {
+            // The toolkit takes the bit depth, the byte after the length, from this fragment; the
+            // decoder reads the rest of the header wherever it lies.
+            if (size - at < 4)
+                return "frame header runs past the fragment";
+            return at - 1;
+        }
         if (length > size - at - 1)
             return "marker segment runs past the fragment";
-        if (IsStartOfFrame(code))
-            frame = true;
-        if (code == kStartOfScan)
-            return frame ? std::nullopt : std::optional<std::string>("scan before its frame header");
         at += 1 + length;
     }
+}
+
+} // namespace
+
+std::optional<std::string> HeaderFault(const std::uint8_t* data, std::size_t size) {
+    const auto found = FindFrameHeader(data, size);
+    if (const std::string* fault = std::get_if<std::string>(&found))
+        return *fault;
+    return std::nullopt;
+}
+
+std::optional<std::string> FrameFault(std::span<const Fragment> fragments, PictureSize size) {
+    if (fragments.empty())
+        return "no compressed frame";
+    const Fragment first = fragments.front();
+    const auto found = FindFrameHeader(first.data(), first.size());
+    if (const std::string* fault = std::get_if<std::string>(&found))
+        return *fault;
+    // The frame header's fixed part, continued in the next fragments where the first one ends.
+    std::uint8_t header[kFrameHeaderBytes];
+    std::size_t have = 0;
+    std::size_t from = std::get<std::size_t>(found);
+    for (const Fragment& fragment : fragments) {
+        for (std::size_t i = from; i < fragment.size() && have < kFrameHeaderBytes; ++i)
+            header[have++] = fragment[i];
+        from = 0;
+        if (have == kFrameHeaderBytes)
+            break;
+    }
+    if (have < kFrameHeaderBytes)
+        return std::nullopt; // the decoder fails on the missing bytes before it allocates
+    const std::uint16_t height = static_cast<std::uint16_t>(header[5] << 8 | header[6]);
+    const std::uint16_t width = static_cast<std::uint16_t>(header[7] << 8 | header[8]);
+    const std::uint8_t components = header[9];
+    if ((height != 0 && height != size.rows) || width != size.columns || components != size.samples)
+        return "frame header of " + std::to_string(width) + " x " + std::to_string(height) + " x " +
+               std::to_string(components) + " for a picture of " + std::to_string(size.columns) + " x " +
+               std::to_string(size.rows) + " x " + std::to_string(size.samples);
+    return std::nullopt;
 }
 
 } // namespace jpegmarkers

@@ -42,8 +42,16 @@ bool ReplaceWithCopy(const std::string& source, const std::string& target) {
 bool MakeFolder(const std::string& path) {
     if (::mkdir(path.c_str(), 0777) == 0)
         return true;
+    if (errno != EEXIST)
+        return false;
     struct stat st {};
-    return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
 }
 
 } // namespace storefiles

@@ -15,7 +15,7 @@ bool FileExists(const std::string& path);
 // `target` as it was, when `target` is marked read-only or any step fails.
 bool ReplaceWithCopy(const std::string& source, const std::string& target);
 
-// Creates the folder unless it exists; true when it exists afterwards.
+// Creates the folder unless it exists; true when it exists afterwards, otherwise errno says why.
 bool MakeFolder(const std::string& path);
 
 } // namespace storefiles

@@ -11,9 +11,7 @@
 #include <dcmtk/oflog/oflog.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,23 +24,6 @@ namespace {
 std::string NameOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Whether the folder exists and holds anything: a store that has pictures, not a mount point left
-// empty or a folder made afresh.
-bool HoldsEntries(const std::string& folder) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return false;
-    bool found = false;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
 }
 
 std::int64_t ModifiedNs(const std::string& path) {
@@ -72,21 +53,29 @@ struct FolderEntries {
     std::vector<std::pair<std::string, std::string>> temporaries; // (temporary, target)
 };
 
-std::optional<FolderEntries> List(const std::string& folder, int& error) {
+// The whole listing of the folder; nothing when it cannot be opened or its reading fails part way
+// (a network file system can end a listing with an error), since a name missing from a listing cut
+// short proves nothing.
+std::optional<FolderEntries> List(const std::string& folder) {
     DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
-        error = errno;
+    if (dir == nullptr)
         return std::nullopt;
-    }
     FolderEntries entries;
-    while (const dirent* entry = ::readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr)
+            break;
         const std::string_view target = fileio::TemporaryTarget(entry->d_name);
         if (!target.empty())
             entries.temporaries.emplace_back(entry->d_name, std::string(target));
         else
             entries.files.insert(entry->d_name);
     }
+    const bool whole = errno == 0;
     ::closedir(dir);
+    if (!whole)
+        return std::nullopt;
     return entries;
 }
 
@@ -135,19 +124,15 @@ bool IsWholePictureFile(const std::string& path) {
 
 std::optional<std::vector<std::uint32_t>> SettleStudyFolder(std::uint32_t patientId, std::uint32_t studyId,
                                                             const std::vector<std::uint32_t>& liveImageIds) {
-    const std::array<std::string, 3> folders = GetImageFolders(patientId, studyId);
-    const std::string& folder = folders[2];
-    int error = 0;
-    std::optional<FolderEntries> entries = List(folder, error);
-    if (!entries) {
-        // A study folder that was never made, in a store that holds pictures: the rows' files are gone.
-        if (error == ENOENT && HoldsEntries(folders[0]))
-            return liveImageIds;
+    const std::string folder = GetImageFolders(patientId, studyId)[2];
+    // A study or patient folder that is not there (never made, on a disk not mounted, a link whose
+    // folder is away) says nothing of the files it would hold.
+    std::optional<FolderEntries> entries = List(folder);
+    if (!entries)
         return std::nullopt;
-    }
 
     std::vector<std::uint32_t> gone;
-    std::unordered_set<std::string> placed;
+    std::unordered_set<std::string> kept; // temporaries put in place, or whole ones that could not be
     for (const std::uint32_t id : liveImageIds) {
         const std::string file = GetImageFilePath(patientId, studyId, id);
         const std::string name = NameOf(file);
@@ -159,20 +144,30 @@ std::optional<std::vector<std::uint32_t>> SettleStudyFolder(std::uint32_t patien
             if (target == name)
                 candidates.emplace_back(ModifiedNs(folder + "/" + temporary), temporary);
         std::sort(candidates.rbegin(), candidates.rend());
-        bool found = false;
+        bool placed = false;
+        bool whole = false;
+        std::vector<std::string> unplaced;
         for (const auto& candidate : candidates) {
             const std::string path = folder + "/" + candidate.second;
-            if (IsWholePictureFile(path) && fileio::PutTemporaryInPlace(path, file)) {
-                placed.insert(candidate.second);
-                found = true;
+            if (!IsWholePictureFile(path))
+                continue;
+            whole = true;
+            if (fileio::PutTemporaryInPlace(path, file)) {
+                kept.insert(candidate.second);
+                placed = true;
                 break;
             }
+            unplaced.push_back(candidate.second);
         }
-        if (!found)
+        // A whole temporary that could not be put in place is the only copy of its picture: it stays,
+        // and so does its row.
+        if (!placed)
+            kept.insert(unplaced.begin(), unplaced.end());
+        if (!whole)
             gone.push_back(id);
     }
     for (const auto& entry : entries->temporaries)
-        if (placed.count(entry.first) == 0)
+        if (kept.count(entry.first) == 0)
             ::unlink((folder + "/" + entry.first).c_str());
     return gone;
 }

@@ -18,9 +18,11 @@ bool IsWholePictureFile(const std::string& path);
 
 // Settles the folder of the study (./Images/<patient>/<study>) for the ids of its live image rows: a
 // missing file whose temporary is a whole picture file gets that temporary in its place; every other
-// temporary in the folder is removed. Returns the ids whose files are gone for good. Nothing is judged
-// (no value) when the store cannot be seen: a folder that cannot be read, or a missing one while
-// ./Images is missing, empty or no folder (a store moved away or not mounted loses no picture).
+// temporary in the folder is removed, but for a whole one that cannot be put in place, which stays
+// with its row live. Returns the ids whose files are gone for good: neither the file nor a whole
+// temporary of it is in the folder. Only a folder that is there and was listed to its end is judged;
+// otherwise (no folder, a link to one that is away, a listing that failed) there is no value and
+// nothing is changed.
 std::optional<std::vector<std::uint32_t>> SettleStudyFolder(std::uint32_t patientId, std::uint32_t studyId,
                                                             const std::vector<std::uint32_t>& liveImageIds);
 

@@ -10,8 +10,8 @@
 //
 // A damaged page fails cheaply: before any picture is made, every strip or tile must lie within the
 // file and together they must be able to hold the page (byte for byte when uncompressed, within the
-// largest expansion of the compression otherwise). A strip or tile that cannot be decoded fails the
-// page, whichever reader takes it.
+// largest expansion of the compression otherwise), and a codec must decode its compression. A strip or
+// tile that cannot be decoded fails the page, whichever reader takes it.
 
 #include "platform/dib/ImageLoaders.h"
 
@@ -318,8 +318,12 @@ std::optional<dib::Block> DecodeTiff(const std::string& path) {
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLEFORMAT, &page.sampleFormat);
     if (TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &page.photometric) != 1)
         page.photometric = page.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    // A compression that no codec here decodes fails at its first strip: refused before anything is
+    // made for the page.
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
     if (!dib::SidesFit(page.width, page.height) || page.bits == 0 || page.samples == 0 ||
-        !FileCanHoldPage(tif.get(), page, fileSize))
+        TIFFIsCODECConfigured(compression) != 1 || !FileCanHoldPage(tif.get(), page, fileSize))
         return std::nullopt;
     // Samples are unsigned, apart from 16-bit grey samples, which may carry a sign.
     const bool unsignedSamples =

@@ -228,8 +228,15 @@ bool PutTemporaryInPlace(const std::string& temporary, const std::string& target
     if (!flushed)
         return false;
     // Never over a file that is there: whatever the target holds stays.
-    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
-        return false;
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+        // File systems without the flag (network ones among them) refuse it: a hard link to the
+        // target is refused as well when the target exists, and the temporary's name then goes.
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+            return false;
+        if (::link(temporary.c_str(), target.c_str()) != 0)
+            return false;
+        ::unlink(temporary.c_str()); // failing, it is only a second name of the placed file
+    }
     FlushFolder(FolderOf(target));
     return true;
 }

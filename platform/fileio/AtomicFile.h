@@ -79,8 +79,9 @@ std::string_view TemporaryTarget(std::string_view name);
 std::vector<std::string> TemporariesOf(const std::string& target);
 
 // Gives `target`, which must not exist, the contents of the whole temporary file `temporary`: flushed,
-// renamed and the folder flushed, as a write's own commit does. False, changing nothing, when `target`
-// exists or a step fails.
+// renamed and the folder flushed, as a write's own commit does; where the file system cannot rename
+// without replacing, linked to `target` and unlinked. False, changing nothing, when `target` exists or
+// a step fails.
 bool PutTemporaryInPlace(const std::string& temporary, const std::string& target);
 
 } // namespace fileio

@@ -8,9 +8,6 @@
 #include "tests/support/ChildRun.h"
 #include "tests/support/NamedPipe.h"
 
-#include <dcmtk/dcmdata/dcpixel.h>
-#include <dcmtk/dcmdata/dcpixseq.h>
-#include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
 #include <gmock/gmock.h>
@@ -188,24 +185,15 @@ TEST_F(DcmReader, CutJpegFrameIsAFailedRead) {
 
     auto file = LoadDicom("jpeg.dcm");
     ASSERT_TRUE(file);
-    DcmElement* element = nullptr;
-    ASSERT_TRUE(file->getDataset()->findAndGetElement(DCM_PixelData, element).good());
-    DcmPixelSequence* sequence = nullptr;
-    const DcmRepresentationParameter* parameter = nullptr;
-    ASSERT_TRUE(static_cast<DcmPixelData*>(element)
-                    ->getEncapsulatedRepresentation(EXS_JPEGProcess14SV1, parameter, sequence)
-                    .good());
-    DcmPixelItem* fragment = nullptr;
-    ASSERT_TRUE(sequence->getItem(fragment, 1).good());
-    Uint8* bytes = nullptr;
-    ASSERT_TRUE(fragment->getUint8Array(bytes).good());
-    std::string frame(reinterpret_cast<const char*>(bytes), fragment->getLength());
+    const FirstFragment first = FirstFragmentOf(*file);
+    ASSERT_TRUE(first.item);
+    std::string frame = first.bytes;
     const std::size_t scan = frame.find("\xFF\xDA");
     ASSERT_NE(scan, std::string::npos);
     frame = frame.substr(0, scan + (frame.size() - scan) / 2) + "\xFF\xD9";
     if (frame.size() % 2 != 0)
         frame.push_back('\0');
-    ASSERT_TRUE(fragment->putUint8Array(reinterpret_cast<const Uint8*>(frame.data()), frame.size()).good());
+    ASSERT_TRUE(PutBytes(*first.item, frame));
     ASSERT_TRUE(file->saveFile("cut.dcm", EXS_JPEGProcess14SV1).good());
 
     CDib picture;
@@ -237,6 +225,48 @@ TEST_F(DcmReader, JpegFrameWhoseMarkersCannotBeSteppedThroughIsAnUnreadablePictu
     ASSERT_TRUE(outcome) << "the read did not end";
     EXPECT_THAT(*outcome, ::testing::StartsWith("0 empty 0 empty\n"));
     EXPECT_THAT(*outcome, HasSubstr("Error: cannot load DICOM image (damaged compressed pixel data: "));
+}
+
+// A small compressed file whose frame header claims 20000 x 20000 pixels, far more than its Rows and
+// Columns: the decoder would allocate (and clear) the whole frame before it failed. It is refused
+// before decoding, at the cost of a small picture's read, in progressive and spectral-selection grey
+// and colour.
+TEST_F(DcmReader, AFrameHeaderLargerThanThePictureIsRefusedBeforeDecoding) {
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/dcmcjpeg")) << "dcmcjpeg of the dcmtk package is needed";
+    for (const auto& [option, bits] :
+         std::vector<std::pair<const char*, int>>{{"+ep", 8}, {"+es", 8}, {"+ep", 24}}) {
+        SCOPED_TRACE(std::string(option) + " " + std::to_string(bits));
+        CDcmConverter converter;
+        ASSERT_EQ(StorePicture(converter, MakePicture(64, 48, bits), 1, 1, 1), 0);
+        int code = -1;
+        RunProgram({"/usr/bin/dcmcjpeg", option, GetImageFilePath(1, 1, 1), "jpeg.dcm"}, &code);
+        ASSERT_EQ(code, 0);
+        auto file = LoadDicom("jpeg.dcm");
+        ASSERT_TRUE(file);
+        const FirstFragment first = FirstFragmentOf(*file);
+        ASSERT_TRUE(first.item);
+        std::string frame = first.bytes;
+        const std::size_t header = frame.find("\xFF\xC2");
+        ASSERT_NE(header, std::string::npos);
+        frame.replace(header + 5, 4, std::string("\x4E\x20\x4E\x20", 4)); // height and width 20000
+        ASSERT_TRUE(PutBytes(*first.item, frame));
+        ASSERT_TRUE(file->saveFile("huge.dcm", file->getDataset()->getOriginalXfer()).good());
+        ASSERT_LT(std::filesystem::file_size("huge.dcm"), 16000u);
+
+        const std::optional<testsupport::MeasuredRun> run = testsupport::RunMeasuredInChild([] {
+            CDcmConverter reader;
+            CDib picture;
+            CapturedOutput output;
+            const int result = reader.ReadDcmFile(&picture, "huge.dcm", nullptr);
+            return std::to_string(result) + (picture.IsEmpty() ? " empty\n" : " picture\n") + output.err;
+        });
+        ASSERT_TRUE(run) << "the read did not end";
+        EXPECT_THAT(run->text, ::testing::StartsWith("0 empty\n"));
+        EXPECT_THAT(run->text,
+                    HasSubstr("Error: cannot load DICOM image (damaged compressed pixel data: frame "
+                              "header of 20000 x 20000 x "));
+        EXPECT_LT(run->growthMb, 64) << "the frame's memory was taken";
+    }
 }
 
 // A named pipe in place of a picture's file fails the read at once instead of waiting for a writer.

@@ -295,4 +295,95 @@ TEST_F(DcmRendering, CompressedFilesReadAsTheToolkitRendersThem) {
     }
 }
 
+// Where the first scan's header begins and ends, and where the frame header ends, in a JPEG stream
+// as the toolkit writes it (one marker segment after the other up to the scan).
+struct StreamLayout {
+    std::size_t frameEnd = 0;
+    std::size_t scanStart = 0;
+    std::size_t scanEnd = 0;
+};
+
+StreamLayout LayoutOf(const std::string& jpeg) {
+    StreamLayout layout;
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == '\xFF') {
+        const auto code = static_cast<std::uint8_t>(jpeg[at + 1]);
+        const std::size_t length = std::size_t(std::uint8_t(jpeg[at + 2])) << 8 | std::uint8_t(jpeg[at + 3]);
+        if (code >= 0xC0 && code <= 0xC3)
+            layout.frameEnd = at + 2 + length;
+        if (code == 0xDA) {
+            layout.scanStart = at;
+            layout.scanEnd = at + 2 + length;
+            break;
+        }
+        at += 2 + length;
+    }
+    return layout;
+}
+
+// The compressed file `path` saved as "split.dcm" with the first fragment of its frame cut in two at
+// the offset that `where` picks from its bytes (fragments keep an even length).
+void SplitFirstFragment(const std::string& path,
+                        const std::function<std::size_t(const std::string&)>& where) {
+    auto file = LoadDicom(path);
+    ASSERT_TRUE(file);
+    const FirstFragment first = FirstFragmentOf(*file);
+    ASSERT_TRUE(first.item);
+    const std::size_t cut = where(first.bytes);
+    ASSERT_TRUE(cut > 0 && cut < first.bytes.size() && cut % 2 == 0) << cut << " of " << first.bytes.size();
+    auto* rest = new DcmPixelItem(DcmTag(DCM_Item, EVR_OB));
+    ASSERT_TRUE(PutBytes(*rest, first.bytes.substr(cut)));
+    ASSERT_TRUE(PutBytes(*first.item, first.bytes.substr(0, cut)));
+    ASSERT_TRUE(first.sequence->insert(rest, 2).good());
+    ASSERT_TRUE(file->saveFile("split.dcm", file->getDataset()->getOriginalXfer()).good());
+}
+
+// 12-bit grey samples in 16-bit words, for the extended process's 12-bit mode.
+void MakeTwelveBit(DcmDataset& dataset) {
+    const std::vector<Uint8> bytes = PixelBytes(dataset);
+    std::vector<Uint16> words(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        words[i] = Uint16(bytes[i] * 16 + i % 16);
+    ASSERT_TRUE(dataset.putAndInsertUint16Array(DCM_PixelData, words.data(), words.size()).good());
+    ASSERT_TRUE(dataset.putAndInsertUint16(DCM_BitsAllocated, 16).good());
+    ASSERT_TRUE(dataset.putAndInsertUint16(DCM_BitsStored, 12).good());
+    ASSERT_TRUE(dataset.putAndInsertUint16(DCM_HighBit, 11).good());
+    delete dataset.remove(DCM_WindowCenter);
+    delete dataset.remove(DCM_WindowWidth);
+}
+
+// A frame whose first fragment ends after the frame header, or inside the scan header, is a valid
+// file: the toolkit reads the rest of the stream from the next fragment, and so does the reader.
+TEST_F(DcmRendering, AFirstFragmentEndingAfterTheFrameHeaderReadsAsTheToolkitRendersIt) {
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/dcmcjpeg")) << "dcmcjpeg of the dcmtk package is needed";
+    struct Mode {
+        const char* option;
+        int bits;
+        bool twelveBit;
+    };
+    const std::vector<Mode> modes = {
+        {"+eb", 8, false},  {"+eb", 24, false}, {"+ee", 8, true},   {"+es", 8, false},
+        {"+ep", 24, false}, {"+el", 8, false},  {"+e1", 24, false},
+    };
+    const std::vector<std::pair<const char*, std::function<std::size_t(const std::string&)>>> cuts = {
+        {"after the frame header", [](const std::string& s) { return (LayoutOf(s).frameEnd + 1) / 2 * 2; }},
+        {"inside the scan header", [](const std::string& s) { return (LayoutOf(s).scanStart + 5) / 2 * 2; }},
+    };
+    for (const Mode& mode : modes) {
+        CDcmConverter converter;
+        ASSERT_EQ(StorePicture(converter, MakePicture(37, 21, mode.bits), 1, 1, 1), 0);
+        const std::string source =
+            mode.twelveBit ? Variant(GetImageFilePath(1, 1, 1), MakeTwelveBit) : GetImageFilePath(1, 1, 1);
+        int code = -1;
+        RunProgram({"/usr/bin/dcmcjpeg", mode.option, source, "jpeg.dcm"}, &code);
+        ASSERT_EQ(code, 0);
+        for (const auto& [name, where] : cuts) {
+            SCOPED_TRACE(std::string(mode.option) + " " + std::to_string(mode.bits) + ", cut " + name);
+            SplitFirstFragment("jpeg.dcm", where);
+            ASSERT_TRUE(RenderWithToolkit("split.dcm")) << "the toolkit reads the split file";
+            ExpectToolkitRendering("split.dcm");
+        }
+    }
+}
+
 } // namespace

@@ -5,11 +5,15 @@
 #include "imagestore/DcmConverter.h"
 #include "imagestore/ImagePath.h"
 
+#include "tests/support/WithoutAccessOverride.h"
+
 #include <dcmtk/dcmdata/dcuid.h>
 
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
 #include <regex>
 
 using ::testing::HasSubstr;
@@ -367,6 +371,49 @@ TEST_F(DcmWriter, ConvertCdib2DcmReportsFailedWrite) {
     EXPECT_THAT(output.err, HasSubstr(": writing file: ./Elsewhere/1.dcm\n"));
     EXPECT_FALSE(std::filesystem::exists("Cdib_t.bmp"));
     EXPECT_EQ(Listing("."), (std::vector<std::string>{"Images", "Images/1", "Images/1/1"}));
+}
+
+// A folder of the picture's path that cannot be made is named with its reason, and nothing is written.
+TEST_F(DcmWriter, AFolderThatCannotBeMadeIsReportedWithItsReason) {
+    namespace fs = std::filesystem;
+    const CDib picture = MakePicture(3, 3, 8);
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+        std::vector<std::string> left; // in Images afterwards
+    };
+    const std::vector<Case> cases = {
+        {"a read-only Images",
+         [] {
+             fs::create_directory("Images");
+             fs::permissions("Images", fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         "Error: cannot make the folder ./Images/1: Permission denied: writing file: ./Images/1/1/1.dcm\n",
+         {}},
+        {"a file in place of the patient's folder",
+         [] {
+             fs::create_directory("Images");
+             Put("Images/1", "a file");
+         },
+         "Error: cannot make the folder ./Images/1: Not a directory: writing file: ./Images/1/1/1.dcm\n",
+         {"1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        CDcmConverter converter;
+        CapturedOutput output;
+        {
+            const testsupport::WithoutAccessOverride asAUser;
+            EXPECT_EQ(StorePicture(converter, picture, 1, 1, 1), 1);
+        }
+        EXPECT_EQ(output.err, c.reason);
+        EXPECT_FALSE(fs::exists("Cdib_t.bmp"));
+        fs::permissions("Images", fs::perms::owner_all);
+        EXPECT_EQ(Listing("Images"), c.left);
+        fs::remove_all("Images");
+    }
 }
 
 TEST_F(DcmWriter, StaleCdibTempIsNeverTakenForThePicture) {

@@ -125,8 +125,11 @@ TEST_F(StoreRecoveryTest, AStoreThatCannotBeSeenIsNotJudged) {
     EXPECT_FALSE(SettleStudyFolder(7, 3, {1, 2}));
     fs::remove("Images");
 
-    // A store with pictures whose study folder was never made: the rows' files are gone.
+    // A store with pictures whose study folder is not there (never made, or on a disk not mounted):
+    // not judged either. Once it is there, empty, its rows' files are gone.
     fs::create_directories("Images/8/1");
+    EXPECT_FALSE(SettleStudyFolder(7, 3, {1, 2}));
+    fs::create_directories("Images/7/3");
     EXPECT_EQ(SettleStudyFolder(7, 3, {1, 2}), (Ids{1, 2}));
     EXPECT_EQ(SettleStudyFolder(7, 3, {}), Ids{});
 }

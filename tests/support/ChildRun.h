@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +72,40 @@ inline std::optional<std::string> RunInChild(const std::function<std::string()>&
     if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
     return text;
+}
+
+// What a piece of work run by RunMeasuredInChild gave: its text, and by how much it grew the peak
+// resident memory of its process.
+struct MeasuredRun {
+    std::string text;
+    long growthMb = 0;
+};
+
+// Runs `work` as RunInChild does and measures the memory it takes in the child, where the peaks of
+// earlier work do not count.
+inline std::optional<MeasuredRun>
+RunMeasuredInChild(const std::function<std::string()>& work,
+                   std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    const std::optional<std::string> text = RunInChild(
+        [&work] {
+            long startKb = 0;
+            if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                long size = 0;
+                long resident = 0;
+                if (std::fscanf(statm, "%ld %ld", &size, &resident) == 2)
+                    startKb = resident * (::sysconf(_SC_PAGESIZE) / 1024);
+                std::fclose(statm);
+            }
+            const std::string done = work();
+            rusage usage{};
+            ::getrusage(RUSAGE_SELF, &usage);
+            return std::to_string((usage.ru_maxrss - startKb) / 1024) + "\n" + done;
+        },
+        limit);
+    if (!text)
+        return std::nullopt;
+    const std::size_t line = text->find('\n');
+    return MeasuredRun{text->substr(line + 1), std::stol(text->substr(0, line))};
 }
 
 } // namespace testsupport

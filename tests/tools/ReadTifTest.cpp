@@ -15,6 +15,7 @@
 #include <set>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -108,8 +109,9 @@ protected:
         TIFFSetWarningHandler(nullptr);
     }
 
-    // Runs the converter with these arguments (an argument vector, no shell); its exit code.
-    static int Run(const std::vector<std::string>& args) {
+    // Runs the converter with these arguments (an argument vector, no shell); its exit code, and its
+    // peak resident memory in `peakMb` when given.
+    static int Run(const std::vector<std::string>& args, long* peakMb = nullptr) {
         const std::string program = ORVEX_PROGRAM_DIR "/readtif";
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : args)
@@ -124,8 +126,11 @@ protected:
         if (spawned != 0)
             return -1;
         int status = 0;
-        if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        rusage usage{};
+        if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status))
             return -1;
+        if (peakMb != nullptr)
+            *peakMb = usage.ru_maxrss / 1024;
         return WEXITSTATUS(status);
     }
     static std::set<std::string> Files() {
@@ -258,6 +263,18 @@ TEST_F(ReadTifTest, PageWithUndecodableStripsFailsAndLeavesNoOutput) {
             EXPECT_EQ(Files(), std::set<std::string>{"in.tif"}) << "no output, no temporary file";
         }
     }
+}
+
+// A 232-byte page of 18178 x 2629 pixels in a compression that no codec here decodes fails before
+// anything is made for it.
+TEST_F(ReadTifTest, PageInACompressionWithoutACodecFailsCheaply) {
+    std::filesystem::copy_file(
+        std::string(ORVEX_SOURCE_DIR) + "/tests/tools/fixtures/tif-unknown-compression.tif", "in.tif");
+    long peakMb = -1;
+    EXPECT_EQ(Run({"in.tif", "out.bmp"}, &peakMb), 1);
+    EXPECT_EQ(Files(), std::set<std::string>{"in.tif"}) << "no output, no temporary file";
+    EXPECT_GE(peakMb, 0);
+    EXPECT_LT(peakMb, 100) << "memory was taken for the page";
 }
 
 TEST_F(ReadTifTest, UnwritableOutputFailsAndLeavesNothing) {

@@ -7,10 +7,10 @@
 
 #include "platform/dib/ImageLoaders.h"
 
+#include "tests/support/ChildRun.h"
+
 #include <functional>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <optional>
 
 using namespace dibtest;
 
@@ -23,35 +23,11 @@ struct LoadCost {
 
 // Runs `load` in a child process; whether it loaded and how much its peak memory grew.
 LoadCost CostOf(const std::function<bool()>& load) {
-    int fds[2];
-    if (::pipe(fds) != 0)
+    const std::optional<testsupport::MeasuredRun> run =
+        testsupport::RunMeasuredInChild([&load] { return std::string(load() ? "loaded" : "failed"); });
+    if (!run)
         return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        long startKb = 0;
-        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-            long size = 0, resident = 0;
-            if (std::fscanf(statm, "%ld %ld", &size, &resident) == 2)
-                startKb = resident * (::sysconf(_SC_PAGESIZE) / 1024);
-            std::fclose(statm);
-        }
-        LoadCost cost;
-        cost.loaded = load();
-        rusage usage{};
-        ::getrusage(RUSAGE_SELF, &usage);
-        cost.growthMb = (usage.ru_maxrss - startKb) / 1024;
-        [[maybe_unused]] const ssize_t n = ::write(fds[1], &cost, sizeof cost);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    LoadCost cost;
-    if (child < 0 || ::read(fds[0], &cost, sizeof cost) != static_cast<ssize_t>(sizeof cost))
-        cost = {};
-    ::close(fds[0]);
-    if (child > 0)
-        ::waitpid(child, nullptr, 0);
-    return cost;
+    return {run->text == "loaded", run->growthMb};
 }
 
 template <typename Loader> std::function<bool()> Loading(const std::string& path) {
