@@ -94,7 +94,8 @@ struct dirent64* readdir64(DIR* dir) {
     return ListingFails(dir) ? nullptr : next(dir);
 }
 
-int renameat2(int oldFolder, const char* oldPath, int newFolder, const char* newPath, unsigned int flags) noexcept {
+int renameat2(int oldFolder, const char* oldPath, int newFolder, const char* newPath,
+              unsigned int flags) noexcept {
     static const auto next = Next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
     if (g_set && flags != 0 && g_faults.renameFlagsError != 0) {
         errno = g_faults.renameFlagsError;
