@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +80,20 @@ std::optional<FolderEntries> List(const std::string& folder) {
     return entries;
 }
 
+// The image id of a picture file's name ("<id>.dcm"), or nothing for any other name.
+std::optional<std::uint32_t> ImageIdOfFileName(const std::string& name) {
+    constexpr std::string_view kSuffix = ".dcm";
+    if (name.size() <= kSuffix.size() ||
+        name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+        return std::nullopt;
+    const std::string_view digits(name.data(), name.size() - kSuffix.size());
+    std::uint32_t id = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+    if (error != std::errc() || end != digits.data() + digits.size() || digits.front() == '0')
+        return std::nullopt;
+    return id;
+}
+
 } // namespace
 
 bool IsWholePictureFile(const std::string& path) {
@@ -131,7 +146,15 @@ std::optional<std::vector<std::uint32_t>> SettleStudyFolder(std::uint32_t patien
     if (!entries)
         return std::nullopt;
 
-    std::vector<std::uint32_t> gone;
+    // The newest picture the folder holds: its files, of live rows or deleted ones (a deleted row's
+    // file stays), and the whole temporaries of live rows.
+    std::optional<std::uint32_t> newest;
+    const auto seen = [&newest](std::uint32_t id) { newest = std::max(newest.value_or(id), id); };
+    for (const std::string& name : entries->files)
+        if (const std::optional<std::uint32_t> id = ImageIdOfFileName(name))
+            seen(*id);
+
+    std::vector<std::uint32_t> missing;
     std::unordered_set<std::string> kept; // temporaries put in place, or whole ones that could not be
     for (const std::uint32_t id : liveImageIds) {
         const std::string file = GetImageFilePath(patientId, studyId, id);
@@ -163,12 +186,23 @@ std::optional<std::vector<std::uint32_t>> SettleStudyFolder(std::uint32_t patien
         // and so does its row.
         if (!placed)
             kept.insert(unplaced.begin(), unplaced.end());
-        if (!whole)
-            gone.push_back(id);
+        if (whole)
+            seen(id);
+        else
+            missing.push_back(id);
     }
     for (const auto& entry : entries->temporaries)
         if (kept.count(entry.first) == 0)
             ::unlink((folder + "/" + entry.first).c_str());
+
+    // Ids only grow, so a store cut short by a kill is the study's newest picture, with the older
+    // ones beside it. A missing file with a newer picture in the folder, or with no older one (an
+    // empty mount point, a folder a failed store made, a link to an empty folder), is no such cut:
+    // its row stays live.
+    std::vector<std::uint32_t> gone;
+    for (const std::uint32_t id : missing)
+        if (newest && *newest < id)
+            gone.push_back(id);
     return gone;
 }
 

@@ -20,7 +20,8 @@ bool IsWholePictureFile(const std::string& path);
 // missing file whose temporary is a whole picture file gets that temporary in its place; every other
 // temporary in the folder is removed, but for a whole one that cannot be put in place, which stays
 // with its row live. Returns the ids whose files are gone for good: neither the file nor a whole
-// temporary of it is in the folder. Only a folder that is there and was listed to its end is judged;
+// temporary of it is in the folder, which holds an older picture of the study and no newer one, as a
+// store cut short leaves it. Only a folder that is there and was listed to its end is judged;
 // otherwise (no folder, a link to one that is away, a listing that failed) there is no value and
 // nothing is changed.
 std::optional<std::vector<std::uint32_t>> SettleStudyFolder(std::uint32_t patientId, std::uint32_t studyId,

@@ -1,6 +1,7 @@
 // What a patient load leaves alone: a store it cannot see whole. A row is marked deleted only when
-// its study folder is there and was listed to its end without its file or a whole temporary of it;
-// a whole temporary that cannot be put in place stays. The file system's faults are interposed.
+// its study folder is there and was listed to its end without its file or a whole temporary of it,
+// and holds older pictures of the study and no newer one; a whole temporary that cannot be put in
+// place stays. The file system's faults are interposed.
 #include "store_load_fixture.h"
 
 #include "tests/support/FileSystemFaults.h"
@@ -75,6 +76,79 @@ TEST_F(StoreSettlingTest, AStoreWhoseDiskIsNotMountedKeepsItsRowsAfterAPictureIs
     EXPECT_EQ(ListedAndWhole(second), (std::pair<std::uint32_t, std::uint32_t>{2, 2}));
 }
 
+TEST_F(StoreSettlingTest, AnXrayIntoAStudyOnAStoreWhoseDiskIsNotMountedHidesNoneOfItsPictures) {
+    const std::int32_t study = StudyId();
+    const std::int32_t second = StoreInto(study, 1).front(); // beside the first, two rows
+    fs::rename("Images", "disk");
+    fs::create_directory("Images");
+    Load(PatientId());
+    // Into the study's folder, made anew on the mount point.
+    const std::int32_t onMountPoint = StoreInto(study, 1).front();
+    ASSERT_TRUE(fs::exists(File(onMountPoint)));
+
+    // The reload after the store, and a later run's.
+    for (int load = 0; load < 2; ++load) {
+        if (load == 0)
+            Load(PatientId());
+        else
+            NextRun();
+        EXPECT_EQ(DeletedRows(), 0);
+        EXPECT_EQ(errors_, "");
+        EXPECT_EQ(ListedAndWhole(study), (std::pair<std::uint32_t, std::uint32_t>{3, 1}));
+    }
+
+    // The disk is back: both of its pictures show. The one stored onto the mount point is hidden by
+    // the disk, and nothing tells it from a store cut short.
+    fs::rename("Images", "mount point");
+    fs::rename("disk", "Images");
+    NextRun();
+    EXPECT_FALSE(Deleted(second));
+    EXPECT_TRUE(Deleted(onMountPoint));
+    EXPECT_EQ(ListedAndWhole(study), (std::pair<std::uint32_t, std::uint32_t>{2, 2}));
+}
+
+TEST_F(StoreSettlingTest, AnEmptyStudyFolderHidesNoneOfItsPictures) {
+    const std::int32_t study = StudyId();
+    StoreInto(study, 1);
+    const std::string folder = Folder(PatientId(), study);
+
+    // A store onto the mount point of a disk not mounted, failing after it made the study's folder.
+    fs::rename("Images", "disk");
+    fs::create_directory("Images");
+    Load(PatientId());
+    {
+        FileSystemFaults faults;
+        faults.flushPathPart = folder.substr(1) + "/."; // the temporaries of "./Images/<patient>/<study>"
+        faults.flushError = EIO;
+        const ScopedFileSystemFaults failing(faults);
+        EXPECT_FALSE(StoreNewImage(Picture(40), SRC_XRAY));
+    }
+    ASSERT_TRUE(fs::is_directory(folder));
+    ASSERT_TRUE(fs::is_empty(folder));
+    errors_.clear();
+    NextRun();
+    EXPECT_EQ(DeletedRows(), 1) << "only the failed store's own row";
+    EXPECT_EQ(errors_, "");
+    EXPECT_EQ(ListedAndWhole(study), (std::pair<std::uint32_t, std::uint32_t>{2, 0}));
+    fs::remove_all("Images");
+    fs::rename("disk", "Images");
+    NextRun();
+    EXPECT_EQ(ListedAndWhole(study), (std::pair<std::uint32_t, std::uint32_t>{2, 2}));
+
+    // The study folder a link to an empty folder of a disk not mounted.
+    fs::rename(folder, "moved");
+    fs::create_directory("empty mount point");
+    fs::create_symlink(fs::absolute("empty mount point"), folder);
+    NextRun();
+    EXPECT_EQ(DeletedRows(), 1);
+    EXPECT_EQ(errors_, "");
+    EXPECT_EQ(ListedAndWhole(study), (std::pair<std::uint32_t, std::uint32_t>{2, 0}));
+    fs::remove(folder);
+    fs::rename("moved", folder);
+    NextRun();
+    EXPECT_EQ(ListedAndWhole(study), (std::pair<std::uint32_t, std::uint32_t>{2, 2}));
+}
+
 TEST_F(StoreSettlingTest, AStudyOrPatientFolderThatIsNotThereIsNeverJudged) {
     const std::int32_t anna = PatientId();
     const std::int32_t first = StudyId();
@@ -130,8 +204,8 @@ TEST_F(StoreSettlingTest, AStudyOrPatientFolderThatIsNotThereIsNeverJudged) {
 
 TEST_F(StoreSettlingTest, AListingThatFailsPartWayJudgesNothing) {
     std::vector<std::int32_t> ids = StoreInto(StudyId(), 39);
-    const std::int32_t flushed = ids[5]; // its whole file still under its temporary name
-    const std::int32_t lost = ids[20];   // no file at all
+    const std::int32_t flushed = ids[5];  // its whole file still under its temporary name
+    const std::int32_t lost = ids.back(); // no file at all: the last store was cut short
     const std::int32_t rewritten = ids[30];
     const std::string whole = testsupport::ReadFile(File(flushed));
     fs::rename(File(flushed), Temporary(flushed, "Kx81Qa0z"));
@@ -182,7 +256,7 @@ TEST_F(StoreSettlingTest, AWholeTemporaryThatCannotBePutInPlaceStaysWithItsRow) 
     FileSystemFaults noFlagNoLink = noFlag;
     noFlagNoLink.linkError = EPERM;
     FileSystemFaults noFlush;
-    noFlush.flushPathEnd = "/" + fs::path(temporary).filename().string();
+    noFlush.flushPathPart = "/" + fs::path(temporary).filename().string();
     noFlush.flushError = EIO;
     const std::vector<Case> cases = {
         {"a file system without the no-replace rename", noFlag, true},

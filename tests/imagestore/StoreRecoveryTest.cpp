@@ -100,7 +100,7 @@ TEST_F(StoreRecoveryTest, MissingFilesGetTheirWholeTemporariesAndEveryOtherTempo
 
     const std::optional<Ids> gone = SettleStudyFolder(7, 3, {1, 2, 3, 4, 5});
     ASSERT_TRUE(gone);
-    EXPECT_EQ(*gone, (Ids{3, 4}));
+    EXPECT_EQ(*gone, Ids{}) << "3 and 4 are older than 5, put in place: no store cut short leaves that";
     EXPECT_EQ(Listing("Images/7/3"),
               (std::vector<std::string>{".keep", "1.dcm", "2.dcm", "5.dcm", "6.dcm.a1b2c3d4"}));
     EXPECT_EQ(Get(File(1)), whole);
@@ -126,12 +126,39 @@ TEST_F(StoreRecoveryTest, AStoreThatCannotBeSeenIsNotJudged) {
     fs::remove("Images");
 
     // A store with pictures whose study folder is not there (never made, or on a disk not mounted):
-    // not judged either. Once it is there, empty, its rows' files are gone.
+    // not judged either. Once it is there, empty, it holds nothing to judge the rows by.
     fs::create_directories("Images/8/1");
     EXPECT_FALSE(SettleStudyFolder(7, 3, {1, 2}));
     fs::create_directories("Images/7/3");
-    EXPECT_EQ(SettleStudyFolder(7, 3, {1, 2}), (Ids{1, 2}));
+    EXPECT_EQ(SettleStudyFolder(7, 3, {1, 2}), Ids{});
     EXPECT_EQ(SettleStudyFolder(7, 3, {}), Ids{});
+}
+
+TEST_F(StoreRecoveryTest, AMissingFileIsGoneOnlyWhenOlderPicturesAreThereAndNoNewerOne) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> entries; // the folder's files
+        Ids live;
+        Ids gone;
+    };
+    const std::vector<Case> cases = {
+        {"the newest store cut short", {"1.dcm", "2.dcm"}, {1, 2, 3}, {3}},
+        {"several stores cut in a row", {"1.dcm", "2.dcm"}, {1, 2, 3, 4, 5}, {3, 4, 5}},
+        {"older pictures whose rows are deleted", {"1.dcm", "2.dcm"}, {3, 4}, {3, 4}},
+        {"a file gone from the middle", {"1.dcm", "3.dcm"}, {1, 2, 3}, {}},
+        {"a deleted row's newer picture", {"1.dcm", "5.dcm"}, {1, 3}, {}},
+        {"only newer pictures: a mount point stored onto", {"7.dcm"}, {5, 6, 7}, {}},
+        {"an empty folder", {}, {1, 2}, {}},
+        {"names that are no picture's", {"1.dcm.txt", "01.dcm", "x.dcm", ".dcm", "4294967296.dcm"}, {2}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("Images");
+        fs::create_directories("Images/7/3");
+        for (const std::string& entry : c.entries)
+            Put("Images/7/3/" + entry, "");
+        EXPECT_EQ(SettleStudyFolder(7, 3, c.live), c.gone);
+    }
 }
 
 TEST_F(StoreRecoveryTest, ScratchBitmapTemporariesGoAndNothingElse) {

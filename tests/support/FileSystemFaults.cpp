@@ -130,8 +130,7 @@ int fsync(int fd) {
         const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
         const std::string file(path, n > 0 ? static_cast<std::size_t>(n) : 0);
         const std::lock_guard<std::mutex> hold(g_lock);
-        const std::string& end = g_faults.flushPathEnd;
-        if (file.size() >= end.size() && file.compare(file.size() - end.size(), end.size(), end) == 0) {
+        if (!g_faults.flushPathPart.empty() && file.find(g_faults.flushPathPart) != std::string::npos) {
             errno = g_faults.flushError;
             return -1;
         }

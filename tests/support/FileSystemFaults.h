@@ -20,8 +20,8 @@ struct FileSystemFaults {
     int renameFlagsError = 0;
     // Every hard link fails with this.
     int linkError = 0;
-    // A flush of a file whose path ends with `flushPathEnd` fails with `flushError`.
-    std::string flushPathEnd;
+    // A flush of a file whose absolute path holds `flushPathPart` fails with `flushError`.
+    std::string flushPathPart;
     int flushError = 0;
 };
 
