@@ -96,13 +96,26 @@ bool WriteBitmap(const char* path, const std::uint8_t* rows, std::size_t rowsSiz
     return fileio::WriteFileAtomically(path, {prefix, fileio::Piece(rows, rowsSize)}, scratch);
 }
 
-// Why the JPEG decoders must not be given the first frame of an encapsulated data set for a picture
-// of `size`; nothing when its header's markers can be stepped through to a frame header of the
-// picture's size (or it is not JPEG, or there is no frame: the toolkit reports that). The first frame
-// starts with the first fragment after the offset table, and the decoders look for the frame's bit
-// depth in that fragment alone; a frame header cut by its end goes on in the next fragments.
+// The bytes of a fragment of a pixel sequence; nothing when it is not one or cannot be read.
+std::optional<jpegmarkers::Fragment> BytesOf(DcmObject* object) {
+    if (object == nullptr || object->ident() != EVR_pixelItem)
+        return std::nullopt;
+    auto* fragment = static_cast<DcmPixelItem*>(object);
+    Uint8* bytes = nullptr;
+    if (fragment->getUint8Array(bytes).bad())
+        return std::nullopt;
+    if (bytes == nullptr)
+        return jpegmarkers::Fragment{};
+    return jpegmarkers::Fragment(bytes, fragment->getLength());
+}
+
+// Why the JPEG decoders must not be given the first frame of an encapsulated data set for the
+// picture `expected`; nothing when its header's markers can be stepped through to a frame header that
+// fits the picture (or it is not JPEG, or there is no frame: the toolkit reports that). The first
+// frame starts with the first fragment after the offset table, and the decoders look for the frame's
+// bit depth in that fragment alone; a frame header cut by its end goes on in the next fragments.
 std::optional<std::string> JpegFrameRefusal(DcmDataset& dataset, E_TransferSyntax xfer,
-                                            jpegmarkers::PictureSize size) {
+                                            const jpegmarkers::ExpectedFrame& expected) {
     if (xfer < EXS_JPEGProcess1 || xfer > EXS_JPEGProcess14SV1)
         return std::nullopt;
     DcmElement* element = nullptr;
@@ -113,26 +126,17 @@ std::optional<std::string> JpegFrameRefusal(DcmDataset& dataset, E_TransferSynta
     if (static_cast<DcmPixelData*>(element)->getEncapsulatedRepresentation(xfer, nullptr, sequence).bad() ||
         sequence == nullptr)
         return std::nullopt;
-    // The first fragment, and after it as many as hold the few bytes of a frame header.
-    std::vector<jpegmarkers::Fragment> fragments;
-    std::size_t after = 0;
-    for (Uint32 i = 1; i < sequence->card() && (fragments.empty() || after < jpegmarkers::kFrameHeaderBytes);
-         ++i) {
-        DcmPixelItem* fragment = nullptr;
-        Uint8* bytes = nullptr;
-        if (sequence->getItem(fragment, i).bad() || fragment == nullptr ||
-            fragment->getUint8Array(bytes).bad())
-            break;
-        const std::size_t length = bytes == nullptr ? 0 : fragment->getLength();
-        if (fragments.empty() && bytes == nullptr)
-            return std::nullopt;
-        if (!fragments.empty())
-            after += length;
-        fragments.emplace_back(bytes, length);
-    }
-    if (fragments.empty())
+    // Stepped through from item to item: a look-up by number walks the list from its start, and a
+    // file can hold a great many empty fragments.
+    DcmObject* item = sequence->nextInContainer(sequence->nextInContainer(nullptr)); // past the offset table
+    const std::optional<jpegmarkers::Fragment> first = BytesOf(item);
+    if (!first || first->data() == nullptr)
         return std::nullopt;
-    if (const std::optional<std::string> fault = jpegmarkers::FrameFault(fragments, size))
+    const auto next = [&]() -> std::optional<jpegmarkers::Fragment> {
+        item = item == nullptr ? nullptr : sequence->nextInContainer(item);
+        return BytesOf(item);
+    };
+    if (const std::optional<std::string> fault = jpegmarkers::FrameFault(*first, next, expected))
         return "damaged compressed pixel data: " + *fault;
     return std::nullopt;
 }
@@ -154,16 +158,28 @@ std::optional<std::string> RefusalOf(DcmDataset& dataset, const fileio::InputFil
         return std::nullopt; // the toolkit reports the missing attribute
     if (!dib::PictureFits(columns, rows, samples == 1 ? 8 : 24))
         return "Picture too large";
+    const DcmXfer xfer(dataset.getOriginalXfer());
+    if (xfer.isEncapsulated()) {
+        // The decoders write the whole frame, at Bits Allocated for every sample, before it is
+        // rendered; nothing in the file bounds that.
+        if (!dib::WorkBufferFits(std::uint64_t{rows} * columns * std::max<Uint16>(samples, 1) *
+                                 ((bitsAllocated + 7) / 8)))
+            return "Picture too large";
+        return JpegFrameRefusal(dataset, xfer.getXfer(),
+                                {rows, columns, samples, bitsAllocated, input.Size()});
+    }
     // Uncompressed pixel data must hold the whole first frame; a shorter element would be rendered
     // from filler at the full size the header claims.
-    const DcmXfer xfer(dataset.getOriginalXfer());
-    if (xfer.isEncapsulated())
-        return JpegFrameRefusal(dataset, xfer.getXfer(), {rows, columns, samples});
     DcmElement* pixels = nullptr;
     if (bitsAllocated == 0 || dataset.findAndGetElement(DCM_PixelData, pixels).bad() || pixels == nullptr)
         return std::nullopt;
-    const std::uint64_t frameBytes =
-        (std::uint64_t{rows} * columns * std::max<Uint16>(samples, 1) * bitsAllocated + 7) / 8;
+    // Subsampled colour stores two luminance samples and one of each chrominance for two pixels.
+    OFString photometric;
+    dataset.findAndGetOFString(DCM_PhotometricInterpretation, photometric);
+    const bool subsampled =
+        samples == 3 && (photometric == "YBR_FULL_422" || photometric == "YBR_PARTIAL_422");
+    const std::uint64_t storedSamples = subsampled ? 2 : std::max<Uint16>(samples, 1);
+    const std::uint64_t frameBytes = (std::uint64_t{rows} * columns * storedSamples * bitsAllocated + 7) / 8;
     const bool plainStream = xfer.getStreamCompression() == ESC_none;
     if (pixels->getLengthField() == DCM_UndefinedLength || pixels->getLengthField() < frameBytes ||
         (plainStream && input.Size() < frameBytes))

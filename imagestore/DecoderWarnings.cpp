@@ -6,10 +6,27 @@
 #include <dcmtk/oflog/spi/logevent.h>
 
 #include <mutex>
+#include <string_view>
 
 namespace {
 
 namespace log = dcmtk::log4cplus;
+
+// The decoders' warnings of a header field that they set right themselves and decode the frame whole
+// after: scan parameters of another process in a sequential frame, an unknown JFIF revision, an
+// unknown Adobe colour transform. Every other warning (data that ends early, runs into a marker, has
+// a bad code or lost its restart markers, a progression out of order) means missing or damaged data.
+bool CorrectedByTheDecoder(std::string_view message) {
+    static constexpr std::string_view kCorrected[] = {
+        "Invalid SOS parameters for sequential JPEG",
+        "Warning: unknown JFIF revision number ",
+        "Unknown Adobe color transform code ",
+    };
+    for (const std::string_view corrected : kCorrected)
+        if (message.substr(0, corrected.size()) == corrected)
+            return true;
+    return false;
+}
 
 // Keeps the first warning (or worse) logged to the logger it is added to.
 class FirstWarning : public log::Appender {
@@ -23,7 +40,7 @@ public:
 
 protected:
     void append(const log::spi::InternalLoggingEvent& event) override {
-        if (event.getLogLevel() < log::WARN_LOG_LEVEL)
+        if (event.getLogLevel() < log::WARN_LOG_LEVEL || CorrectedByTheDecoder(event.getMessage().c_str()))
             return;
         std::lock_guard lock(m_mutex);
         if (m_text.empty())

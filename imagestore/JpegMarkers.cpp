@@ -1,6 +1,10 @@
 #include "imagestore/JpegMarkers.h"
 
+#include "platform/dib/JpegFloor.h"
+
+#include <algorithm>
 #include <variant>
+#include <vector>
 
 namespace jpegmarkers {
 namespace {
@@ -76,34 +80,74 @@ std::optional<std::string> HeaderFault(const std::uint8_t* data, std::size_t siz
     return std::nullopt;
 }
 
-std::optional<std::string> FrameFault(std::span<const Fragment> fragments, PictureSize size) {
-    if (fragments.empty())
-        return "no compressed frame";
-    const Fragment first = fragments.front();
+std::optional<std::string> FrameFault(Fragment first, const NextFragment& next,
+                                      const ExpectedFrame& expected) {
     const auto found = FindFrameHeader(first.data(), first.size());
     if (const std::string* fault = std::get_if<std::string>(&found))
         return *fault;
-    // The frame header's fixed part, continued in the next fragments where the first one ends.
-    std::uint8_t header[kFrameHeaderBytes];
-    std::size_t have = 0;
-    std::size_t from = std::get<std::size_t>(found);
-    for (const Fragment& fragment : fragments) {
-        for (std::size_t i = from; i < fragment.size() && have < kFrameHeaderBytes; ++i)
-            header[have++] = fragment[i];
-        from = 0;
-        if (have == kFrameHeaderBytes)
-            break;
-    }
-    if (have < kFrameHeaderBytes)
+    // The frame header read on from its marker, into the next fragments where the first one ends.
+    std::vector<std::uint8_t> header;
+    Fragment rest = first.subspan(std::get<std::size_t>(found));
+    const auto readTo = [&](std::size_t size) {
+        while (header.size() < size) {
+            if (rest.empty()) {
+                const std::optional<Fragment> more = next ? next() : std::nullopt;
+                if (!more)
+                    return false;
+                rest = *more;
+                continue;
+            }
+            const std::size_t n = std::min(rest.size(), size - header.size());
+            header.insert(header.end(), rest.begin(), rest.begin() + std::ptrdiff_t(n));
+            rest = rest.subspan(n);
+        }
+        return true;
+    };
+    // Marker, length, precision, height, width and component count; then three bytes a component.
+    constexpr std::size_t kFixedPart = 10;
+    if (!readTo(kFixedPart))
         return std::nullopt; // the decoder fails on the missing bytes before it allocates
+    const std::uint8_t code = header[1];
+    const std::uint8_t precision = header[4];
     const std::uint16_t height = static_cast<std::uint16_t>(header[5] << 8 | header[6]);
     const std::uint16_t width = static_cast<std::uint16_t>(header[7] << 8 | header[8]);
     const std::uint8_t components = header[9];
-    if ((height != 0 && height != size.rows) || width != size.columns || components != size.samples)
+    if ((height != 0 && height != expected.rows) || width != expected.columns ||
+        components != expected.samples)
         return "frame header of " + std::to_string(width) + " x " + std::to_string(height) + " x " +
-               std::to_string(components) + " for a picture of " + std::to_string(size.columns) + " x " +
-               std::to_string(size.rows) + " x " + std::to_string(size.samples);
+               std::to_string(components) + " for a picture of " + std::to_string(expected.columns) + " x " +
+               std::to_string(expected.rows) + " x " + std::to_string(expected.samples);
+    // The decoder writes a sample of up to 8 bits in a byte, of more in two.
+    const unsigned sampleBits = precision > 8 ? 16 : 8;
+    if (expected.bitsAllocated > sampleBits)
+        return "frame of " + std::to_string(precision) + "-bit samples for a picture of " +
+               std::to_string(expected.bitsAllocated) + " bits allocated";
+    if (height == 0 || !readTo(kFixedPart + 3 * std::size_t{components}))
+        return std::nullopt;
+    std::vector<dib::JpegSampling> sampling;
+    for (std::size_t c = 0; c < components; ++c) {
+        const std::uint8_t factors = header[kFixedPart + 3 * c + 1];
+        sampling.push_back({factors >> 4, factors & 0x0F});
+    }
+    const std::uint64_t floor = dib::JpegFloorBytes(dib::JpegCodingOf(code), width, height, sampling);
+    if (expected.dataBytes < floor)
+        return std::to_string(expected.dataBytes) + " bytes cannot hold a frame of " + std::to_string(width) +
+               " x " + std::to_string(height) + " x " + std::to_string(components);
     return std::nullopt;
+}
+
+std::optional<std::string> FrameFault(std::span<const Fragment> fragments, const ExpectedFrame& expected) {
+    if (fragments.empty())
+        return "no compressed frame";
+    std::size_t taken = 1;
+    return FrameFault(
+        fragments.front(),
+        [&]() -> std::optional<Fragment> {
+            if (taken == fragments.size())
+                return std::nullopt;
+            return fragments[taken++];
+        },
+        expected);
 }
 
 } // namespace jpegmarkers

@@ -6,6 +6,7 @@
 // small file claiming a huge frame costs gigabytes before it fails.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,20 +21,30 @@ std::optional<std::string> HeaderFault(const std::uint8_t* data, std::size_t siz
 
 using Fragment = std::span<const std::uint8_t>;
 
-// The frame header's fixed part: marker, length, precision, height, width and component count.
-inline constexpr std::size_t kFrameHeaderBytes = 10;
+// Gives the fragments that follow the first one, one at a time, and nothing after the last.
+using NextFragment = std::function<std::optional<Fragment>()>;
 
-struct PictureSize {
+// What the data set says of the picture that the frame holds, and how many bytes at most its
+// compressed data can have (the file's size; no bound when it is not known).
+struct ExpectedFrame {
     std::uint16_t rows = 0;
     std::uint16_t columns = 0;
     std::uint16_t samples = 1;
+    std::uint16_t bitsAllocated = 0; // 0: not known
+    std::uint64_t dataBytes = UINT64_MAX;
 };
 
-// Why the JPEG frame in `fragments` (its first fragment, then the ones after it, from which only the
-// rest of a frame header cut by the fragment's end is taken) must not be decoded for a picture of
-// `size`: a fault of its header, or a frame header whose height, width or component count differ from
-// the picture's. A height of 0, which a later marker sets, is left to the decoder, as is a frame
-// header that the fragments end in.
-std::optional<std::string> FrameFault(std::span<const Fragment> fragments, PictureSize size);
+// Why the JPEG frame that starts with fragment `first` (a frame header cut by its end goes on in the
+// fragments that `next` gives) must not be decoded for the picture `expected`: a fault of its
+// header; a frame header whose height, width or component count differ from the picture's; samples
+// of fewer bytes than Bits Allocated gives them (the decoder would fill part of the picture only); or
+// a frame that `expected.dataBytes` cannot hold (JpegFloor.h). A height of 0, which a later marker
+// sets, is left to the decoder, as is a frame header that the fragments end in. The fragments are
+// taken only until the frame header is whole.
+std::optional<std::string> FrameFault(Fragment first, const NextFragment& next,
+                                      const ExpectedFrame& expected);
+
+// The same for a frame in `fragments`, the first fragment first.
+std::optional<std::string> FrameFault(std::span<const Fragment> fragments, const ExpectedFrame& expected);
 
 } // namespace jpegmarkers

@@ -10,6 +10,10 @@
 //
 // OpenWithLargestHistory opens a picture whose file holds the largest history it can: 10 saves of 50
 // median filters each, replayed on the stored pixels.
+//
+// ReadAfterManyEmptyFragments opens a 16 x 8 lossless JPEG picture whose frame is followed by 100,000
+// empty fragments (an 800 KB file), beside DCMTK's own decoding and rendering of it. Aim: well under a
+// second, as DCMTK takes.
 
 #include "bench/imagestore/StoreBenchFolder.h"
 #include "imagestore/DcmConverter.h"
@@ -20,11 +24,17 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcvrda.h>
 #include <dcmtk/dcmdata/dcvrtm.h>
 #include <dcmtk/dcmimage/diregist.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
+#include <dcmtk/dcmjpeg/djdecode.h>
+#include <dcmtk/dcmjpeg/djencode.h>
+#include <dcmtk/dcmjpeg/djrplol.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -57,6 +67,27 @@ CDib MakeScene(std::int32_t width, std::int32_t height, int bits) {
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Runs `ours` and then `theirs` in each iteration, so that both see the same machine state, and
+// gives their median times and the ratio of ours to theirs as counters.
+template <typename Ours, typename Theirs>
+void TimeSideBySide(benchmark::State& state, const Ours& ours, const Theirs& theirs) {
+    std::vector<double> oursMs, theirsMs;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        ours();
+        const auto t1 = Clock::now();
+        theirs();
+        const auto t2 = Clock::now();
+        oursMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        theirsMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
+    const double a = Median(oursMs), b = Median(theirsMs);
+    state.counters["ours_ms"] = a;
+    state.counters["dcmtk_ms"] = b;
+    state.counters["ratio"] = b > 0 ? a / b : 0;
 }
 
 void Flush(const std::string& path, const std::string& folder) {
@@ -158,26 +189,19 @@ void RoundTripSideBySide(benchmark::State& state) {
     const std::string ours = GetImageFilePath(1, 1, 1);
     const std::string theirs = GetImageFilePath(1, 1, 2);
     converter.convertCdib2Dcm(&picture, ours, 1, 1, 1, 0, "aa", "bb", "cc"); // the folders exist
-    std::vector<double> oursMs, theirsMs;
-    using Clock = std::chrono::steady_clock;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        CDib back;
-        if (converter.convertCdib2Dcm(&picture, ours, 1, 1, 1, 0, "aa", "bb", "cc") != 0 ||
-            converter.ReadDcmFile(&back, ours, nullptr) != 0 || back.IsEmpty())
-            state.SkipWithError("our round trip failed");
-        benchmark::DoNotOptimize(back.GetBits());
-        const auto t1 = Clock::now();
-        if (!DirectRoundTrip(picture, theirs, flush))
-            state.SkipWithError("DCMTK's round trip failed");
-        const auto t2 = Clock::now();
-        oursMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        theirsMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
-    }
-    const double a = Median(oursMs), b = Median(theirsMs);
-    state.counters["ours_ms"] = a;
-    state.counters["dcmtk_ms"] = b;
-    state.counters["ratio"] = b > 0 ? a / b : 0;
+    TimeSideBySide(
+        state,
+        [&] {
+            CDib back;
+            if (converter.convertCdib2Dcm(&picture, ours, 1, 1, 1, 0, "aa", "bb", "cc") != 0 ||
+                converter.ReadDcmFile(&back, ours, nullptr) != 0 || back.IsEmpty())
+                state.SkipWithError("our round trip failed");
+            benchmark::DoNotOptimize(back.GetBits());
+        },
+        [&] {
+            if (!DirectRoundTrip(picture, theirs, flush))
+                state.SkipWithError("DCMTK's round trip failed");
+        });
 }
 
 void OpenWithLargestHistory(benchmark::State& state) {
@@ -208,8 +232,61 @@ void OpenWithLargestHistory(benchmark::State& state) {
     }
 }
 
+// The picture stored by the image store, compressed lossless by DCMTK and followed by `empty` empty
+// fragments, at `path`.
+bool WriteWithEmptyFragments(const CDib& picture, const std::string& path, int empty) {
+    CDcmConverter converter;
+    const std::string plain = GetImageFilePath(1, 3, 1);
+    if (converter.convertCdib2Dcm(&picture, plain, 3, 1, 1, 0, "aa", "bb", "cc") != 0)
+        return false;
+    DcmFileFormat file;
+    if (file.loadFile(plain.c_str()).bad())
+        return false;
+    DJEncoderRegistration::registerCodecs();
+    const DJ_RPLossless lossless;
+    DcmDataset* dataset = file.getDataset();
+    if (dataset->chooseRepresentation(EXS_JPEGProcess14SV1, &lossless).bad() ||
+        !dataset->canWriteXfer(EXS_JPEGProcess14SV1))
+        return false;
+    DcmElement* element = nullptr;
+    DcmPixelSequence* sequence = nullptr;
+    if (dataset->findAndGetElement(DCM_PixelData, element).bad() ||
+        static_cast<DcmPixelData*>(element)
+            ->getEncapsulatedRepresentation(EXS_JPEGProcess14SV1, &lossless, sequence)
+            .bad())
+        return false;
+    for (int i = 0; i < empty; ++i)
+        sequence->insert(new DcmPixelItem(DcmTag(DCM_Item, EVR_OB)));
+    return file.saveFile(path.c_str(), EXS_JPEGProcess14SV1).good();
+}
+
+void ReadAfterManyEmptyFragments(benchmark::State& state) {
+    EnterScratchFolder();
+    const std::string path = "fragments.dcm";
+    if (!WriteWithEmptyFragments(MakeScene(16, 8, 8), path, int(state.range(0)))) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    DJDecoderRegistration::registerCodecs();
+    CDcmConverter converter;
+    TimeSideBySide(
+        state,
+        [&] {
+            CDib shown;
+            if (converter.ReadDcmFile(&shown, path, nullptr) != 0 || shown.IsEmpty())
+                state.SkipWithError("read failed");
+            benchmark::DoNotOptimize(shown.GetBits());
+        },
+        [&] {
+            DicomImage image(path.c_str(), CIF_UsePartialAccessToPixelData, 0, 1);
+            if (image.getStatus() != EIS_Normal || image.getOutputData(8) == nullptr)
+                state.SkipWithError("DCMTK's read failed");
+        });
+}
+
 } // namespace
 
+BENCHMARK(ReadAfterManyEmptyFragments)->ArgName("fragments")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RoundTripSideBySide)
     ->ArgNames({"w", "h", "bits", "flushed"})
     ->Args({1200, 1600, 8, 0})

@@ -8,10 +8,12 @@
 
 #include "platform/dib/DibBlock.h"
 #include "platform/dib/DibLimits.h"
+#include "platform/dib/JpegFloor.h"
 #include "platform/fileio/AtomicFile.h"
 #include "platform/fileio/InputFile.h"
 
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -55,17 +57,17 @@ struct DecodeState {
     std::vector<std::uint8_t> cmyk;
 };
 
-// A sequential Huffman-coded file spends at least two bits on every 8 x 8 block of every component (a
-// code for its DC difference and one for its end), so a file shorter than that cannot hold the picture
-// its header claims. Progressive and arithmetic-coded files can code empty blocks in less, and are
-// bounded by libjpeg's memory limit instead.
+// A file shorter than the least data its frame can be coded in cannot hold the picture its header
+// claims (JpegFloor.h); progressive and arithmetic-coded files are bounded by libjpeg's memory limit.
 bool FileCanHoldPicture(const jpeg_decompress_struct& cinfo, std::size_t fileBytes) {
-    if (cinfo.progressive_mode || cinfo.arith_code)
-        return true;
-    std::uint64_t blocks = 0;
-    for (int c = 0; c < cinfo.num_components; ++c)
-        blocks += std::uint64_t{cinfo.comp_info[c].width_in_blocks} * cinfo.comp_info[c].height_in_blocks;
-    return fileBytes >= blocks * 2 / 8;
+    const dib::JpegCoding coding =
+        cinfo.progressive_mode || cinfo.arith_code ? dib::JpegCoding::Unbounded : dib::JpegCoding::Sequential;
+    std::array<dib::JpegSampling, MAX_COMPONENTS> components{};
+    const std::size_t count = std::min<std::size_t>(std::size_t(cinfo.num_components), components.size());
+    for (std::size_t c = 0; c < count; ++c)
+        components[c] = {cinfo.comp_info[c].h_samp_factor, cinfo.comp_info[c].v_samp_factor};
+    return fileBytes >= dib::JpegFloorBytes(coding, cinfo.image_width, cinfo.image_height,
+                                            std::span(components.data(), count));
 }
 
 bool Decode(DecodeState& s, const std::vector<std::uint8_t>& file) {

@@ -269,6 +269,197 @@ TEST_F(DcmReader, AFrameHeaderLargerThanThePictureIsRefusedBeforeDecoding) {
     }
 }
 
+// The picture stored and compressed by the toolkit's compressor with `option` into `path`.
+void CompressedPicture(const CDib& picture, const char* option, const std::string& path) {
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/dcmcjpeg")) << "dcmcjpeg of the dcmtk package is needed";
+    CDcmConverter converter;
+    ASSERT_EQ(StorePicture(converter, picture, 1, 1, 1), 0);
+    int code = -1;
+    RunProgram({"/usr/bin/dcmcjpeg", option, GetImageFilePath(1, 1, 1), path}, &code);
+    ASSERT_EQ(code, 0);
+}
+
+// A frame whose first fragment holds all of it, followed by 100,000 empty fragments: the check of
+// its frame header looks no further than the header, and the file reads.
+TEST_F(DcmReader, AFrameFollowedByAHundredThousandEmptyFragmentsReads) {
+    const CDib picture = MakePicture(16, 8, 8);
+    CompressedPicture(picture, "+e1", "jpeg.dcm");
+    auto file = LoadDicom("jpeg.dcm");
+    ASSERT_TRUE(file);
+    const FirstFragment first = FirstFragmentOf(*file);
+    ASSERT_TRUE(first.sequence);
+    for (int i = 0; i < 100000; ++i)
+        ASSERT_TRUE(first.sequence->insert(new DcmPixelItem(DcmTag(DCM_Item, EVR_OB))).good());
+    ASSERT_TRUE(file->saveFile("fragments.dcm", file->getDataset()->getOriginalXfer()).good());
+    ASSERT_LT(std::filesystem::file_size("fragments.dcm"), 1000000u);
+
+    const std::optional<std::string> outcome = testsupport::RunInChild([&picture] {
+        CDcmConverter converter;
+        CDib back;
+        CapturedOutput output;
+        converter.ReadDcmFile(&back, "fragments.dcm", nullptr);
+        return (SamePicture(picture, back) ? "same\n" : "not the picture\n") + output.err;
+    });
+    ASSERT_TRUE(outcome) << "the read did not end";
+    EXPECT_EQ(*outcome, "same\n");
+}
+
+// The decoders write a sample of up to 8 bits in a byte and one of up to 16 in two, whatever Bits
+// Allocated says: in wider pixels only part of the frame would be written, and the rest of the
+// picture rendered from whatever memory held. Such a file is refused with its reason.
+TEST_F(DcmReader, AFrameOfNarrowerSamplesThanItsPixelsIsRefused) {
+    struct Case {
+        const char* option;
+        int stored; // bits of the stored samples: 8, or 12 or 16 in 16-bit words
+        Uint16 bitsAllocated;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"+eb", 8, 16, "frame of 8-bit samples for a picture of 16 bits allocated"},
+        {"+e1", 8, 16, "frame of 8-bit samples for a picture of 16 bits allocated"},
+        {"+ee", 12, 32, "frame of 12-bit samples for a picture of 32 bits allocated"},
+        {"+e1", 16, 32, "frame of 16-bit samples for a picture of 32 bits allocated"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + std::to_string(c.stored));
+        CDcmConverter converter;
+        ASSERT_EQ(StorePicture(converter, MakePicture(24, 16, 8), 1, 1, 1), 0);
+        auto source = LoadDicom(GetImageFilePath(1, 1, 1));
+        ASSERT_TRUE(source);
+        DcmDataset& dataset = *source->getDataset();
+        if (c.stored > 8) {
+            const Uint8* bytes = nullptr;
+            unsigned long count = 0;
+            ASSERT_TRUE(dataset.findAndGetUint8Array(DCM_PixelData, bytes, &count).good());
+            std::vector<Uint16> words(bytes, bytes + count);
+            for (Uint16& word : words)
+                word = Uint16(word << (c.stored - 8));
+            ASSERT_TRUE(dataset.putAndInsertUint16Array(DCM_PixelData, words.data(), words.size()).good());
+            ASSERT_TRUE(dataset.putAndInsertUint16(DCM_BitsAllocated, 16).good());
+            ASSERT_TRUE(dataset.putAndInsertUint16(DCM_BitsStored, Uint16(c.stored)).good());
+            ASSERT_TRUE(dataset.putAndInsertUint16(DCM_HighBit, Uint16(c.stored - 1)).good());
+        }
+        ASSERT_TRUE(SaveDicom(*source, "source.dcm"));
+        int code = -1;
+        RunProgram({"/usr/bin/dcmcjpeg", c.option, "source.dcm", "jpeg.dcm"}, &code);
+        ASSERT_EQ(code, 0);
+        auto file = LoadDicom("jpeg.dcm");
+        ASSERT_TRUE(file);
+        {
+            CDib whole;
+            ASSERT_EQ(converter.ReadDcmFile(&whole, "jpeg.dcm", nullptr), 0);
+            ASSERT_FALSE(whole.IsEmpty()) << "the file as compressed reads";
+        }
+        ASSERT_TRUE(file->getDataset()->putAndInsertUint16(DCM_BitsAllocated, c.bitsAllocated).good());
+        ASSERT_TRUE(file->saveFile("wide.dcm", file->getDataset()->getOriginalXfer()).good());
+
+        CDib picture;
+        CapturedOutput output;
+        EXPECT_EQ(converter.ReadDcmFile(&picture, "wide.dcm", nullptr), 0);
+        EXPECT_TRUE(picture.IsEmpty());
+        EXPECT_THAT(output.err,
+                    HasSubstr(std::string("Error: cannot load DICOM image (damaged compressed pixel data: ") +
+                              c.reason + ")"));
+        EXPECT_FALSE(std::filesystem::exists("dcm_t.bmp"));
+    }
+}
+
+// A JPEG stream as small as it can be: a frame header of `code` claiming side x side pixels of
+// `components` components of `precision` bits, a Huffman table of a single one-bit code (a difference
+// of 0, and for DCT frames the end of every block), and a scan of a few bytes. Decoded, it makes the
+// whole frame from the zeros that the decoder supplies past the data's end.
+std::string ClaimingStream(unsigned char code, unsigned precision, unsigned side, unsigned components) {
+    const auto segment = [](unsigned char marker, const std::string& payload) {
+        const std::size_t length = payload.size() + 2;
+        return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8),
+                           static_cast<char>(length & 0xFF)} +
+               payload;
+    };
+    const bool lossless = code == 0xC3;
+    std::string frame{static_cast<char>(precision),   static_cast<char>(side >> 8),
+                      static_cast<char>(side & 0xFF), static_cast<char>(side >> 8),
+                      static_cast<char>(side & 0xFF), static_cast<char>(components)};
+    std::string scan{static_cast<char>(components)};
+    for (unsigned c = 0; c < components; ++c) {
+        frame += {static_cast<char>(c + 1), '\x11', '\0'};
+        scan += {static_cast<char>(c + 1), '\0'};
+    }
+    scan += lossless ? std::string("\x01\x00\x00", 3) : std::string("\x00\x3F\x00", 3);
+    std::string oneCode(17, '\0');
+    oneCode[1] = 1;  // one code of length 1 ...
+    oneCode += '\0'; // ... for the symbol 0
+    std::string tables = std::string(1, '\x00') + oneCode.substr(1);
+    if (!lossless)
+        tables += std::string(1, '\x10') + oneCode.substr(1);
+    std::string stream = "\xFF\xD8";
+    if (!lossless)
+        stream += segment(0xDB, std::string(1, '\0') + std::string(64, '\x01'));
+    stream += segment(code, frame) + segment(0xC4, tables) + segment(0xDA, scan);
+    return stream + std::string(6, '\0') + "\xFF\xD9";
+}
+
+// Files of a kilobyte that claim a 13000 x 13000 picture, their frame headers matching Rows and
+// Columns: the decoders would write the whole frame at Bits Allocated for each of its samples, and
+// the rendering after them, before the damage showed. They are refused first, at the cost of a small
+// picture's read: four 16-bit and four 8-bit samples are more than a work buffer may take, and three
+// 8-bit ones more than a kilobyte of sequential data can code.
+TEST_F(DcmReader, AKilobyteFileClaimingAHugePictureIsRefusedBeforeDecoding) {
+    struct Case {
+        const char* name;
+        const char* option; // compresses the file whose data set and syntax the case takes
+        std::string stream;
+        Uint16 samples;
+        Uint16 bits;
+        const char* photometric;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"four 16-bit samples, lossless", "+e1", ClaimingStream(0xC3, 16, 13000, 4), 4, 16, "CMYK",
+         "Picture too large"},
+        {"four 8-bit samples, baseline", "+eb", ClaimingStream(0xC0, 8, 13000, 4), 4, 8, "CMYK",
+         "Picture too large"},
+        {"colour, baseline", "+eb", ClaimingStream(0xC0, 8, 13000, 3), 3, 8, "RGB",
+         "damaged compressed pixel data: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CompressedPicture(MakePicture(16, 8, 24), c.option, "jpeg.dcm");
+        auto file = LoadDicom("jpeg.dcm");
+        ASSERT_TRUE(file);
+        const FirstFragment first = FirstFragmentOf(*file);
+        ASSERT_TRUE(first.item);
+        std::string stream = c.stream;
+        if (stream.size() % 2 != 0)
+            stream.push_back('\0');
+        ASSERT_TRUE(PutBytes(*first.item, stream));
+        DcmDataset& dataset = *file->getDataset();
+        ASSERT_TRUE(dataset.putAndInsertUint16(DCM_Rows, 13000).good());
+        ASSERT_TRUE(dataset.putAndInsertUint16(DCM_Columns, 13000).good());
+        ASSERT_TRUE(dataset.putAndInsertUint16(DCM_SamplesPerPixel, c.samples).good());
+        ASSERT_TRUE(dataset.putAndInsertString(DCM_PhotometricInterpretation, c.photometric).good());
+        ASSERT_TRUE(dataset.putAndInsertUint16(DCM_PlanarConfiguration, 0).good());
+        ASSERT_TRUE(dataset.putAndInsertUint16(DCM_BitsAllocated, c.bits).good());
+        ASSERT_TRUE(dataset.putAndInsertUint16(DCM_BitsStored, c.bits).good());
+        ASSERT_TRUE(dataset.putAndInsertUint16(DCM_HighBit, Uint16(c.bits - 1)).good());
+        ASSERT_TRUE(file->saveFile("claims.dcm", dataset.getOriginalXfer()).good());
+        ASSERT_LT(std::filesystem::file_size("claims.dcm"), 2000u);
+
+        const std::optional<testsupport::MeasuredRun> run = testsupport::RunMeasuredInChild(
+            [] {
+                CDcmConverter reader;
+                CDib picture;
+                CapturedOutput output;
+                const int result = reader.ReadDcmFile(&picture, "claims.dcm", nullptr);
+                return std::to_string(result) + (picture.IsEmpty() ? " empty\n" : " picture\n") + output.err;
+            },
+            std::chrono::seconds(120));
+        ASSERT_TRUE(run) << "the read did not end";
+        EXPECT_THAT(run->text, ::testing::StartsWith("0 empty\n"));
+        EXPECT_THAT(run->text, HasSubstr(std::string("Error: cannot load DICOM image (") + c.reason));
+        EXPECT_LT(run->growthMb, 64) << "the frame's memory was taken";
+    }
+}
+
 // A named pipe in place of a picture's file fails the read at once instead of waiting for a writer.
 TEST_F(DcmReader, NamedPipeIsRefusedWithoutWaiting) {
     ASSERT_TRUE(testsupport::MakeNamedPipe("pipe.dcm"));

@@ -386,4 +386,91 @@ TEST_F(DcmRendering, AFirstFragmentEndingAfterTheFrameHeaderReadsAsTheToolkitRen
     }
 }
 
+// The grey samples at 16 bits, every bit in use, for a 16-bit lossless frame.
+void MakeSixteenBit(DcmDataset& dataset) {
+    MakeTwelveBit(dataset);
+    const Uint16* twelve = nullptr;
+    unsigned long count = 0;
+    ASSERT_TRUE(dataset.findAndGetUint16Array(DCM_PixelData, twelve, &count).good());
+    std::vector<Uint16> words(twelve, twelve + count);
+    for (Uint16& word : words)
+        word = Uint16(word << 4 | word >> 8);
+    ASSERT_TRUE(dataset.putAndInsertUint16Array(DCM_PixelData, words.data(), words.size()).good());
+    ASSERT_TRUE(dataset.putAndInsertUint16(DCM_BitsStored, 16).good());
+    ASSERT_TRUE(dataset.putAndInsertUint16(DCM_HighBit, 15).good());
+}
+
+// A sequential frame whose scan header carries the spectral or approximation fields of another
+// process: the decoder warns, sets them right and decodes the frame whole, and so the toolkit renders
+// it. A 16-bit lossless frame, its samples as wide as its pixels, reads as well.
+TEST_F(DcmRendering, AFrameWhoseHeaderTheDecoderSetsRightReadsAsTheToolkitRendersIt) {
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/dcmcjpeg")) << "dcmcjpeg of the dcmtk package is needed";
+    struct Mode {
+        const char* option;
+        std::function<void(DcmDataset&)> samples;
+    };
+    const std::vector<std::pair<const char*, Mode>> modes = {
+        {"12-bit extended", {"+ee", MakeTwelveBit}},
+        {"8-bit baseline", {"+eb", [](DcmDataset&) {}}},
+    };
+    // The scan header's fields after its component list: start and end of the spectral selection,
+    // then the successive approximation's high and low bits.
+    const std::vector<std::pair<const char*, std::string>> fields = {
+        {"approximation bits", std::string("\x00\x3F\x11", 3)},
+        {"spectral selection", std::string("\x01\x3F\x00", 3)},
+    };
+    for (const auto& [name, mode] : modes) {
+        CDcmConverter converter;
+        ASSERT_EQ(StorePicture(converter, MakePicture(37, 21, 8), 1, 1, 1), 0);
+        const std::string source = Variant(GetImageFilePath(1, 1, 1), mode.samples);
+        int code = -1;
+        RunProgram({"/usr/bin/dcmcjpeg", mode.option, source, "jpeg.dcm"}, &code);
+        ASSERT_EQ(code, 0);
+        for (const auto& [field, values] : fields) {
+            SCOPED_TRACE(std::string(name) + ", " + field);
+            auto file = LoadDicom("jpeg.dcm");
+            ASSERT_TRUE(file);
+            const FirstFragment first = FirstFragmentOf(*file);
+            ASSERT_TRUE(first.item);
+            std::string frame = first.bytes;
+            const StreamLayout layout = LayoutOf(frame);
+            ASSERT_NE(layout.scanEnd, 0u);
+            frame.replace(layout.scanEnd - 3, 3, values);
+            ASSERT_TRUE(PutBytes(*first.item, frame));
+            ASSERT_TRUE(file->saveFile("fields.dcm", file->getDataset()->getOriginalXfer()).good());
+            ASSERT_TRUE(RenderWithToolkit("fields.dcm")) << "the toolkit renders it";
+            ExpectToolkitRendering("fields.dcm");
+        }
+    }
+
+    SCOPED_TRACE("16-bit lossless");
+    CDcmConverter converter;
+    ASSERT_EQ(StorePicture(converter, MakePicture(37, 21, 8), 1, 1, 1), 0);
+    int code = -1;
+    RunProgram({"/usr/bin/dcmcjpeg", "+e1", Variant(GetImageFilePath(1, 1, 1), MakeSixteenBit), "jpeg.dcm"},
+               &code);
+    ASSERT_EQ(code, 0);
+    ASSERT_TRUE(RenderWithToolkit("jpeg.dcm"));
+    ExpectToolkitRendering("jpeg.dcm");
+}
+
+// Uncompressed subsampled colour stores two luminance samples and one of each chrominance for every
+// two pixels: a 100 x 100 picture in 20,000 bytes.
+TEST_F(DcmRendering, UncompressedSubsampledColourReadsAsTheToolkitRendersIt) {
+    CDcmConverter converter;
+    ASSERT_EQ(StorePicture(converter, MakePicture(100, 100, 24), 1, 1, 1), 0);
+    for (const char* photometric : {"YBR_FULL_422", "YBR_PARTIAL_422"}) {
+        SCOPED_TRACE(photometric);
+        const std::string path = Variant(GetImageFilePath(1, 1, 1), [&](DcmDataset& d) {
+            std::vector<Uint8> bytes(20000);
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                bytes[i] = Uint8(i % 4 < 2 ? 16 + (i * 7) % 220 : 128 + int(i % 61) - 30);
+            PutPixels(d, bytes);
+            ASSERT_TRUE(d.putAndInsertString(DCM_PhotometricInterpretation, photometric).good());
+        });
+        ASSERT_TRUE(RenderWithToolkit(path)) << "the toolkit renders it";
+        ExpectToolkitRendering(path);
+    }
+}
+
 } // namespace

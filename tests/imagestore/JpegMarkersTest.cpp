@@ -88,22 +88,22 @@ TEST(JpegMarkers, HeadersThatCannotBeSteppedThroughAreFaults) {
     EXPECT_NE(jpegmarkers::HeaderFault(nullptr, 0), std::nullopt);
 }
 
-// A frame header of `code` for a frame of width x height with `components` components (8 bits each).
-std::string Frame(unsigned char code, unsigned height, unsigned width, unsigned components) {
-    std::string payload{'\x08',
-                        static_cast<char>(height >> 8),
-                        static_cast<char>(height & 0xFF),
-                        static_cast<char>(width >> 8),
-                        static_cast<char>(width & 0xFF),
-                        static_cast<char>(components)};
+// A frame header of `code` for a frame of width x height with `components` components of `precision`
+// bits, sampled as `sampling` gives (the horizontal factor in the high nibble), or all alike.
+std::string Frame(unsigned char code, unsigned height, unsigned width, unsigned components,
+                  unsigned precision = 8, const std::vector<unsigned char>& sampling = {}) {
+    std::string payload{static_cast<char>(precision),     static_cast<char>(height >> 8),
+                        static_cast<char>(height & 0xFF), static_cast<char>(width >> 8),
+                        static_cast<char>(width & 0xFF),  static_cast<char>(components)};
     for (unsigned c = 0; c < components; ++c)
-        payload += {static_cast<char>(c + 1), '\x11', '\0'};
+        payload +=
+            {static_cast<char>(c + 1), static_cast<char>(c < sampling.size() ? sampling[c] : 0x11), '\0'};
     return Segment(code, payload.size()).substr(0, 4) + payload;
 }
 
 // The stream cut into fragments at `cuts` (offsets into it, ascending).
 std::optional<std::string> FrameFaultOf(const std::string& stream, const std::vector<std::size_t>& cuts,
-                                        jpegmarkers::PictureSize size) {
+                                        const jpegmarkers::ExpectedFrame& expected) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.data());
     std::vector<jpegmarkers::Fragment> fragments;
     std::size_t from = 0;
@@ -112,7 +112,7 @@ std::optional<std::string> FrameFaultOf(const std::string& stream, const std::ve
         from = cut;
     }
     fragments.emplace_back(bytes + from, stream.size() - from);
-    return jpegmarkers::FrameFault(fragments, size);
+    return jpegmarkers::FrameFault(fragments, expected);
 }
 
 TEST(JpegMarkers, AFrameHeaderMustGiveThePicturesSize) {
@@ -154,6 +154,91 @@ TEST(JpegMarkers, AFrameHeaderMustGiveThePicturesSize) {
     // A fault of the walk to the frame header comes first.
     EXPECT_NE(FrameFaultOf(head + Marker(0x01) + Frame(0xC0, 48, 64, 1), {}, {48, 64, 1}), std::nullopt);
     EXPECT_NE(jpegmarkers::FrameFault({}, {48, 64, 1}), std::nullopt);
+}
+
+// The decoder writes samples of up to 8 bits in bytes, of more in 16-bit words: in wider pixels it
+// would fill part of the picture only.
+TEST(JpegMarkers, TheFramesSamplesMustFillTheBitsAllocated) {
+    const std::string head = kStart + kTables;
+    struct Case {
+        unsigned precision;
+        std::uint16_t bitsAllocated;
+        bool fault;
+    };
+    for (const Case c : {Case{8, 8, false}, Case{8, 16, true}, Case{12, 16, false}, Case{16, 16, false},
+                         Case{12, 32, true}, Case{16, 32, true}, Case{8, 0, false}}) {
+        const std::string stream = head + Frame(0xC1, 48, 64, 1, c.precision) + kScan;
+        const std::optional<std::string> fault = FrameFaultOf(stream, {}, {48, 64, 1, c.bitsAllocated});
+        EXPECT_EQ(fault.has_value(), c.fault) << c.precision << " bits in " << c.bitsAllocated;
+    }
+    EXPECT_EQ(FrameFaultOf(head + Frame(0xC3, 48, 64, 1, 8) + kScan, {}, {48, 64, 1, 16}),
+              "frame of 8-bit samples for a picture of 16 bits allocated");
+}
+
+// A frame is refused when the data that holds it is shorter than the least its coding can take: two
+// bits for each 8 x 8 block of each component in a sequential frame, one bit for each sample in a
+// lossless one. Progressive and arithmetic-coded frames have no such floor.
+TEST(JpegMarkers, AFrameMustFitInTheDataThatHoldsIt) {
+    const std::string head = kStart + kTables;
+    const std::size_t frameAt = head.size();
+    struct Case {
+        const char* name;
+        std::string frame;
+        std::uint16_t samples;
+        std::uint64_t floor; // 0: none
+        std::vector<std::size_t> cuts = {};
+    };
+    const std::vector<Case> cases = {
+        {"baseline grey: 8 x 6 blocks", Frame(0xC0, 48, 64, 1), 1, 12},
+        {"colour, chrominance halved both ways", Frame(0xC0, 48, 64, 3, 8, {0x22, 0x11, 0x11}), 3, 18},
+        {"lossless: a bit a sample", Frame(0xC3, 48, 64, 1, 16), 1, 384},
+        {"lossless colour", Frame(0xC3, 48, 64, 3), 3, 1152},
+        {"components cut across fragments", Frame(0xC0, 48, 64, 3), 3, 36, {frameAt + 11, frameAt + 14}},
+        {"progressive", Frame(0xC2, 48, 64, 1), 1, 0},
+        {"arithmetic-coded", Frame(0xC9, 48, 64, 1), 1, 0},
+        {"height set later by a DNL marker", Frame(0xC1, 0, 64, 1), 1, 0},
+        {"sampling factor out of range: the decoder refuses it", Frame(0xC0, 48, 64, 1, 8, {0x51}), 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stream = head + c.frame + kScan;
+        EXPECT_EQ(FrameFaultOf(stream, c.cuts, {48, 64, c.samples, 0, 0}).has_value(), c.floor > 0)
+            << "in no data";
+        if (c.floor == 0)
+            continue;
+        EXPECT_EQ(FrameFaultOf(stream, c.cuts, {48, 64, c.samples, 0, c.floor}), std::nullopt);
+        EXPECT_NE(FrameFaultOf(stream, c.cuts, {48, 64, c.samples, 0, c.floor - 1}), std::nullopt);
+    }
+    // A partial block at each edge counts whole.
+    EXPECT_EQ(FrameFaultOf(head + Frame(0xC1, 41, 57, 1) + kScan, {}, {41, 57, 1, 0, 12}), std::nullopt);
+    EXPECT_NE(FrameFaultOf(head + Frame(0xC1, 41, 57, 1) + kScan, {}, {41, 57, 1, 0, 11}), std::nullopt);
+    EXPECT_EQ(FrameFaultOf(head + Frame(0xC0, 48, 64, 1) + kScan, {}, {48, 64, 1, 0, 11}),
+              "11 bytes cannot hold a frame of 64 x 48 x 1");
+    // Where the fragments end inside the component list, the decoder fails on the missing bytes.
+    EXPECT_EQ(FrameFaultOf((head + Frame(0xC0, 48, 64, 3)).substr(0, frameAt + 14), {}, {48, 64, 3, 0, 0}),
+              std::nullopt);
+}
+
+// The fragments after the first are taken only until the frame header is whole: a frame can be
+// followed by a great many of them.
+TEST(JpegMarkers, NoFragmentIsTakenOnceTheFrameHeaderIsWhole) {
+    const std::string stream = kStart + kTables + Frame(0xC0, 48, 64, 3) + kScan + kEntropy;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.data());
+    const std::size_t frameAt = (kStart + kTables).size();
+    for (const std::size_t cut : {stream.size(), frameAt + 5, frameAt + 12}) {
+        SCOPED_TRACE(cut);
+        const std::string rest = stream.substr(cut);
+        int taken = 0;
+        const jpegmarkers::NextFragment next = [&]() -> std::optional<jpegmarkers::Fragment> {
+            // The rest of the stream, then empty fragments without end.
+            if (taken++ == 0)
+                return jpegmarkers::Fragment(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size());
+            return jpegmarkers::Fragment{};
+        };
+        EXPECT_EQ(jpegmarkers::FrameFault(jpegmarkers::Fragment(bytes, cut), next, {48, 64, 3, 8, 1000}),
+                  std::nullopt);
+        EXPECT_EQ(taken, cut == stream.size() ? 0 : 1);
+    }
 }
 
 } // namespace
