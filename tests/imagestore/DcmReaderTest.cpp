@@ -19,6 +19,16 @@ namespace {
 
 using DcmReader = StoreScratchDir;
 
+// The picture stored and compressed by the toolkit's compressor with `option` into `path`.
+void CompressedPicture(const CDib& picture, const char* option, const std::string& path) {
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/dcmcjpeg")) << "dcmcjpeg of the dcmtk package is needed";
+    CDcmConverter converter;
+    ASSERT_EQ(StorePicture(converter, picture, 1, 1, 1), 0);
+    int code = -1;
+    RunProgram({"/usr/bin/dcmcjpeg", option, GetImageFilePath(1, 1, 1), path}, &code);
+    ASSERT_EQ(code, 0);
+}
+
 TEST_F(DcmReader, JpegCompressedFileReadsBackThroughTheDecoders) {
     ASSERT_TRUE(std::filesystem::exists("/usr/bin/dcmcjpeg")) << "dcmcjpeg of the dcmtk package is needed";
     for (const int bits : {8, 24}) {
@@ -173,12 +183,8 @@ TEST_F(DcmReader, RenderingThatCannotBeRemovedIsReported) {
 // A JPEG-compressed file whose frame stops part way (its data runs into the end-of-image marker) is
 // decoded by the toolkit with grey in place of the rest and only a warning: that is a failed read.
 TEST_F(DcmReader, CutJpegFrameIsAFailedRead) {
-    ASSERT_TRUE(std::filesystem::exists("/usr/bin/dcmcjpeg")) << "dcmcjpeg of the dcmtk package is needed";
+    ASSERT_NO_FATAL_FAILURE(CompressedPicture(MakePicture(64, 48, 8), "+e1", "jpeg.dcm"));
     CDcmConverter converter;
-    ASSERT_EQ(StorePicture(converter, MakePicture(64, 48, 8), 1, 1, 1), 0);
-    int code = -1;
-    RunProgram({"/usr/bin/dcmcjpeg", "+e1", GetImageFilePath(1, 1, 1), "jpeg.dcm"}, &code);
-    ASSERT_EQ(code, 0);
     CDib whole;
     ASSERT_EQ(converter.ReadDcmFile(&whole, "jpeg.dcm", nullptr), 0);
     ASSERT_FALSE(whole.IsEmpty());
@@ -232,15 +238,10 @@ TEST_F(DcmReader, JpegFrameWhoseMarkersCannotBeSteppedThroughIsAnUnreadablePictu
 // before decoding, at the cost of a small picture's read, in progressive and spectral-selection grey
 // and colour.
 TEST_F(DcmReader, AFrameHeaderLargerThanThePictureIsRefusedBeforeDecoding) {
-    ASSERT_TRUE(std::filesystem::exists("/usr/bin/dcmcjpeg")) << "dcmcjpeg of the dcmtk package is needed";
     for (const auto& [option, bits] :
          std::vector<std::pair<const char*, int>>{{"+ep", 8}, {"+es", 8}, {"+ep", 24}}) {
         SCOPED_TRACE(std::string(option) + " " + std::to_string(bits));
-        CDcmConverter converter;
-        ASSERT_EQ(StorePicture(converter, MakePicture(64, 48, bits), 1, 1, 1), 0);
-        int code = -1;
-        RunProgram({"/usr/bin/dcmcjpeg", option, GetImageFilePath(1, 1, 1), "jpeg.dcm"}, &code);
-        ASSERT_EQ(code, 0);
+        ASSERT_NO_FATAL_FAILURE(CompressedPicture(MakePicture(64, 48, bits), option, "jpeg.dcm"));
         auto file = LoadDicom("jpeg.dcm");
         ASSERT_TRUE(file);
         const FirstFragment first = FirstFragmentOf(*file);
@@ -269,21 +270,11 @@ TEST_F(DcmReader, AFrameHeaderLargerThanThePictureIsRefusedBeforeDecoding) {
     }
 }
 
-// The picture stored and compressed by the toolkit's compressor with `option` into `path`.
-void CompressedPicture(const CDib& picture, const char* option, const std::string& path) {
-    ASSERT_TRUE(std::filesystem::exists("/usr/bin/dcmcjpeg")) << "dcmcjpeg of the dcmtk package is needed";
-    CDcmConverter converter;
-    ASSERT_EQ(StorePicture(converter, picture, 1, 1, 1), 0);
-    int code = -1;
-    RunProgram({"/usr/bin/dcmcjpeg", option, GetImageFilePath(1, 1, 1), path}, &code);
-    ASSERT_EQ(code, 0);
-}
-
 // A frame whose first fragment holds all of it, followed by 100,000 empty fragments: the check of
 // its frame header looks no further than the header, and the file reads.
 TEST_F(DcmReader, AFrameFollowedByAHundredThousandEmptyFragmentsReads) {
     const CDib picture = MakePicture(16, 8, 8);
-    CompressedPicture(picture, "+e1", "jpeg.dcm");
+    ASSERT_NO_FATAL_FAILURE(CompressedPicture(picture, "+e1", "jpeg.dcm"));
     auto file = LoadDicom("jpeg.dcm");
     ASSERT_TRUE(file);
     const FirstFragment first = FirstFragmentOf(*file);
@@ -423,7 +414,7 @@ TEST_F(DcmReader, AKilobyteFileClaimingAHugePictureIsRefusedBeforeDecoding) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CompressedPicture(MakePicture(16, 8, 24), c.option, "jpeg.dcm");
+        ASSERT_NO_FATAL_FAILURE(CompressedPicture(MakePicture(16, 8, 24), c.option, "jpeg.dcm"));
         auto file = LoadDicom("jpeg.dcm");
         ASSERT_TRUE(file);
         const FirstFragment first = FirstFragmentOf(*file);
