@@ -35,10 +35,3 @@ function(orvex_test name)
        "set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${ORVEX_TEST_ENV}]==])\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
 endfunction()
-
-# orvex_export_sane_interposers(NAME): exports from test program NAME the C library calls that
-# tests/platform/scan/SaneTestBackend.h defines in its place, so that SANE's backends, which libsane
-# loads at run time, call them too.
-function(orvex_export_sane_interposers name)
-  target_link_options(${name} PRIVATE "LINKER:--export-dynamic-symbol=pthread_setcanceltype")
-endfunction()

@@ -1,5 +1,7 @@
 #include "platform/scan/SaneLibrary.h"
 
+#include "platform/scan/SaneThreads.h"
+
 #include <sane/sane.h>
 
 #include <mutex>
@@ -12,6 +14,8 @@ int g_holders = 0;
 std::shared_ptr<SaneLibrary> SaneLibrary::Acquire() {
     std::lock_guard lock(g_mutex);
     if (g_holders == 0) {
+        // Before any backend starts a reader thread (SaneThreads.h).
+        sanethreads::ResolveCancelType();
         SANE_Int version = 0;
         if (sane_init(&version, nullptr) != SANE_STATUS_GOOD)
             return nullptr;

@@ -8,7 +8,6 @@
 #include <dlfcn.h>
 #include <fstream>
 #include <optional>
-#include <pthread.h>
 #include <sane/sane.h>
 #include <string>
 
@@ -18,19 +17,6 @@
 // suppression names the backend: the memory is the backend's, not this layer's.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libsane-test.so\n";
-}
-
-// SANE's thread layer makes a backend's reader thread cancellable at any instruction, and the test
-// backend cancels its reader as soon as a scan ends, even one that a set status ended at once, while
-// the reader may still be allocating its buffer: cancelled inside the allocator, it leaves the
-// allocator's lock held, and the next allocation of any thread waits for good. Here the reader is
-// cancelled at its next cancellation point instead (its write to the pipe). Each test program that
-// includes this header exports the definition (orvex_export_sane_interposers), so that the backend,
-// loaded at run time, calls it.
-extern "C" int pthread_setcanceltype(int type, int* oldType) noexcept {
-    using SetCancelType = int (*)(int, int*);
-    static const auto real = reinterpret_cast<SetCancelType>(::dlsym(RTLD_NEXT, "pthread_setcanceltype"));
-    return real(type == PTHREAD_CANCEL_ASYNCHRONOUS ? PTHREAD_CANCEL_DEFERRED : type, oldType);
 }
 
 // Every device listing the scanner layer asks of SANE passes here and is counted.
