@@ -14,6 +14,11 @@
 // ReadAfterManyEmptyFragments opens a 16 x 8 lossless JPEG picture whose frame is followed by 100,000
 // empty fragments (an 800 KB file), beside DCMTK's own decoding and rendering of it. Aim: well under a
 // second, as DCMTK takes.
+//
+// RefuseProgressiveClaim opens a file of a few kilobytes whose progressive JPEG frame, and Rows and
+// Columns, claim side x side pixels (grey or colour): the reader must refuse it before decoding. Aim:
+// well under a second, and a peak growth (peak_growth_mb) well under 64 MB; DCMTK's decoding takes
+// seconds and gigabytes before it fails.
 
 #include "bench/imagestore/StoreBenchFolder.h"
 #include "imagestore/DcmConverter.h"
@@ -35,13 +40,16 @@
 #include <dcmtk/dcmjpeg/djdecode.h>
 #include <dcmtk/dcmjpeg/djencode.h>
 #include <dcmtk/dcmjpeg/djrplol.h>
+#include <dcmtk/dcmjpeg/djrploss.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -232,28 +240,32 @@ void OpenWithLargestHistory(benchmark::State& state) {
     }
 }
 
+// The picture stored by the image store in study `study`, loaded into `file` and compressed by DCMTK
+// in `xfer`: its pixel sequence, or null.
+DcmPixelSequence* StoreCompressed(const CDib& picture, std::uint32_t study, DcmFileFormat& file,
+                                  E_TransferSyntax xfer, const DcmRepresentationParameter& parameters) {
+    CDcmConverter converter;
+    const std::string plain = GetImageFilePath(1, study, 1);
+    if (converter.convertCdib2Dcm(&picture, plain, study, 1, 1, 0, "aa", "bb", "cc") != 0 ||
+        file.loadFile(plain.c_str()).bad())
+        return nullptr;
+    DJEncoderRegistration::registerCodecs();
+    DcmDataset* dataset = file.getDataset();
+    DcmElement* element = nullptr;
+    DcmPixelSequence* sequence = nullptr;
+    if (dataset->chooseRepresentation(xfer, &parameters).bad() || !dataset->canWriteXfer(xfer) ||
+        dataset->findAndGetElement(DCM_PixelData, element).bad() ||
+        static_cast<DcmPixelData*>(element)->getEncapsulatedRepresentation(xfer, &parameters, sequence).bad())
+        return nullptr;
+    return sequence;
+}
+
 // The picture stored by the image store, compressed lossless by DCMTK and followed by `empty` empty
 // fragments, at `path`.
 bool WriteWithEmptyFragments(const CDib& picture, const std::string& path, int empty) {
-    CDcmConverter converter;
-    const std::string plain = GetImageFilePath(1, 3, 1);
-    if (converter.convertCdib2Dcm(&picture, plain, 3, 1, 1, 0, "aa", "bb", "cc") != 0)
-        return false;
     DcmFileFormat file;
-    if (file.loadFile(plain.c_str()).bad())
-        return false;
-    DJEncoderRegistration::registerCodecs();
-    const DJ_RPLossless lossless;
-    DcmDataset* dataset = file.getDataset();
-    if (dataset->chooseRepresentation(EXS_JPEGProcess14SV1, &lossless).bad() ||
-        !dataset->canWriteXfer(EXS_JPEGProcess14SV1))
-        return false;
-    DcmElement* element = nullptr;
-    DcmPixelSequence* sequence = nullptr;
-    if (dataset->findAndGetElement(DCM_PixelData, element).bad() ||
-        static_cast<DcmPixelData*>(element)
-            ->getEncapsulatedRepresentation(EXS_JPEGProcess14SV1, &lossless, sequence)
-            .bad())
+    DcmPixelSequence* sequence = StoreCompressed(picture, 3, file, EXS_JPEGProcess14SV1, DJ_RPLossless());
+    if (sequence == nullptr)
         return false;
     for (int i = 0; i < empty; ++i)
         sequence->insert(new DcmPixelItem(DcmTag(DCM_Item, EVR_OB)));
@@ -284,8 +296,63 @@ void ReadAfterManyEmptyFragments(benchmark::State& state) {
         });
 }
 
+// The picture stored by the image store, compressed by DCMTK in its progressive syntax, its frame
+// header and its Rows and Columns then claiming side x side pixels, at `path`.
+bool WriteProgressiveClaim(const CDib& picture, std::uint16_t side, const std::string& path) {
+    constexpr E_TransferSyntax kProgressive = EXS_JPEGProcess10_12;
+    DcmFileFormat file;
+    DcmPixelSequence* sequence = StoreCompressed(picture, 4, file, kProgressive, DJ_RPLossy());
+    DcmPixelItem* item = nullptr;
+    Uint8* bytes = nullptr;
+    if (sequence == nullptr || sequence->getItem(item, 1).bad() || item->getUint8Array(bytes).bad() ||
+        bytes == nullptr)
+        return false;
+    std::string frame(reinterpret_cast<const char*>(bytes), item->getLength());
+    const std::size_t header = frame.find("\xFF\xC2");
+    if (header == std::string::npos)
+        return false;
+    const std::string size{static_cast<char>(side >> 8), static_cast<char>(side & 0xFF)};
+    frame.replace(header + 5, 4, size + size);
+    DcmDataset* dataset = file.getDataset();
+    if (item->putUint8Array(reinterpret_cast<const Uint8*>(frame.data()), frame.size()).bad() ||
+        dataset->putAndInsertUint16(DCM_Rows, side).bad() ||
+        dataset->putAndInsertUint16(DCM_Columns, side).bad())
+        return false;
+    return file.saveFile(path.c_str(), kProgressive).good();
+}
+
+double PeakMegabytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024;
+}
+
+void RefuseProgressiveClaim(benchmark::State& state) {
+    EnterScratchFolder();
+    const std::string path = "claim.dcm";
+    if (!WriteProgressiveClaim(MakeScene(16, 8, int(state.range(1))), std::uint16_t(state.range(0)), path)) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    CDcmConverter converter;
+    const double before = PeakMegabytes();
+    for (auto _ : state) {
+        CDib shown;
+        if (converter.ReadDcmFile(&shown, path, nullptr) != 0 || !shown.IsEmpty())
+            state.SkipWithError("the file was not refused");
+    }
+    state.counters["peak_growth_mb"] = PeakMegabytes() - before;
+    state.counters["file_bytes"] = double(std::filesystem::file_size(path));
+}
+
 } // namespace
 
+BENCHMARK(RefuseProgressiveClaim)
+    ->ArgNames({"side", "bits"})
+    ->Args({13000, 8})
+    ->Args({13000, 24})
+    ->Args({23000, 8})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadAfterManyEmptyFragments)->ArgName("fragments")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RoundTripSideBySide)
     ->ArgNames({"w", "h", "bits", "flushed"})

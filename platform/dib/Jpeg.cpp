@@ -58,10 +58,11 @@ struct DecodeState {
 };
 
 // A file shorter than the least data its frame can be coded in cannot hold the picture its header
-// claims (JpegFloor.h); progressive and arithmetic-coded files are bounded by libjpeg's memory limit.
+// claims (JpegFloor.h); arithmetic-coded files are bounded by libjpeg's memory limit only.
 bool FileCanHoldPicture(const jpeg_decompress_struct& cinfo, std::size_t fileBytes) {
-    const dib::JpegCoding coding =
-        cinfo.progressive_mode || cinfo.arith_code ? dib::JpegCoding::Unbounded : dib::JpegCoding::Sequential;
+    const dib::JpegCoding coding = cinfo.arith_code         ? dib::JpegCoding::Unbounded
+                                   : cinfo.progressive_mode ? dib::JpegCoding::Progressive
+                                                            : dib::JpegCoding::Sequential;
     std::array<dib::JpegSampling, MAX_COMPONENTS> components{};
     const std::size_t count = std::min<std::size_t>(std::size_t(cinfo.num_components), components.size());
     for (std::size_t c = 0; c < count; ++c)

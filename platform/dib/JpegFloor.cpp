@@ -9,6 +9,8 @@ JpegCoding JpegCodingOf(std::uint8_t code) {
     case 0xC0: // baseline
     case 0xC1: // extended sequential
         return JpegCoding::Sequential;
+    case 0xC2:
+        return JpegCoding::Progressive;
     case 0xC3:
         return JpegCoding::Lossless;
     default:
@@ -28,18 +30,28 @@ std::uint64_t JpegFloorBytes(JpegCoding coding, std::uint32_t width, std::uint32
         maxH = std::max(maxH, c.h);
         maxV = std::max(maxV, c.v);
     }
-    // A component's samples (lossless) or 8 x 8 blocks (sequential) across and down, as the decoder
-    // counts them.
-    const std::uint64_t unit = coding == JpegCoding::Sequential ? 8 : 1;
+    // A component's samples (lossless) or 8 x 8 blocks (DCT) across and down, as the decoder counts
+    // them.
+    const std::uint64_t unit = coding == JpegCoding::Lossless ? 1 : 8;
     const auto across = [](std::uint64_t side, int factor, int maxFactor, std::uint64_t unitSide) {
         const std::uint64_t whole = std::uint64_t(maxFactor) * unitSide;
         return (side * std::uint64_t(factor) + whole - 1) / whole;
     };
     std::uint64_t units = 0;
-    for (const JpegSampling& c : components)
-        units += across(width, c.h, maxH, unit) * across(height, c.v, maxV, unit);
-    const std::uint64_t bits = coding == JpegCoding::Sequential ? units * 2 : units;
-    return bits / 8;
+    std::uint64_t fewest = UINT64_MAX;
+    for (const JpegSampling& c : components) {
+        const std::uint64_t of = across(width, c.h, maxH, unit) * across(height, c.v, maxV, unit);
+        units += of;
+        fewest = std::min(fewest, of);
+    }
+    switch (coding) {
+    case JpegCoding::Sequential:
+        return units * 2 / 8;
+    case JpegCoding::Progressive:
+        return fewest / 8;
+    default:
+        return units / 8;
+    }
 }
 
 } // namespace dib

@@ -11,9 +11,10 @@ namespace dib {
 
 // How a frame's samples are coded, as far as the least data it takes goes.
 enum class JpegCoding {
-    Sequential, // Huffman-coded DCT, baseline or extended
-    Lossless,   // Huffman-coded prediction
-    Unbounded,  // progressive, arithmetic-coded or hierarchical: left to the decoder
+    Sequential,  // Huffman-coded DCT, baseline or extended
+    Lossless,    // Huffman-coded prediction
+    Progressive, // Huffman-coded DCT in successive scans
+    Unbounded,   // arithmetic-coded or hierarchical: left to the decoder
 };
 
 // The JPEG coding of the frame that start-of-frame marker `code` (C0 to CF) begins.
@@ -27,9 +28,11 @@ struct JpegSampling {
 
 // The fewest bytes that can hold the coded samples of a width x height frame of `components`. A
 // sequential frame spends at least two bits on every 8 x 8 block of every component (a code for its DC
-// difference and one for its end); a lossless frame at least one bit on every sample. Progressive and
-// arithmetic-coded frames can code empty blocks in less: 0 for them, as for sampling factors out of
-// range, which the decoder refuses.
+// difference and one for its end); a lossless frame at least one bit on every sample. A progressive
+// frame codes its DC coefficients in first scans that spend a code on every block of a component, and
+// its later scans can end runs of thousands of empty blocks in a few bits: at least one bit on every
+// block of the component with the fewest. Arithmetic-coded frames can code empty blocks in less: 0 for
+// them, as for sampling factors out of range, which the decoder refuses.
 std::uint64_t JpegFloorBytes(JpegCoding coding, std::uint32_t width, std::uint32_t height,
                              std::span<const JpegSampling> components);
 

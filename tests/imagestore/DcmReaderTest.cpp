@@ -357,8 +357,9 @@ TEST_F(DcmReader, AFrameOfNarrowerSamplesThanItsPixelsIsRefused) {
 
 // A JPEG stream as small as it can be: a frame header of `code` claiming side x side pixels of
 // `components` components of `precision` bits, a Huffman table of a single one-bit code (a difference
-// of 0, and for DCT frames the end of every block), and a scan of a few bytes. Decoded, it makes the
-// whole frame from the zeros that the decoder supplies past the data's end.
+// of 0, and for DCT frames the end of every block), and a scan of a few bytes (of the DC coefficients
+// alone in a progressive frame). Decoded, it makes the whole frame from the zeros that the decoder
+// supplies past the data's end.
 std::string ClaimingStream(unsigned char code, unsigned precision, unsigned side, unsigned components) {
     const auto segment = [](unsigned char marker, const std::string& payload) {
         const std::size_t length = payload.size() + 2;
@@ -375,7 +376,9 @@ std::string ClaimingStream(unsigned char code, unsigned precision, unsigned side
         frame += {static_cast<char>(c + 1), '\x11', '\0'};
         scan += {static_cast<char>(c + 1), '\0'};
     }
-    scan += lossless ? std::string("\x01\x00\x00", 3) : std::string("\x00\x3F\x00", 3);
+    scan += lossless       ? std::string("\x01\x00\x00", 3)
+            : code == 0xC2 ? std::string("\x00\x00\x00", 3)
+                           : std::string("\x00\x3F\x00", 3);
     std::string oneCode(17, '\0');
     oneCode[1] = 1;  // one code of length 1 ...
     oneCode += '\0'; // ... for the symbol 0
@@ -393,7 +396,7 @@ std::string ClaimingStream(unsigned char code, unsigned precision, unsigned side
 // Columns: the decoders would write the whole frame at Bits Allocated for each of its samples, and
 // the rendering after them, before the damage showed. They are refused first, at the cost of a small
 // picture's read: four 16-bit and four 8-bit samples are more than a work buffer may take, and three
-// 8-bit ones more than a kilobyte of sequential data can code.
+// 8-bit ones or one 8-bit or 12-bit one more than a kilobyte of sequential or progressive data can code.
 TEST_F(DcmReader, AKilobyteFileClaimingAHugePictureIsRefusedBeforeDecoding) {
     struct Case {
         const char* name;
@@ -403,6 +406,7 @@ TEST_F(DcmReader, AKilobyteFileClaimingAHugePictureIsRefusedBeforeDecoding) {
         Uint16 bits;
         const char* photometric;
         const char* reason;
+        const char* detail = ""; // also in the message
     };
     const std::vector<Case> cases = {
         {"four 16-bit samples, lossless", "+e1", ClaimingStream(0xC3, 16, 13000, 4), 4, 16, "CMYK",
@@ -410,7 +414,13 @@ TEST_F(DcmReader, AKilobyteFileClaimingAHugePictureIsRefusedBeforeDecoding) {
         {"four 8-bit samples, baseline", "+eb", ClaimingStream(0xC0, 8, 13000, 4), 4, 8, "CMYK",
          "Picture too large"},
         {"colour, baseline", "+eb", ClaimingStream(0xC0, 8, 13000, 3), 3, 8, "RGB",
-         "damaged compressed pixel data: "},
+         "damaged compressed pixel data: ", "bytes cannot hold a frame of 13000 x 13000 x 3"},
+        {"grey, progressive", "+ep", ClaimingStream(0xC2, 8, 13000, 1), 1, 8, "MONOCHROME2",
+         "damaged compressed pixel data: ", "bytes cannot hold a frame of 13000 x 13000 x 1"},
+        {"12-bit grey, progressive", "+ep", ClaimingStream(0xC2, 12, 13000, 1), 1, 16, "MONOCHROME2",
+         "damaged compressed pixel data: ", "bytes cannot hold a frame of 13000 x 13000 x 1"},
+        {"colour, progressive", "+ep", ClaimingStream(0xC2, 8, 13000, 3), 3, 8, "RGB",
+         "damaged compressed pixel data: ", "bytes cannot hold a frame of 13000 x 13000 x 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -447,6 +457,7 @@ TEST_F(DcmReader, AKilobyteFileClaimingAHugePictureIsRefusedBeforeDecoding) {
         ASSERT_TRUE(run) << "the read did not end";
         EXPECT_THAT(run->text, ::testing::StartsWith("0 empty\n"));
         EXPECT_THAT(run->text, HasSubstr(std::string("Error: cannot load DICOM image (") + c.reason));
+        EXPECT_THAT(run->text, HasSubstr(c.detail));
         EXPECT_LT(run->growthMb, 64) << "the frame's memory was taken";
     }
 }

@@ -454,6 +454,43 @@ TEST_F(DcmRendering, AFrameWhoseHeaderTheDecoderSetsRightReadsAsTheToolkitRender
     ExpectToolkitRendering("jpeg.dcm");
 }
 
+// A progressive frame is held to a floor of a bit for each block of its component with the fewest:
+// uniform pictures, as compressible as pictures get, compressed by the toolkit in its progressive
+// syntax, still read: grey and colour of 4096 x 4096 and 12-bit grey of 2001 x 1999.
+TEST_F(DcmRendering, UniformProgressivePicturesReadAsTheToolkitRendersThem) {
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/dcmcjpeg")) << "dcmcjpeg of the dcmtk package is needed";
+    struct Mode {
+        const char* name;
+        std::int32_t width, height;
+        int bits;
+        bool twelveBit;
+    };
+    const auto uniformTwelveBit = [](DcmDataset& dataset) {
+        MakeTwelveBit(dataset);
+        const Uint16* words = nullptr;
+        unsigned long count = 0;
+        ASSERT_TRUE(dataset.findAndGetUint16Array(DCM_PixelData, words, &count).good());
+        const std::vector<Uint16> uniform(count, 0x5A5);
+        ASSERT_TRUE(dataset.putAndInsertUint16Array(DCM_PixelData, uniform.data(), count).good());
+    };
+    for (const Mode& mode : {Mode{"grey", 4096, 4096, 8, false}, Mode{"colour", 4096, 4096, 24, false},
+                             Mode{"12-bit grey", 2001, 1999, 8, true}}) {
+        SCOPED_TRACE(mode.name);
+        CDib picture;
+        ASSERT_TRUE(picture.Create(mode.width, mode.height, mode.bits));
+        std::memset(picture.GetBits(), 0x5A, std::size_t(picture.GetStride()) * std::size_t(mode.height));
+        CDcmConverter converter;
+        ASSERT_EQ(StorePicture(converter, picture, 1, 1, 1), 0);
+        const std::string source =
+            mode.twelveBit ? Variant(GetImageFilePath(1, 1, 1), uniformTwelveBit) : GetImageFilePath(1, 1, 1);
+        int code = -1;
+        RunProgram({"/usr/bin/dcmcjpeg", "+ep", source, "jpeg.dcm"}, &code);
+        ASSERT_EQ(code, 0);
+        ASSERT_TRUE(RenderWithToolkit("jpeg.dcm")) << "the toolkit reads what it wrote";
+        ExpectToolkitRendering("jpeg.dcm");
+    }
+}
+
 // Uncompressed subsampled colour stores two luminance samples and one of each chrominance for every
 // two pixels: a 100 x 100 picture in 20,000 bytes.
 TEST_F(DcmRendering, UncompressedSubsampledColourReadsAsTheToolkitRendersIt) {

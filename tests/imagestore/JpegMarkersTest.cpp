@@ -177,7 +177,8 @@ TEST(JpegMarkers, TheFramesSamplesMustFillTheBitsAllocated) {
 
 // A frame is refused when the data that holds it is shorter than the least its coding can take: two
 // bits for each 8 x 8 block of each component in a sequential frame, one bit for each sample in a
-// lossless one. Progressive and arithmetic-coded frames have no such floor.
+// lossless one, one bit for each block of the component with the fewest in a progressive one.
+// Arithmetic-coded and hierarchical frames have no such floor.
 TEST(JpegMarkers, AFrameMustFitInTheDataThatHoldsIt) {
     const std::string head = kStart + kTables;
     const std::size_t frameAt = head.size();
@@ -187,6 +188,8 @@ TEST(JpegMarkers, AFrameMustFitInTheDataThatHoldsIt) {
         std::uint16_t samples;
         std::uint64_t floor; // 0: none
         std::vector<std::size_t> cuts = {};
+        std::uint16_t rows = 48;
+        std::uint16_t columns = 64;
     };
     const std::vector<Case> cases = {
         {"baseline grey: 8 x 6 blocks", Frame(0xC0, 48, 64, 1), 1, 12},
@@ -194,20 +197,45 @@ TEST(JpegMarkers, AFrameMustFitInTheDataThatHoldsIt) {
         {"lossless: a bit a sample", Frame(0xC3, 48, 64, 1, 16), 1, 384},
         {"lossless colour", Frame(0xC3, 48, 64, 3), 3, 1152},
         {"components cut across fragments", Frame(0xC0, 48, 64, 3), 3, 36, {frameAt + 11, frameAt + 14}},
-        {"progressive", Frame(0xC2, 48, 64, 1), 1, 0},
+        {"progressive grey: a bit a block", Frame(0xC2, 480, 640, 1), 1, 600, {}, 480, 640},
+        {"progressive 12-bit grey", Frame(0xC2, 480, 640, 1, 12), 1, 600, {}, 480, 640},
+        {"progressive, partial blocks", Frame(0xC2, 481, 641, 1), 1, 617, {}, 481, 641},
+        {"progressive colour, chrominance halved both ways: its blocks",
+         Frame(0xC2, 480, 640, 3, 8, {0x22, 0x11, 0x11}),
+         3,
+         150,
+         {},
+         480,
+         640},
+        {"progressive colour, the fewest blocks in the first component",
+         Frame(0xC2, 480, 640, 3, 8, {0x11, 0x22, 0x21}),
+         3,
+         150,
+         {},
+         480,
+         640},
+        {"progressive colour cut across fragments",
+         Frame(0xC2, 480, 640, 3),
+         3,
+         600,
+         {frameAt + 11, frameAt + 14},
+         480,
+         640},
         {"arithmetic-coded", Frame(0xC9, 48, 64, 1), 1, 0},
+        {"arithmetic-coded progressive", Frame(0xCA, 480, 640, 1), 1, 0, {}, 480, 640},
+        {"hierarchical progressive", Frame(0xC6, 480, 640, 1), 1, 0, {}, 480, 640},
         {"height set later by a DNL marker", Frame(0xC1, 0, 64, 1), 1, 0},
         {"sampling factor out of range: the decoder refuses it", Frame(0xC0, 48, 64, 1, 8, {0x51}), 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string stream = head + c.frame + kScan;
-        EXPECT_EQ(FrameFaultOf(stream, c.cuts, {48, 64, c.samples, 0, 0}).has_value(), c.floor > 0)
+        EXPECT_EQ(FrameFaultOf(stream, c.cuts, {c.rows, c.columns, c.samples, 0, 0}).has_value(), c.floor > 0)
             << "in no data";
         if (c.floor == 0)
             continue;
-        EXPECT_EQ(FrameFaultOf(stream, c.cuts, {48, 64, c.samples, 0, c.floor}), std::nullopt);
-        EXPECT_NE(FrameFaultOf(stream, c.cuts, {48, 64, c.samples, 0, c.floor - 1}), std::nullopt);
+        EXPECT_EQ(FrameFaultOf(stream, c.cuts, {c.rows, c.columns, c.samples, 0, c.floor}), std::nullopt);
+        EXPECT_NE(FrameFaultOf(stream, c.cuts, {c.rows, c.columns, c.samples, 0, c.floor - 1}), std::nullopt);
     }
     // A partial block at each edge counts whole.
     EXPECT_EQ(FrameFaultOf(head + Frame(0xC1, 41, 57, 1) + kScan, {}, {41, 57, 1, 0, 12}), std::nullopt);
