@@ -111,9 +111,10 @@ std::optional<jpegmarkers::Fragment> BytesOf(DcmObject* object) {
 
 // Why the JPEG decoders must not be given the first frame of an encapsulated data set for the
 // picture `expected`; nothing when its header's markers can be stepped through to a frame header that
-// fits the picture (or it is not JPEG, or there is no frame: the toolkit reports that). The first
-// frame starts with the first fragment after the offset table, and the decoders look for the frame's
-// bit depth in that fragment alone; a frame header cut by its end goes on in the next fragments.
+// fits the picture and the frame's scans are not too many (or it is not JPEG, or there is no frame:
+// the toolkit reports that). The first frame starts with the first fragment after the offset table,
+// and the decoders look for the frame's bit depth in that fragment alone; a frame header cut by its
+// end, and the frame, go on in the next fragments.
 std::optional<std::string> JpegFrameRefusal(DcmDataset& dataset, E_TransferSyntax xfer,
                                             const jpegmarkers::ExpectedFrame& expected) {
     if (xfer < EXS_JPEGProcess1 || xfer > EXS_JPEGProcess14SV1)

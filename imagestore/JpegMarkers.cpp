@@ -1,6 +1,7 @@
 #include "imagestore/JpegMarkers.h"
 
 #include "platform/dib/JpegFloor.h"
+#include "platform/dib/JpegScans.h"
 
 #include <algorithm>
 #include <variant>
@@ -87,6 +88,7 @@ std::optional<std::string> FrameFault(Fragment first, const NextFragment& next,
         return *fault;
     // The frame header read on from its marker, into the next fragments where the first one ends.
     std::vector<std::uint8_t> header;
+    std::vector<Fragment> taken; // for the count of scans, which walks the frame from its start
     Fragment rest = first.subspan(std::get<std::size_t>(found));
     const auto readTo = [&](std::size_t size) {
         while (header.size() < size) {
@@ -95,6 +97,7 @@ std::optional<std::string> FrameFault(Fragment first, const NextFragment& next,
                 if (!more)
                     return false;
                 rest = *more;
+                taken.push_back(rest);
                 continue;
             }
             const std::size_t n = std::min(rest.size(), size - header.size());
@@ -133,6 +136,14 @@ std::optional<std::string> FrameFault(Fragment first, const NextFragment& next,
     if (expected.dataBytes < floor)
         return std::to_string(expected.dataBytes) + " bytes cannot hold a frame of " + std::to_string(width) +
                " x " + std::to_string(height) + " x " + std::to_string(components);
+    std::size_t replayed = 0;
+    const dib::NextJpegBytes fromTheStart = [&]() -> std::optional<dib::JpegBytes> {
+        if (replayed < taken.size())
+            return taken[replayed++];
+        return next ? next() : std::nullopt;
+    };
+    if (dib::JpegScanCount(first, fromTheStart) > dib::kMaxJpegScans)
+        return "frame of more than " + std::to_string(dib::kMaxJpegScans) + " scans";
     return std::nullopt;
 }
 

@@ -38,9 +38,10 @@ struct ExpectedFrame {
 // fragments that `next` gives) must not be decoded for the picture `expected`: a fault of its
 // header; a frame header whose height, width or component count differ from the picture's; samples
 // of fewer bytes than Bits Allocated gives them (the decoder would fill part of the picture only); or
-// a frame that `expected.dataBytes` cannot hold (JpegFloor.h). A height of 0, which a later marker
-// sets, is left to the decoder, as is a frame header that the fragments end in. The fragments are
-// taken only until the frame header is whole.
+// a frame that `expected.dataBytes` cannot hold (JpegFloor.h); or a frame of more scans than a frame
+// may have (JpegScans.h), counted in the fragments up to the frame's end-of-image marker (those of
+// later frames are not the frame's). A height of 0, which a later marker sets, is left to the
+// decoder, as is a frame header that the fragments end in.
 std::optional<std::string> FrameFault(Fragment first, const NextFragment& next,
                                       const ExpectedFrame& expected);
 

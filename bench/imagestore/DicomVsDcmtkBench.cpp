@@ -19,8 +19,13 @@
 // Columns, claim side x side pixels (grey or colour): the reader must refuse it before decoding. Aim:
 // well under a second, and a peak growth (peak_growth_mb) well under 64 MB; DCMTK's decoding takes
 // seconds and gigabytes before it fails.
+//
+// RefuseHostileProgressive opens files of at most a hundred kilobytes whose progressive frame codes
+// only its smallest component, or has more than a thousand scans (bench/support/HostileProgressive.h).
+// Same aim: refused well under a second with a peak growth well under 64 MB.
 
 #include "bench/imagestore/StoreBenchFolder.h"
+#include "bench/support/HostileProgressive.h"
 #include "imagestore/DcmConverter.h"
 #include "imagestore/ImagePath.h"
 #include "platform/dib/Dib.h"
@@ -296,9 +301,11 @@ void ReadAfterManyEmptyFragments(benchmark::State& state) {
         });
 }
 
-// The picture stored by the image store, compressed by DCMTK in its progressive syntax, its frame
-// header and its Rows and Columns then claiming side x side pixels, at `path`.
-bool WriteProgressiveClaim(const CDib& picture, std::uint16_t side, const std::string& path) {
+// The picture stored by the image store, compressed by DCMTK in its progressive syntax, its Rows and
+// Columns then claiming side x side pixels, and its frame header too (or its frame replaced by
+// `stream`), at `path`.
+bool WriteProgressiveClaim(const CDib& picture, std::uint16_t side, const std::string& path,
+                           const std::string& stream = {}) {
     constexpr E_TransferSyntax kProgressive = EXS_JPEGProcess10_12;
     DcmFileFormat file;
     DcmPixelSequence* sequence = StoreCompressed(picture, 4, file, kProgressive, DJ_RPLossy());
@@ -308,11 +315,17 @@ bool WriteProgressiveClaim(const CDib& picture, std::uint16_t side, const std::s
         bytes == nullptr)
         return false;
     std::string frame(reinterpret_cast<const char*>(bytes), item->getLength());
-    const std::size_t header = frame.find("\xFF\xC2");
-    if (header == std::string::npos)
-        return false;
-    const std::string size{static_cast<char>(side >> 8), static_cast<char>(side & 0xFF)};
-    frame.replace(header + 5, 4, size + size);
+    if (stream.empty()) {
+        const std::size_t header = frame.find("\xFF\xC2");
+        if (header == std::string::npos)
+            return false;
+        const std::string size{static_cast<char>(side >> 8), static_cast<char>(side & 0xFF)};
+        frame.replace(header + 5, 4, size + size);
+    } else {
+        frame = stream;
+        if (frame.size() % 2 != 0)
+            frame.push_back('\0');
+    }
     DcmDataset* dataset = file.getDataset();
     if (item->putUint8Array(reinterpret_cast<const Uint8*>(frame.data()), frame.size()).bad() ||
         dataset->putAndInsertUint16(DCM_Rows, side).bad() ||
@@ -327,13 +340,8 @@ double PeakMegabytes() {
     return double(usage.ru_maxrss) / 1024;
 }
 
-void RefuseProgressiveClaim(benchmark::State& state) {
-    EnterScratchFolder();
-    const std::string path = "claim.dcm";
-    if (!WriteProgressiveClaim(MakeScene(16, 8, int(state.range(1))), std::uint16_t(state.range(0)), path)) {
-        state.SkipWithError("the file could not be made");
-        return;
-    }
+// Reads the file at `path` again and again; each read must refuse it.
+void TimeRefusal(benchmark::State& state, const std::string& path) {
     CDcmConverter converter;
     const double before = PeakMegabytes();
     for (auto _ : state) {
@@ -345,6 +353,31 @@ void RefuseProgressiveClaim(benchmark::State& state) {
     state.counters["file_bytes"] = double(std::filesystem::file_size(path));
 }
 
+void RefuseProgressiveClaim(benchmark::State& state) {
+    EnterScratchFolder();
+    const std::string path = "claim.dcm";
+    if (!WriteProgressiveClaim(MakeScene(16, 8, int(state.range(1))), std::uint16_t(state.range(0)), path)) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    TimeRefusal(state, path);
+}
+
+void RefuseHostileProgressive(benchmark::State& state) {
+    EnterScratchFolder();
+    const benchsupport::HostileProgressive& frame =
+        benchsupport::HostileProgressiveFrames().at(std::size_t(state.range(0)));
+    state.SetLabel(frame.name);
+    const std::string path = "hostile.dcm";
+    const int bits = frame.spec.components.size() == 1 ? 8 : 24;
+    if (!WriteProgressiveClaim(MakeScene(16, 8, bits), frame.spec.width, path,
+                               testsupport::ProgressiveStream(frame.spec))) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    TimeRefusal(state, path);
+}
+
 } // namespace
 
 BENCHMARK(RefuseProgressiveClaim)
@@ -353,6 +386,7 @@ BENCHMARK(RefuseProgressiveClaim)
     ->Args({13000, 24})
     ->Args({23000, 8})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(RefuseHostileProgressive)->ArgName("file")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadAfterManyEmptyFragments)->ArgName("fragments")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RoundTripSideBySide)
     ->ArgNames({"w", "h", "bits", "flushed"})

@@ -1,14 +1,16 @@
 // CJpeg: JPEG files on libjpeg(-turbo). Grey files load as 8-bit grey, every other colour space as
 // 24-bit (CMYK and YCCK converted here, Adobe's inverted form included). A file that ends early, or
 // whose data runs into a marker before a scan is complete, fails at the first such warning instead
-// of giving a grey-filled picture; a sequential file too short for the picture it claims fails
-// before the picture is made. Saving writes a baseline JFIF file, grey or colour as the picture is.
+// of giving a grey-filled picture; a file too short for the picture it claims, or whose frame has
+// more scans than encoders write, fails before the picture is made. Saving writes a baseline JFIF
+// file, grey or colour as the picture is.
 
 #include "platform/dib/ImageLoaders.h"
 
 #include "platform/dib/DibBlock.h"
 #include "platform/dib/DibLimits.h"
 #include "platform/dib/JpegFloor.h"
+#include "platform/dib/JpegScans.h"
 #include "platform/fileio/AtomicFile.h"
 #include "platform/fileio/InputFile.h"
 
@@ -78,7 +80,8 @@ bool Decode(DecodeState& s, const std::vector<std::uint8_t>& file) {
         return false;
     const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     if (!dib::PictureFits(cinfo.image_width, cinfo.image_height, grey ? 8 : 24) ||
-        !FileCanHoldPicture(cinfo, file.size()))
+        !FileCanHoldPicture(cinfo, file.size()) ||
+        dib::JpegScanCount(dib::JpegBytes(file.data(), file.size()), nullptr) > dib::kMaxJpegScans)
         return false;
     const bool inks = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = grey ? JCS_GRAYSCALE : inks ? JCS_CMYK : JCS_EXT_BGR;

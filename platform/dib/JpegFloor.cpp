@@ -38,20 +38,10 @@ std::uint64_t JpegFloorBytes(JpegCoding coding, std::uint32_t width, std::uint32
         return (side * std::uint64_t(factor) + whole - 1) / whole;
     };
     std::uint64_t units = 0;
-    std::uint64_t fewest = UINT64_MAX;
-    for (const JpegSampling& c : components) {
-        const std::uint64_t of = across(width, c.h, maxH, unit) * across(height, c.v, maxV, unit);
-        units += of;
-        fewest = std::min(fewest, of);
-    }
-    switch (coding) {
-    case JpegCoding::Sequential:
-        return units * 2 / 8;
-    case JpegCoding::Progressive:
-        return fewest / 8;
-    default:
-        return units / 8;
-    }
+    for (const JpegSampling& c : components)
+        units += across(width, c.h, maxH, unit) * across(height, c.v, maxV, unit);
+    const std::uint64_t bitsPerUnit = coding == JpegCoding::Sequential ? 2 : 1;
+    return units * bitsPerUnit / 8;
 }
 
 } // namespace dib

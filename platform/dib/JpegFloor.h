@@ -29,9 +29,9 @@ struct JpegSampling {
 // The fewest bytes that can hold the coded samples of a width x height frame of `components`. A
 // sequential frame spends at least two bits on every 8 x 8 block of every component (a code for its DC
 // difference and one for its end); a lossless frame at least one bit on every sample. A progressive
-// frame codes its DC coefficients in first scans that spend a code on every block of a component, and
-// its later scans can end runs of thousands of empty blocks in a few bits: at least one bit on every
-// block of the component with the fewest. Arithmetic-coded frames can code empty blocks in less, and
+// frame codes the DC coefficients of every component in first scans that spend a code on each of its
+// blocks (its later scans can end runs of thousands of empty blocks in a few bits): at least one bit
+// on every block of every component. Arithmetic-coded frames can code empty blocks in less, and
 // hierarchical ones code differences from other frames: 0 for them, as for sampling factors out of
 // range, which the decoder refuses.
 std::uint64_t JpegFloorBytes(JpegCoding coding, std::uint32_t width, std::uint32_t height,

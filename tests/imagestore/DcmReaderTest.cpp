@@ -7,6 +7,7 @@
 
 #include "tests/support/ChildRun.h"
 #include "tests/support/NamedPipe.h"
+#include "tests/support/ProgressiveJpeg.h"
 
 #include <dcmtk/dcmdata/dcuid.h>
 
@@ -392,12 +393,14 @@ std::string ClaimingStream(unsigned char code, unsigned precision, unsigned side
     return stream + std::string(6, '\0') + "\xFF\xD9";
 }
 
-// Files of a kilobyte that claim a 13000 x 13000 picture, their frame headers matching Rows and
-// Columns: the decoders would write the whole frame at Bits Allocated for each of its samples, and
-// the rendering after them, before the damage showed. They are refused first, at the cost of a small
-// picture's read: four 16-bit and four 8-bit samples are more than a work buffer may take, and three
-// 8-bit ones or one 8-bit or 12-bit one more than a kilobyte of sequential or progressive data can code.
-TEST_F(DcmReader, AKilobyteFileClaimingAHugePictureIsRefusedBeforeDecoding) {
+// Small files that claim a huge picture, their frame headers matching Rows and Columns: the decoders
+// would write the whole frame at Bits Allocated for each of its samples, and the rendering after
+// them, before the damage showed. They are refused first, at the cost of a small picture's read: four
+// 16-bit and four 8-bit samples are more than a work buffer may take; three 8-bit ones or one 8-bit or
+// 12-bit one more than a kilobyte of sequential or progressive data can code, as is a progressive
+// colour frame whose data codes its smallest component alone; and a progressive frame of 200 scans,
+// each a pass over every block, has more than a frame may.
+TEST_F(DcmReader, ASmallFileClaimingAHugePictureIsRefusedBeforeDecoding) {
     struct Case {
         const char* name;
         const char* option; // compresses the file whose data set and syntax the case takes
@@ -407,7 +410,9 @@ TEST_F(DcmReader, AKilobyteFileClaimingAHugePictureIsRefusedBeforeDecoding) {
         const char* photometric;
         const char* reason;
         const char* detail = ""; // also in the message
+        Uint16 side = 13000;
     };
+    using testsupport::ProgressiveStream;
     const std::vector<Case> cases = {
         {"four 16-bit samples, lossless", "+e1", ClaimingStream(0xC3, 16, 13000, 4), 4, 16, "CMYK",
          "Picture too large"},
@@ -421,6 +426,11 @@ TEST_F(DcmReader, AKilobyteFileClaimingAHugePictureIsRefusedBeforeDecoding) {
          "damaged compressed pixel data: ", "bytes cannot hold a frame of 13000 x 13000 x 1"},
         {"colour, progressive", "+ep", ClaimingStream(0xC2, 8, 13000, 3), 3, 8, "RGB",
          "damaged compressed pixel data: ", "bytes cannot hold a frame of 13000 x 13000 x 3"},
+        {"colour, progressive, only the smallest component coded", "+ep",
+         ProgressiveStream({13376, 13376, {{4, 4, false}, {1, 1, true}, {1, 1, false}}, 0}), 3, 8, "RGB",
+         "damaged compressed pixel data: ", "bytes cannot hold a frame of 13376 x 13376 x 3", 13376},
+        {"grey, progressive, 200 scans", "+ep", ProgressiveStream({7150, 7150, {{}}, 200}), 1, 8,
+         "MONOCHROME2", "damaged compressed pixel data: ", "frame of more than 100 scans", 7150},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -434,8 +444,8 @@ TEST_F(DcmReader, AKilobyteFileClaimingAHugePictureIsRefusedBeforeDecoding) {
             stream.push_back('\0');
         ASSERT_TRUE(PutBytes(*first.item, stream));
         DcmDataset& dataset = *file->getDataset();
-        ASSERT_TRUE(dataset.putAndInsertUint16(DCM_Rows, 13000).good());
-        ASSERT_TRUE(dataset.putAndInsertUint16(DCM_Columns, 13000).good());
+        ASSERT_TRUE(dataset.putAndInsertUint16(DCM_Rows, c.side).good());
+        ASSERT_TRUE(dataset.putAndInsertUint16(DCM_Columns, c.side).good());
         ASSERT_TRUE(dataset.putAndInsertUint16(DCM_SamplesPerPixel, c.samples).good());
         ASSERT_TRUE(dataset.putAndInsertString(DCM_PhotometricInterpretation, c.photometric).good());
         ASSERT_TRUE(dataset.putAndInsertUint16(DCM_PlanarConfiguration, 0).good());
@@ -443,7 +453,7 @@ TEST_F(DcmReader, AKilobyteFileClaimingAHugePictureIsRefusedBeforeDecoding) {
         ASSERT_TRUE(dataset.putAndInsertUint16(DCM_BitsStored, c.bits).good());
         ASSERT_TRUE(dataset.putAndInsertUint16(DCM_HighBit, Uint16(c.bits - 1)).good());
         ASSERT_TRUE(file->saveFile("claims.dcm", dataset.getOriginalXfer()).good());
-        ASSERT_LT(std::filesystem::file_size("claims.dcm"), 2000u);
+        ASSERT_LT(std::filesystem::file_size("claims.dcm"), stream.size() + 2000u);
 
         const std::optional<testsupport::MeasuredRun> run = testsupport::RunMeasuredInChild(
             [] {

@@ -8,6 +8,8 @@
 #include "imagestore/DcmConverter.h"
 #include "imagestore/ImagePath.h"
 
+#include "tests/support/ScriptedJpeg.h"
+
 #include <dcmtk/dcmimage/diregist.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
@@ -486,6 +488,77 @@ TEST_F(DcmRendering, UniformProgressivePicturesReadAsTheToolkitRendersThem) {
         int code = -1;
         RunProgram({"/usr/bin/dcmcjpeg", "+ep", source, "jpeg.dcm"}, &code);
         ASSERT_EQ(code, 0);
+        ASSERT_TRUE(RenderWithToolkit("jpeg.dcm")) << "the toolkit reads what it wrote";
+        ExpectToolkitRendering("jpeg.dcm");
+    }
+}
+
+// A frame of as many scans as a frame may have reads as the toolkit renders it; one of a scan more is
+// refused before it is decoded.
+TEST_F(DcmRendering, AFrameOfAHundredScansReadsAsTheToolkitRendersItAndOneOfMoreIsRefused) {
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/dcmcjpeg")) << "dcmcjpeg of the dcmtk package is needed";
+    CDcmConverter converter;
+    ASSERT_EQ(StorePicture(converter, MakePicture(37, 21, 8), 1, 1, 1), 0);
+    int code = -1;
+    RunProgram({"/usr/bin/dcmcjpeg", "+ep", GetImageFilePath(1, 1, 1), "jpeg.dcm"}, &code);
+    ASSERT_EQ(code, 0);
+    for (const int scans : {100, 101}) {
+        SCOPED_TRACE(scans);
+        auto file = LoadDicom("jpeg.dcm");
+        ASSERT_TRUE(file);
+        const FirstFragment first = FirstFragmentOf(*file);
+        ASSERT_TRUE(first.item);
+        std::string stream = testsupport::ScriptedProgressiveJpeg(
+            37, 21, scans, [](int x, int y) { return std::uint8_t(x * 7 + y * 11); });
+        if (stream.size() % 2 != 0)
+            stream.push_back('\0');
+        ASSERT_TRUE(PutBytes(*first.item, stream));
+        ASSERT_TRUE(file->saveFile("scans.dcm", file->getDataset()->getOriginalXfer()).good());
+        ASSERT_TRUE(RenderWithToolkit("scans.dcm")) << "the toolkit reads it";
+        if (scans == 100) {
+            ExpectToolkitRendering("scans.dcm");
+            continue;
+        }
+        CDib picture;
+        CapturedOutput output;
+        EXPECT_EQ(converter.ReadDcmFile(&picture, "scans.dcm", nullptr), 0);
+        EXPECT_TRUE(picture.IsEmpty());
+        EXPECT_NE(output.err.find("damaged compressed pixel data: frame of more than 100 scans"),
+                  std::string::npos)
+            << output.err;
+    }
+}
+
+// Only the first frame's scans count: a file of 15 progressive colour frames of 10 scans each reads,
+// a frame to a fragment or in fragments of 1 KB with an empty offset table.
+TEST_F(DcmRendering, AMultiFrameFileWhoseFramesHoldMoreThanAHundredScansTogetherReads) {
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/dcmcjpeg")) << "dcmcjpeg of the dcmtk package is needed";
+    CDcmConverter converter;
+    ASSERT_EQ(StorePicture(converter, MakePicture(160, 120, 24), 1, 1, 1), 0);
+    const std::string frames = Variant(GetImageFilePath(1, 1, 1), [](DcmDataset& d) {
+        const std::vector<Uint8> frame = PixelBytes(d);
+        std::vector<Uint8> bytes;
+        for (int f = 0; f < 15; ++f)
+            for (const Uint8 b : frame)
+                bytes.push_back(Uint8(b + 16 * f));
+        PutPixels(d, bytes);
+        ASSERT_TRUE(d.putAndInsertString(DCM_NumberOfFrames, "15").good());
+    });
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"+ep"}, std::vector<std::string>{"+ep", "+fs", "1", "-ot"}}) {
+        SCOPED_TRACE(options.size() == 1 ? "a frame to a fragment" : "fragments of 1 KB");
+        std::vector<std::string> command = {"/usr/bin/dcmcjpeg"};
+        command.insert(command.end(), options.begin(), options.end());
+        command.insert(command.end(), {frames, "jpeg.dcm"});
+        int code = -1;
+        RunProgram(command, &code);
+        ASSERT_EQ(code, 0);
+        const std::string bytes = testsupport::ReadFile("jpeg.dcm");
+        std::size_t scans = 0;
+        for (std::size_t at = bytes.find("\xFF\xDA"); at != std::string::npos;
+             at = bytes.find("\xFF\xDA", at + 2))
+            ++scans;
+        ASSERT_GT(scans, 100u);
         ASSERT_TRUE(RenderWithToolkit("jpeg.dcm")) << "the toolkit reads what it wrote";
         ExpectToolkitRendering("jpeg.dcm");
     }

@@ -177,7 +177,7 @@ TEST(JpegMarkers, TheFramesSamplesMustFillTheBitsAllocated) {
 
 // A frame is refused when the data that holds it is shorter than the least its coding can take: two
 // bits for each 8 x 8 block of each component in a sequential frame, one bit for each sample in a
-// lossless one, one bit for each block of the component with the fewest in a progressive one.
+// lossless one, one bit for each block of every component in a progressive one.
 // Arithmetic-coded and hierarchical frames have no such floor.
 TEST(JpegMarkers, AFrameMustFitInTheDataThatHoldsIt) {
     const std::string head = kStart + kTables;
@@ -200,24 +200,24 @@ TEST(JpegMarkers, AFrameMustFitInTheDataThatHoldsIt) {
         {"progressive grey: a bit a block", Frame(0xC2, 480, 640, 1), 1, 600, {}, 480, 640},
         {"progressive 12-bit grey", Frame(0xC2, 480, 640, 1, 12), 1, 600, {}, 480, 640},
         {"progressive, partial blocks", Frame(0xC2, 481, 641, 1), 1, 617, {}, 481, 641},
-        {"progressive colour, chrominance halved both ways: its blocks",
+        {"progressive colour, chrominance halved both ways: every component's blocks",
          Frame(0xC2, 480, 640, 3, 8, {0x22, 0x11, 0x11}),
          3,
-         150,
+         900,
          {},
          480,
          640},
-        {"progressive colour, the fewest blocks in the first component",
+        {"progressive colour, the most blocks in the second component",
          Frame(0xC2, 480, 640, 3, 8, {0x11, 0x22, 0x21}),
          3,
-         150,
+         1050,
          {},
          480,
          640},
         {"progressive colour cut across fragments",
          Frame(0xC2, 480, 640, 3),
          3,
-         600,
+         1800,
          {frameAt + 11, frameAt + 14},
          480,
          640},
@@ -247,13 +247,70 @@ TEST(JpegMarkers, AFrameMustFitInTheDataThatHoldsIt) {
               std::nullopt);
 }
 
-// The fragments after the first are taken only until the frame header is whole: a frame can be
+// A frame with more scans than encoders write is refused: each can cost the decoder a pass over every
+// block in a few bytes. The scans are counted as the decoder steps through the frame: segments over
+// their length, entropy-coded data to its next marker, up to the end of the image, across fragments.
+TEST(JpegMarkers, AFrameOfMoreThanAHundredScansIsRefused) {
+    const std::string head = kStart + kTables + Frame(0xC2, 48, 64, 1) + kHuffman;
+    const auto scans = [](int count) {
+        std::string s;
+        for (int i = 0; i < count; ++i)
+            s += kScan + std::string("\x12\xFF\x00\x34", 4); // 18 bytes
+        return s;
+    };
+    // A thumbnail's own frame and scans inside an application segment, as an Exif header holds them.
+    const std::string thumbnail = kStart + Frame(0xC0, 8, 8, 1) + scans(101) + Marker(0xD9);
+    const std::string exif = Segment(0xE1, thumbnail.size()).substr(0, 4) + thumbnail;
+    struct Case {
+        const char* name;
+        std::string stream;
+        bool fault;
+        std::vector<std::size_t> cuts = {};
+    };
+    const std::size_t at = head.size();
+    const std::vector<Case> cases = {
+        {"100 scans", head + scans(100) + Marker(0xD9), false},
+        {"101 scans", head + scans(101) + Marker(0xD9), true},
+        {"101 scans, no end of image", head + scans(101), true},
+        {"tables and restart markers between scans",
+         head + scans(50) + kHuffman + Marker(0xD0) + Segment(0xDD, 2) + Marker(0x01) + "\xFF\xFF" +
+             scans(51),
+         true},
+        {"a thumbnail's scans are not the frame's",
+         kStart + exif + kTables + Frame(0xC2, 48, 64, 1) + kHuffman + scans(100) + Marker(0xD9), false},
+        {"101 scans after a thumbnail",
+         kStart + exif + kTables + Frame(0xC2, 48, 64, 1) + kHuffman + scans(101), true},
+        {"what follows the end of image is not the frame's", head + scans(60) + Marker(0xD9) + scans(60),
+         false},
+        {"a second frame's scans are not the first's",
+         head + scans(60) + Marker(0xD9) + head + scans(60) + Marker(0xD9), false},
+        {"a second image without an end to the first", head + scans(60) + head + scans(60), false},
+        {"a marker the decoder stops at", head + scans(60) + Marker(0x02) + scans(60), false},
+        {"a marker across fragments",
+         head + scans(101),
+         true,
+         {at + 20 * 18 + 1, at + 20 * 18 + 1, at + 50 * 18 + 8}},
+        {"a scan's length across fragments", head + scans(101), true, {at + 99 * 18 + 3}},
+        {"101 scans of a sequential frame", kStart + kTables + Frame(0xC0, 48, 64, 1) + kHuffman + scans(101),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<std::string> fault = FrameFaultOf(c.stream, c.cuts, {48, 64, 1});
+        EXPECT_EQ(fault.has_value(), c.fault) << fault.value_or("");
+        if (c.fault) {
+            EXPECT_EQ(fault, "frame of more than 100 scans");
+        }
+    }
+}
+
+// The fragments after the first are taken only until the frame's end of image: a frame can be
 // followed by a great many of them.
-TEST(JpegMarkers, NoFragmentIsTakenOnceTheFrameHeaderIsWhole) {
+TEST(JpegMarkers, NoFragmentIsTakenPastTheEndOfTheImage) {
     const std::string stream = kStart + kTables + Frame(0xC0, 48, 64, 3) + kScan + kEntropy;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.data());
     const std::size_t frameAt = (kStart + kTables).size();
-    for (const std::size_t cut : {stream.size(), frameAt + 5, frameAt + 12}) {
+    for (const std::size_t cut : {stream.size(), frameAt + 5, frameAt + 12, stream.size() - 1}) {
         SCOPED_TRACE(cut);
         const std::string rest = stream.substr(cut);
         int taken = 0;

@@ -8,6 +8,7 @@
 #include "platform/dib/ImageLoaders.h"
 
 #include "tests/support/ChildRun.h"
+#include "tests/support/ProgressiveJpeg.h"
 
 #include <functional>
 #include <optional>
@@ -147,6 +148,22 @@ TEST_F(DamagedFileCost, TinyFilesClaimingHugePicturesFailBeforeThePictureIsMade)
         ASSERT_GE(cost.growthMb, 0) << "the child did not report";
         EXPECT_FALSE(cost.loaded);
         EXPECT_LT(cost.growthMb, 64) << "megabytes taken by refusing a file of a few hundred bytes";
+    }
+}
+
+// Progressive files of a hundred kilobytes that cost the decoder a gigabyte, or a pass over every block
+// of a large frame for each of their scans: a colour frame whose data codes only its smallest
+// component, and a grey one of 200 scans of empty blocks.
+TEST_F(DamagedFileCost, ProgressiveFramesThatCannotBeWholeOrHaveTooManyScansFailBeforeDecoding) {
+    using testsupport::ProgressiveStream;
+    Put("uncoded.jpg", ProgressiveStream({13376, 13376, {{4, 4, false}, {1, 1, true}, {1, 1, false}}, 0}));
+    Put("scans.jpg", ProgressiveStream({7150, 7150, {{}}, 200}));
+    for (const char* path : {"uncoded.jpg", "scans.jpg"}) {
+        SCOPED_TRACE(path);
+        const LoadCost cost = CostOf(Loading<CJpeg>(path));
+        ASSERT_GE(cost.growthMb, 0) << "the child did not report";
+        EXPECT_FALSE(cost.loaded);
+        EXPECT_LT(cost.growthMb, 64) << "megabytes taken by refusing the file";
     }
 }
 

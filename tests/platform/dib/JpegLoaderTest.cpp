@@ -5,6 +5,8 @@
 
 #include "platform/dib/ImageLoaders.h"
 
+#include "tests/support/ScriptedJpeg.h"
+
 #include <cstdlib>
 
 using namespace dibtest;
@@ -125,6 +127,22 @@ TEST_F(JpegFiles, TruncatedAndHostileFilesFail) {
     }
     CJpeg jpeg;
     EXPECT_FALSE(jpeg.Load("absent.jpg"));
+}
+
+// Each scan of a progressive frame can cost the decoder a pass over every block; a frame of more
+// scans than encoders write fails before it is decoded, one of as many as that loads.
+TEST_F(JpegFiles, AProgressiveFrameOfMoreThanAHundredScansFails) {
+    for (const int scans : {100, 101}) {
+        SCOPED_TRACE(scans);
+        Put("scans.jpg", testsupport::ScriptedProgressiveJpeg(kW, kH, scans, [](int x, int y) {
+                return std::uint8_t(BlockGrey(x, y) & 0xFF);
+            }));
+        CJpeg jpeg;
+        ASSERT_EQ(jpeg.Load("scans.jpg"), scans == 100);
+        if (scans == 100) {
+            EXPECT_LE(MaxDifference(*jpeg.GetDib(), kW, kH, BlockGrey), 6);
+        }
+    }
 }
 
 TEST_F(JpegFiles, SaveRoundTripKeepsSizeFormatAndLooks) {
