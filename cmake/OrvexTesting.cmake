@@ -1,7 +1,8 @@
-# orvex_test(NAME LABEL label SOURCES ... LIBS ... [QT])
+# orvex_test(NAME LABEL label SOURCES ... LIBS ... [QT] [ENVIRONMENT NAME=value ...])
 # One GoogleTest executable per subsystem or layer, registered with CTest and labelled.
 # QT tests run on the offscreen platform. Every test runs with the test binary's folder
 # as its working directory; tests that touch files make their own temporary folder.
+# ENVIRONMENT sets variables for the executable's tests, in place of the shared ones of the same name.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
@@ -14,7 +15,13 @@ set(ORVEX_TEST_ENV
   "ORVEX_PROGRAM_DIR=${ORVEX_PROGRAM_DIR}")
 
 function(orvex_test name)
-  cmake_parse_arguments(ARG "QT" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "LABEL" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  set(environment ${ORVEX_TEST_ENV})
+  foreach(setting IN LISTS ARG_ENVIRONMENT)
+    string(REGEX REPLACE "=.*" "" variable "${setting}")
+    list(FILTER environment EXCLUDE REGEX "^${variable}=")
+    list(APPEND environment "${setting}")
+  endforeach()
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
@@ -32,6 +39,6 @@ function(orvex_test name)
   # discovery's PROPERTIES, a list keeps only its first entry.
   set(environment_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
   file(WRITE "${environment_file}"
-       "set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${ORVEX_TEST_ENV}]==])\n")
+       "set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
 endfunction()

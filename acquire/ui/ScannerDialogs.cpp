@@ -13,10 +13,13 @@
 #include <QListWidget>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -100,8 +103,22 @@ ScannerSetupDlg::ScannerSetupDlg(QWidget* owner, ScanSession& session) : QDialog
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_scroll);
     layout->addWidget(OkCancel(*this));
-    resize(460, 520);
     Rebuild();
+    const QRect available = screen()->availableGeometry();
+    resize(std::min(sizeHint().width(), available.width()), std::min(520, available.height()));
+}
+
+// The form as wide as its widest row, scrolled only down: a scroll bar across only where the screen
+// is narrower than the form.
+void ScannerSetupDlg::FitWidthToForm() {
+    const QWidget* page = m_scroll->widget();
+    const int formWidth = page->sizeHint().width() + m_scroll->verticalScrollBar()->sizeHint().width() +
+                          2 * m_scroll->frameWidth();
+    const QMargins margins = layout()->contentsMargins();
+    const int room = screen()->availableGeometry().width() - margins.left() - margins.right();
+    m_scroll->setHorizontalScrollBarPolicy(formWidth <= room ? Qt::ScrollBarAlwaysOff
+                                                             : Qt::ScrollBarAsNeeded);
+    m_scroll->setMinimumWidth(std::min(formWidth, room));
 }
 
 QWidget* ScannerSetupDlg::Field(const std::string& name) const {
@@ -237,4 +254,5 @@ void ScannerSetupDlg::Rebuild() {
         m_fields.emplace_back(option.name, field);
     }
     m_scroll->setWidget(page); // the previous page goes with it
+    FitWidthToForm();
 }

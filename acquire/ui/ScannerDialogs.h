@@ -50,6 +50,7 @@ public:
 private:
     // Reads the options afresh and builds the form from them.
     void Rebuild();
+    void FitWidthToForm();
     void Set(const ScanOption& option, const ScanOptionValue& value);
     void Press(const ScanOption& option);
 

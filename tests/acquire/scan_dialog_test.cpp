@@ -20,6 +20,9 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 
@@ -237,7 +240,9 @@ TEST_F(ScanDialogTest, SelectScannerAndTheSetupAreBuiltFromWhatTheScannerReports
     EXPECT_FALSE(Button(1003)->isEnabled());
 }
 
-TEST_F(ScanDialogTest, TheSetupOfSanesTestScannerHasAFieldForEachKindOfOption) {
+// Each kind of option has its field, every one whole: the form opens as wide as its widest row, with
+// no scroll bar across, within the screen; rebuilt for other options, it keeps to that.
+TEST_F(ScanDialogTest, TheSetupOfSanesTestScannerHasAWholeFieldForEachKindOfOption) {
     if (!SaneTestConfig::Available())
         GTEST_SKIP() << "SANE's test backend (package libsane1) is not installed";
     SaneTestConfig::WriteConfig("test");
@@ -245,17 +250,34 @@ TEST_F(ScanDialogTest, TheSetupOfSanesTestScannerHasAFieldForEachKindOfOption) {
     std::unique_ptr<ScanSession> session = sane.OpenSession("");
     ASSERT_NE(session, nullptr);
     ScannerSetupDlg setup(nullptr, *session);
+    setup.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&setup));
+    const auto expectWhole = [&] {
+        auto* scroll = setup.findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        QApplication::processEvents();
+        const QRect available = setup.screen()->availableGeometry();
+        EXPECT_LE(setup.width(), available.width());
+        EXPECT_LE(setup.height(), available.height());
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+        const QWidget* page = scroll->widget();
+        EXPECT_GE(page->width(), page->sizeHint().width());
+        for (const ScanOption& option : setup.Options()) {
+            if (option.name.empty() || option.type == ScanOptionType::Group)
+                continue;
+            const QWidget* field = setup.Field(option.name);
+            ASSERT_NE(field, nullptr) << option.name;
+            EXPECT_EQ(field->isEnabled(), ScanFieldEditable(option)) << option.name;
+            const QRect shown(field->mapTo(scroll->viewport(), QPoint(0, 0)), field->size());
+            EXPECT_LE(shown.right(), scroll->viewport()->width() - 1) << option.name;
+            EXPECT_GE(field->width(), field->sizeHint().width()) << option.name;
+        }
+    };
     EXPECT_NE(qobject_cast<QComboBox*>(setup.Field("mode")), nullptr);         // texts from a list
     EXPECT_NE(qobject_cast<QComboBox*>(setup.Field("depth")), nullptr);        // numbers from a list
     EXPECT_NE(qobject_cast<QCheckBox*>(setup.Field("hand-scanner")), nullptr); // a switch
     EXPECT_NE(qobject_cast<QPushButton*>(setup.Field("button")), nullptr);     // an action
-    for (const ScanOption& option : setup.Options()) {
-        if (option.name.empty() || option.type == ScanOptionType::Group)
-            continue;
-        QWidget* field = setup.Field(option.name);
-        ASSERT_NE(field, nullptr) << option.name;
-        EXPECT_EQ(field->isEnabled(), ScanFieldEditable(option)) << option.name;
-    }
+    expectWhole();
     // The mode changes other options: the form is read again from the scanner.
     auto* mode = qobject_cast<QComboBox*>(setup.Field("mode"));
     const int colour = mode->findText("Color");
@@ -265,6 +287,7 @@ TEST_F(ScanDialogTest, TheSetupOfSanesTestScannerHasAFieldForEachKindOfOption) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return setup.Field("mode") != mode; }, 30000));
     EXPECT_EQ(qobject_cast<QComboBox*>(setup.Field("mode"))->currentText(), "Color");
     EXPECT_EQ(FindScanOption(session->GetOptions(), "mode")->text, "Color");
+    expectWhole();
 }
 
 } // namespace

@@ -2,10 +2,11 @@
 // camera, camera button and scanner: the camera source chosen, a double click on an empty slot
 // opens the Video Capture dialog with the live picture, Capture and a press of the camera's button
 // store two pictures that the view shows once the dialog has closed (a press made before the
-// dialog opened stores none); then the scanner source scans
+// dialog opened stores none); then the scanner source opens the scanner's setup form whole, scans
 // the simulated chart and Save & Exit stores it.
 #include "acquire/ui/CScanDlg.h"
 #include "acquire/ui/CVideoCaptureDlg.h"
+#include "acquire/ui/ScannerDialogs.h"
 #include "acquire/ui/VideoCaptureViews.h"
 #include "app/CDiComApp.h"
 #include "browser/ui/CDiComView.h"
@@ -19,10 +20,14 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -127,6 +132,27 @@ TEST_F(CaptureScenarioTest, CaptureTwoPicturesAndScanOneOnTheMainWindow) {
         WhenModalOpens([&](QWidget* modal) {
             auto* scan = qobject_cast<CScanDlg*>(modal);
             ASSERT_NE(scan, nullptr);
+            // Set Up & Scan opens the scanner's form whole, as wide as its widest row with nothing
+            // to scroll across; cancelled, it scans nothing.
+            bool setUp = false;
+            QTimer poll; // gone with this scope, whatever ends it
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto* setup = qobject_cast<ScannerSetupDlg*>(QApplication::activeModalWidget());
+                if (setup == nullptr)
+                    return;
+                poll.stop();
+                auto* scroll = setup->findChild<QScrollArea*>();
+                ASSERT_NE(scroll, nullptr);
+                EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+                EXPECT_GE(scroll->viewport()->width(), scroll->widget()->sizeHint().width());
+                EXPECT_LE(setup->frameGeometry().width(), setup->screen()->availableGeometry().width());
+                setUp = true;
+                setup->reject();
+            });
+            poll.start(1);
+            QTest::mouseClick(ui::FindControl<QPushButton>(scan, CScanDlg::kIdSetupScan), Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return setUp && !scan->IsScanning(); }, 30000));
+            EXPECT_FALSE(scan->Controller().IsPending());
             QTest::mouseClick(ui::FindControl<QPushButton>(scan, CScanDlg::kIdScanForImage), Qt::LeftButton);
             ASSERT_TRUE(QTest::qWaitFor([&] { return scan->Controller().IsPending(); }, 30000));
             messages_->answers.push_back(ui::MsgResult::Yes);
