@@ -1,7 +1,6 @@
 #include "imagestore/JpegMarkers.h"
 
 #include "platform/dib/JpegFloor.h"
-#include "platform/dib/JpegScans.h"
 
 #include <algorithm>
 #include <variant>
@@ -137,7 +136,7 @@ std::optional<std::string> FrameFault(Fragment first, const NextFragment& next,
         return std::to_string(expected.dataBytes) + " bytes cannot hold a frame of " + std::to_string(width) +
                " x " + std::to_string(height) + " x " + std::to_string(components);
     std::size_t replayed = 0;
-    const dib::NextJpegBytes fromTheStart = [&]() -> std::optional<dib::JpegBytes> {
+    const NextFragment fromTheStart = [&]() -> std::optional<Fragment> {
         if (replayed < taken.size())
             return taken[replayed++];
         return next ? next() : std::nullopt;

@@ -4,9 +4,10 @@
 // bit depth, and a marker it does not step over (the temporary marker 01) keeps it at the same place
 // for good. The decoder then allocates for the frame header's size, whatever the data set says, so a
 // small file claiming a huge frame costs gigabytes before it fails.
+#include "platform/dib/JpegScans.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,10 +20,10 @@ namespace jpegmarkers {
 // follows it is left to the decoder.
 std::optional<std::string> HeaderFault(const std::uint8_t* data, std::size_t size);
 
-using Fragment = std::span<const std::uint8_t>;
+using Fragment = dib::JpegBytes;
 
 // Gives the fragments that follow the first one, one at a time, and nothing after the last.
-using NextFragment = std::function<std::optional<Fragment>()>;
+using NextFragment = dib::NextJpegBytes;
 
 // What the data set says of the picture that the frame holds, and how many bytes at most its
 // compressed data can have (the file's size; no bound when it is not known).

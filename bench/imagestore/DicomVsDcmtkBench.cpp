@@ -26,6 +26,7 @@
 
 #include "bench/imagestore/StoreBenchFolder.h"
 #include "bench/support/HostileProgressive.h"
+#include "bench/support/PeakMemory.h"
 #include "imagestore/DcmConverter.h"
 #include "imagestore/ImagePath.h"
 #include "platform/dib/Dib.h"
@@ -48,7 +49,6 @@
 #include <dcmtk/dcmjpeg/djrploss.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -334,22 +334,16 @@ bool WriteProgressiveClaim(const CDib& picture, std::uint16_t side, const std::s
     return file.saveFile(path.c_str(), kProgressive).good();
 }
 
-double PeakMegabytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024;
-}
-
 // Reads the file at `path` again and again; each read must refuse it.
 void TimeRefusal(benchmark::State& state, const std::string& path) {
     CDcmConverter converter;
-    const double before = PeakMegabytes();
+    const double before = benchsupport::PeakMegabytes();
     for (auto _ : state) {
         CDib shown;
         if (converter.ReadDcmFile(&shown, path, nullptr) != 0 || !shown.IsEmpty())
             state.SkipWithError("the file was not refused");
     }
-    state.counters["peak_growth_mb"] = PeakMegabytes() - before;
+    state.counters["peak_growth_mb"] = benchsupport::PeakMegabytes() - before;
     state.counters["file_bytes"] = double(std::filesystem::file_size(path));
 }
 

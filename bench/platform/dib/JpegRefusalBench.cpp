@@ -7,10 +7,10 @@
 #include "platform/dib/ImageLoaders.h"
 
 #include "bench/support/HostileProgressive.h"
+#include "bench/support/PeakMemory.h"
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,12 +18,6 @@
 #include <string>
 
 namespace {
-
-double PeakMegabytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024;
-}
 
 void RefuseHostileProgressiveJpeg(benchmark::State& state) {
     const benchsupport::HostileProgressive& frame =
@@ -39,13 +33,13 @@ void RefuseHostileProgressiveJpeg(benchmark::State& state) {
             return;
         }
     }
-    const double before = PeakMegabytes();
+    const double before = benchsupport::PeakMegabytes();
     for (auto _ : state) {
         CJpeg jpeg;
         if (jpeg.Load(path.string()))
             state.SkipWithError("the file was not refused");
     }
-    state.counters["peak_growth_mb"] = PeakMegabytes() - before;
+    state.counters["peak_growth_mb"] = benchsupport::PeakMegabytes() - before;
     state.counters["file_bytes"] = double(std::filesystem::file_size(path));
     std::filesystem::remove(path);
 }
