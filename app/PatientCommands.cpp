@@ -114,10 +114,8 @@ void OnDeletePatient(FrameServices& frame) {
         pane->ShowImageInfo(nullptr);
     }
     // The Teeth Location dialog forgets the deleted patient's picture, so its Save cannot touch it.
-    if (TeethLocationService* teeth = frame.TeethLocation()) {
-        teeth->SetImageRecord(ImageRecord{});
-        teeth->ShowImageTeeth();
-    }
+    if (TeethLocationService* teeth = frame.TeethLocation())
+        teeth->ForgetImage();
     g_curPatient.Clear();
     ReloadView(frame);
     ui::ShowMessageBox(LoadUiText(language, "MSG_DELPAT_COMPLETE"), ui::MsgButtons::Ok);

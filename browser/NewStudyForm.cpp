@@ -11,6 +11,7 @@
 #include "services/FrameServices.h"
 #include "services/PatientPaneService.h"
 #include "services/PictureViewService.h"
+#include "services/TeethLocationService.h"
 
 using namespace newstudy;
 
@@ -109,6 +110,8 @@ FormOutcome NewStudyForm::AddNewPatient(const NewStudyFields& fields, std::int32
                                                        request.patient, request.study);
     if (PatientPaneService* pane = m_frame.PatientPane())
         pane->InsertNewPatientNode(row);
+    if (TeethLocationService* teeth = m_frame.TeethLocation())
+        teeth->ForgetImage();
     // The frame reloads the picture view once the dialog has ended.
     return {FormResult::Created, {}};
 }
@@ -126,6 +129,8 @@ FormOutcome NewStudyForm::AddNewStudy(const NewStudyFields& fields, std::int32_t
     if (PatientPaneService* pane = m_frame.PatientPane())
         pane->InsertNewStudyNode(row);
     g_curPatient.SelectStudy(request.study.StudyID);
+    if (TeethLocationService* teeth = m_frame.TeethLocation())
+        teeth->ForgetImage();
     if (PictureViewService* view = m_frame.PictureView()) {
         view->SetSelection(0);
         view->LoadSeries(&g_curPatient);

@@ -160,10 +160,8 @@ PatientTree::DoubleClick PatientTree::OnDoubleClick(std::int32_t index) {
             view->LoadSeries(&m_patient);
         }
     }
-    if (TeethLocationService* teeth = m_frame.TeethLocation()) {
-        teeth->SetImageRecord(ImageRecord{});
-        teeth->ShowImageTeeth();
-    }
+    if (TeethLocationService* teeth = m_frame.TeethLocation())
+        teeth->ForgetImage();
     return outcome;
 }
 

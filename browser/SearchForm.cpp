@@ -10,6 +10,7 @@
 #include "services/FrameServices.h"
 #include "services/PatientPaneService.h"
 #include "services/PictureViewService.h"
+#include "services/TeethLocationService.h"
 
 #include <initializer_list>
 #include <optional>
@@ -138,6 +139,8 @@ bool SearchForm::OpenItem(int item) {
         pane->BuildPatientTree(row.StudyID);
     }
     g_curPatient.SelectStudy(row.StudyID);
+    if (TeethLocationService* teeth = m_frame.TeethLocation())
+        teeth->ForgetImage();
     if (PictureViewService* view = m_frame.PictureView())
         view->LoadSeries(&g_curPatient);
     return true;

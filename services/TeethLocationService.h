@@ -2,9 +2,9 @@
 // The modeless Teeth Location dialog (CTeethLocationDlg) as the frame, the view and the patient
 // pane reach it. The frame owns the dialog's window for its whole life.
 
-#include <cstdint>
+#include "records/ImageRecord.h"
 
-struct ImageRecord;
+#include <cstdint>
 
 class TeethLocationService {
 public:
@@ -17,6 +17,14 @@ public:
     // The picture `imageId` was deleted: when the dialog's record is that picture's, it becomes the
     // empty record and the chart is cleared, so that Save cannot write to the deleted row.
     virtual void OnImageDeleted(std::int32_t imageId) = 0;
+
+    // The dialog forgets its picture: the empty record and a clear chart, so that Save changes no
+    // picture. Done whenever the current patient or study changes, so that marks never reach a
+    // picture of a patient other than the current one.
+    void ForgetImage() {
+        SetImageRecord(ImageRecord{});
+        ShowImageTeeth();
+    }
 
 protected:
     TeethLocationService() = default;

@@ -3,6 +3,7 @@
 #include "acquire/ScanOptionFields.h"
 #include "platform/scan/ScanSession.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -58,6 +60,34 @@ void SetBounds(QDoubleSpinBox& box, const ScanOption& option) {
     } else {
         box.setRange(-32768.0, 32767.9999); // what a fixed-point value holds
     }
+}
+
+// A wheel turned over a field without the keyboard focus scrolls the form: the fields fill most of
+// its width, so scrolling it would otherwise change settings that nobody chose. An event left
+// unaccepted goes on to the field's parents, up to the scroll area.
+class WheelScrollsForm final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        const auto* field = qobject_cast<QWidget*>(watched);
+        if (field == nullptr || field->hasFocus())
+            return false;
+        event->ignore();
+        return true;
+    }
+};
+
+// The option name of the form's field that holds the keyboard focus, if any.
+std::optional<std::string> FocusedOption(const std::vector<std::pair<std::string, QWidget*>>& fields) {
+    const QWidget* focus = QApplication::focusWidget();
+    for (const auto& [name, field] : fields)
+        if (focus != nullptr && (focus == field || field->isAncestorOf(focus)))
+            return name;
+    return std::nullopt;
 }
 
 } // namespace
@@ -100,6 +130,7 @@ ScannerSetupDlg::ScannerSetupDlg(QWidget* owner, ScanSession& session) : QDialog
                                                                       : device.vendor + " " + device.model));
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
+    m_wheelFilter = new WheelScrollsForm(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_scroll);
     layout->addWidget(OkCancel(*this));
@@ -151,6 +182,9 @@ void ScannerSetupDlg::Press(const ScanOption& option) {
 }
 
 void ScannerSetupDlg::Rebuild() {
+    // The new form stands where the old one was scrolled to, with the focus on the same option.
+    const int scrolledTo = m_scroll->verticalScrollBar()->value();
+    const std::optional<std::string> focused = FocusedOption(m_fields);
     m_options = m_session.GetOptions();
     m_fields.clear();
     auto* page = new QWidget;
@@ -229,6 +263,7 @@ void ScannerSetupDlg::Rebuild() {
         }
         case ScanField::TextBox: {
             auto* edit = new QLineEdit(Text(option.text), page);
+            edit->setCursorPosition(0); // a text longer than its field shows its start
             connect(edit, &QLineEdit::editingFinished, this,
                     [this, option, edit] { Set(option, ScanOptionValue::Text(edit->text().toStdString())); });
             field = edit;
@@ -250,9 +285,16 @@ void ScannerSetupDlg::Rebuild() {
         }
         field->setEnabled(ScanFieldEditable(option));
         field->setToolTip(Text(option.description));
+        // Taken by a click or Tab only, never by the wheel.
+        if (field->focusPolicy() == Qt::WheelFocus)
+            field->setFocusPolicy(Qt::StrongFocus);
+        field->installEventFilter(m_wheelFilter);
         form->addRow(title, field);
         m_fields.emplace_back(option.name, field);
     }
     m_scroll->setWidget(page); // the previous page goes with it
     FitWidthToForm();
+    m_scroll->verticalScrollBar()->setValue(scrolledTo);
+    if (QWidget* field = focused ? Field(*focused) : nullptr; field != nullptr && field->isEnabled())
+        field->setFocus(Qt::OtherFocusReason);
 }

@@ -2,7 +2,8 @@
 // The scanner's own dialogs, built from what the scanner layer reports: the choice among the
 // scanners found (Select Scanner) and the setup of the open scanner from its option descriptors
 // (Set up & Scan). Options are applied to the scanner as they are changed; an option whose change
-// alters others has the whole form rebuilt from the scanner's answer.
+// alters others has the whole form rebuilt from the scanner's answer, scrolled where it was. The
+// wheel scrolls the form; only a field that has the focus takes it.
 
 #include "platform/scan/ScanTypes.h"
 
@@ -57,6 +58,7 @@ private:
     ScanSession& m_session;
     std::vector<ScanOption> m_options;
     QScrollArea* m_scroll = nullptr;
+    QObject* m_wheelFilter = nullptr; // keeps the wheel off fields that do not have the focus
     std::vector<std::pair<std::string, QWidget*>> m_fields;
     bool m_rebuildPending = false;
 };

@@ -120,10 +120,8 @@ void CTeethLocationDlg::ShowImageTeeth() {
 }
 
 void CTeethLocationDlg::OnImageDeleted(std::int32_t imageId) {
-    if (!m_chart.HoldsImage(imageId))
-        return;
-    SetImageRecord(ImageRecord{});
-    ShowImageTeeth();
+    if (m_chart.HoldsImage(imageId))
+        ForgetImage();
 }
 
 void CTeethLocationDlg::UpdateData(bool saveAndValidate) {

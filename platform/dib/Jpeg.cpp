@@ -2,8 +2,9 @@
 // 24-bit (CMYK and YCCK converted here, Adobe's inverted form included). A file that ends early, or
 // whose data runs into a marker before a scan is complete, fails at the first such warning instead
 // of giving a grey-filled picture; a file too short for the picture it claims, or whose frame has
-// more scans than encoders write, fails before the picture is made. Saving writes a baseline JFIF
-// file, grey or colour as the picture is.
+// more scans than encoders write, fails before the picture is made. Arithmetic-coded files are
+// refused: their decoder codes lost data as zeros without a warning, so a damaged file could not be
+// told from a whole one. Saving writes a baseline JFIF file, grey or colour as the picture is.
 
 #include "platform/dib/ImageLoaders.h"
 
@@ -60,11 +61,10 @@ struct DecodeState {
 };
 
 // A file shorter than the least data its frame can be coded in cannot hold the picture its header
-// claims (JpegFloor.h); arithmetic-coded files are bounded by libjpeg's memory limit only.
+// claims (JpegFloor.h). Only Huffman-coded frames come here.
 bool FileCanHoldPicture(const jpeg_decompress_struct& cinfo, std::size_t fileBytes) {
-    const dib::JpegCoding coding = cinfo.arith_code         ? dib::JpegCoding::Unbounded
-                                   : cinfo.progressive_mode ? dib::JpegCoding::Progressive
-                                                            : dib::JpegCoding::Sequential;
+    const dib::JpegCoding coding =
+        cinfo.progressive_mode ? dib::JpegCoding::Progressive : dib::JpegCoding::Sequential;
     std::array<dib::JpegSampling, MAX_COMPONENTS> components{};
     const std::size_t count = std::min<std::size_t>(std::size_t(cinfo.num_components), components.size());
     for (std::size_t c = 0; c < count; ++c)
@@ -76,7 +76,7 @@ bool FileCanHoldPicture(const jpeg_decompress_struct& cinfo, std::size_t fileByt
 bool Decode(DecodeState& s, const std::vector<std::uint8_t>& file) {
     jpeg_decompress_struct& cinfo = s.cinfo;
     jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
-    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK)
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || cinfo.arith_code)
         return false;
     const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     if (!dib::PictureFits(cinfo.image_width, cinfo.image_height, grey ? 8 : 24) ||

@@ -18,13 +18,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -288,6 +293,132 @@ TEST_F(ScanDialogTest, TheSetupOfSanesTestScannerHasAWholeFieldForEachKindOfOpti
     EXPECT_EQ(qobject_cast<QComboBox*>(setup.Field("mode"))->currentText(), "Color");
     EXPECT_EQ(FindScanOption(session->GetOptions(), "mode")->text, "Color");
     expectWhole();
+}
+
+// A scanner's session that counts the options set on it.
+class CountingSession final : public ScanSession {
+public:
+    explicit CountingSession(std::unique_ptr<ScanSession> inner) : m_inner(std::move(inner)) {}
+    const ScanDeviceInfo& Device() const override { return m_inner->Device(); }
+    std::vector<ScanOption> GetOptions() override { return m_inner->GetOptions(); }
+    ScanOptionResult SetOption(int index, const ScanOptionValue& value) override {
+        ++sets;
+        return m_inner->SetOption(index, value);
+    }
+    ScanOptionResult SetOptionAuto(int index) override {
+        ++sets;
+        return m_inner->SetOptionAuto(index);
+    }
+    ScanStatus ScanToFile(const std::string& path) override { return m_inner->ScanToFile(path); }
+
+    int sets = 0;
+
+private:
+    std::unique_ptr<ScanSession> m_inner;
+};
+
+// The wheel over a field that the user has not clicked scrolls the form and changes nothing; a
+// field with the focus takes it. A change that rebuilds the form leaves it scrolled where it was,
+// the focus on the field that had it. A text longer than its field shows its start.
+TEST_F(ScanDialogTest, TheSetupFormScrollsUnderTheWheelAndKeepsItsPlaceWhenRebuilt) {
+    if (!SaneTestConfig::Available())
+        GTEST_SKIP() << "SANE's test backend (package libsane1) is not installed";
+    SaneTestConfig::WriteConfig("test");
+    SaneBackend sane;
+    std::unique_ptr<ScanSession> opened = sane.OpenSession("");
+    ASSERT_NE(opened, nullptr);
+    CountingSession session(std::move(opened));
+    ScannerSetupDlg setup(nullptr, session);
+    setup.show();
+    setup.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&setup));
+    auto* scroll = setup.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the form is meant to be longer than the dialog";
+
+    const auto values = [&](const std::string& name) {
+        const std::vector<ScanOption> options = session.GetOptions();
+        const ScanOption* option = FindScanOption(options, name);
+        return option ? std::make_pair(option->values, option->text)
+                      : std::make_pair(std::vector<double>{}, std::string());
+    };
+    // One notch down with the pointer on the field, delivered as the window system delivers it: to
+    // the window, which hands it to the widget under the pointer.
+    const auto turnWheel = [&](QWidget* field) {
+        const QPoint at = field->mapTo(&setup, field->rect().center());
+        QWheelEvent wheel(at, setup.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        QApplication::instance()->notify(setup.windowHandle(), &wheel);
+        QApplication::processEvents();
+    };
+
+    // What a field shows: a box's text or a list's choice.
+    const auto shownIn = [](QWidget* field) {
+        auto* combo = qobject_cast<QComboBox*>(field);
+        return combo != nullptr ? combo->currentText() : qobject_cast<QAbstractSpinBox*>(field)->text();
+    };
+
+    // Unfocused: a list of texts, a list of numbers and a number box.
+    setup.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->setFocus();
+    for (const char* name : {"source", "depth", "resolution"}) {
+        SCOPED_TRACE(name);
+        QPointer<QWidget> field = setup.Field(name);
+        ASSERT_NE(field, nullptr);
+        ASSERT_FALSE(field->hasFocus());
+        EXPECT_EQ(field->focusPolicy(), Qt::StrongFocus); // a click or Tab, not the wheel
+        const auto before = values(name);
+        const QString shown = shownIn(field);
+        bar->setValue(0);
+        scroll->ensureWidgetVisible(field);
+        const int scrolled = bar->value();
+        ASSERT_LT(scrolled, bar->maximum());
+        turnWheel(field);
+        EXPECT_EQ(values(name), before);
+        ASSERT_FALSE(field.isNull()) << "the form was rebuilt";
+        EXPECT_GT(bar->value(), scrolled) << "the form did not scroll";
+        EXPECT_FALSE(field->hasFocus());
+        EXPECT_EQ(shownIn(field), shown);
+    }
+    EXPECT_EQ(session.sets, 0) << "a wheel turn reached the scanner";
+
+    // Focused, a number box takes the wheel.
+    auto* resolution = qobject_cast<QAbstractSpinBox*>(setup.Field("resolution"));
+    ASSERT_NE(resolution, nullptr);
+    resolution->setFocus();
+    ASSERT_TRUE(resolution->hasFocus());
+    const QString resolutionText = resolution->text();
+    bar->setValue(0);
+    scroll->ensureWidgetVisible(resolution);
+    const int scrolled = bar->value();
+    turnWheel(resolution);
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_NE(resolution->text(), resolutionText);
+
+    // The backend's long text shows its start.
+    auto* text = qobject_cast<QLineEdit*>(setup.Field("string"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().startsWith("This is the contents"));
+    EXPECT_EQ(text->cursorPosition(), 0);
+
+    // A switch far down the form cleared with a click: other options change, the form is rebuilt.
+    QPointer<QCheckBox> tests = qobject_cast<QCheckBox*>(setup.Field("enable-test-options"));
+    ASSERT_NE(tests, nullptr);
+    ASSERT_TRUE(tests->isChecked());
+    scroll->ensureWidgetVisible(tests);
+    const int scrolledTo = bar->value();
+    ASSERT_GT(scrolledTo, 0);
+    QTest::mouseClick(tests, Qt::LeftButton, {}, QPoint(8, tests->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tests.isNull(); }, 30000));
+    QApplication::processEvents();
+    auto* rebuilt = qobject_cast<QCheckBox*>(setup.Field("enable-test-options"));
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_FALSE(rebuilt->isChecked());
+    EXPECT_FALSE(setup.Field("int")->isEnabled());
+    EXPECT_EQ(bar->value(), scrolledTo);
+    EXPECT_TRUE(rebuilt->hasFocus());
+    setup.reject();
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // Browsing on the program's own main window, where what the tree, the panel and the view show must
 // be where the next picture goes: a study older than the 50 newest that a load brings, the tree
 // rebuilt after new studies and patients, a load that the database refuses, the layout of a new
-// study, and the Teeth Location dialog after Delete Images.
+// study, and the Teeth Location dialog after Delete Images and after the current patient or study
+// changes.
 #include "app/CDiComApp.h"
 #include "browser/ui/CDiComView.h"
 #include "browser/ui/CNewStudyDlg.h"
 #include "browser/ui/CPatientInfoDlg.h"
+#include "browser/ui/CSearchDlg.h"
 #include "browser/ui/CShowInfo.h"
 #include "browser/ui/CTeethLocationDlg.h"
 #include "browser/ui/PatientTreeItemModel.h"
@@ -107,6 +109,24 @@ protected:
     static void Type(QWidget& dialog, int id, const char* text) {
         ui::FindControl<QLineEdit>(&dialog, id)->setText(QString::fromUtf8(text));
     }
+    // New Patient from the menu: a study of the current patient as it stands, or a new patient when
+    // its names are given.
+    static void NewStudy() {
+        auto seen = testsupport::WhenModal<CNewStudyDlg>(
+            [](CNewStudyDlg& d) { ui::FindControl<QAbstractButton>(&d, 1)->click(); });
+        CMainFrame::GetMainFrame()->MenuAction(cmd::kNewPatient)->trigger();
+        ASSERT_TRUE(*seen);
+    }
+    static void NewPatient(const char* first, const char* last) {
+        auto seen = testsupport::WhenModal<CNewStudyDlg>([&](CNewStudyDlg& d) {
+            ui::FindControl<QCheckBox>(&d, 1001)->click();
+            Type(d, 1002, first);
+            Type(d, 1003, last);
+            ui::FindControl<QAbstractButton>(&d, 1)->click();
+        });
+        CMainFrame::GetMainFrame()->MenuAction(cmd::kNewPatient)->trigger();
+        ASSERT_TRUE(*seen);
+    }
 
     std::deque<std::string> chosenFiles_;
 };
@@ -149,23 +169,13 @@ TEST_F(BrowseScenarioTest, NewStudyNewPatientAndEditPatientShowEachPatientOnce) 
         DoubleClickNode(StudyNode(anna));
 
         // New Study for Anna, then New Patient Bob, from the New Patient command.
-        auto seen = testsupport::WhenModal<CNewStudyDlg>(
-            [](CNewStudyDlg& d) { ui::FindControl<QAbstractButton>(&d, 1)->click(); });
-        frame.MenuAction(cmd::kNewPatient)->trigger();
-        ASSERT_TRUE(*seen);
-        seen = testsupport::WhenModal<CNewStudyDlg>([](CNewStudyDlg& d) {
-            ui::FindControl<QCheckBox>(&d, 1001)->click();
-            Type(d, 1002, "Bob");
-            Type(d, 1003, "Young");
-            ui::FindControl<QAbstractButton>(&d, 1)->click();
-        });
-        frame.MenuAction(cmd::kNewPatient)->trigger();
-        ASSERT_TRUE(*seen);
+        NewStudy();
+        NewPatient("Bob", "Young");
         const QStringList shown = Nodes();
         EXPECT_EQ(shown, (QStringList{"Anna,Berg x2", "Bob,Young x1", "Zoe,Zed x1"}));
 
         // Edit Patient rebuilds the tree: the same nodes, Bob renamed.
-        seen = testsupport::WhenModal<CPatientInfoDlg>([](CPatientInfoDlg& d) {
+        auto seen = testsupport::WhenModal<CPatientInfoDlg>([](CPatientInfoDlg& d) {
             Type(d, 1003, "Yates");
             ui::FindControl<QAbstractButton>(&d, 1)->click();
         });
@@ -263,6 +273,87 @@ TEST_F(BrowseScenarioTest, TeethLocationForgetsAPictureThatDeleteImagesRemoved) 
         ui::FindControl<QAbstractButton>(teeth, kIdSaveTeeth)->click();
         EXPECT_EQ(QueryNumber("SELECT count(*) FROM Image WHERE ILocation <> ''"), 0);
         EXPECT_EQ(teeth->Chart().Record().ImageID, 0);
+    };
+    CDiComApp app(env_, {});
+    EXPECT_EQ(app.Run(), 0);
+}
+
+// Marks shown for one patient's picture must not be saved into it once another patient or study is
+// current: New Patient, New Study and a patient opened from Search each leave the chart empty, and
+// its Save changes no picture.
+TEST_F(BrowseScenarioTest, TeethLocationForgetsItsPictureWhenThePatientOrStudyChanges) {
+    const std::int32_t anna = Register("Anna", "Berg", 2);
+    Register("Zoe", "Zed", 2);
+    env_.duringLoop = [&] {
+        CMainFrame& frame = *CMainFrame::GetMainFrame();
+        frame.resize(1245, 800);
+        QApplication::processEvents();
+        DoubleClickNode(StudyNode(anna));
+        ImportInto(0);
+        ASSERT_EQ(View().LoadedCount(), 1);
+        frame.OnCommand(cmd::kTeethLocation);
+        auto* teeth = frame.findChild<CTeethLocationDlg*>();
+        ASSERT_NE(teeth, nullptr);
+        const std::vector<int> marks = {11, 21, 36, 48};
+        const auto checkedCodes = [&] {
+            std::vector<int> codes;
+            for (const ToothBox& box : ToothBoxes())
+                if (teeth->ToothBoxAt(ToothIndexOf(box.code))->isChecked())
+                    codes.push_back(box.code);
+            return codes;
+        };
+        // Anna's picture opened from the tree and clicked: the chart shows its marks.
+        const auto showAnnasPicture = [&] {
+            DoubleClickNode(StudyNode(anna));
+            QTest::mouseClick(&View(), Qt::LeftButton, {}, SlotCentre(&View(), 0));
+            ASSERT_NE(teeth->Chart().Record().ImageID, 0);
+        };
+        showAnnasPicture();
+        for (const int code : marks)
+            QTest::mouseClick(teeth->ToothBoxAt(ToothIndexOf(code)), Qt::LeftButton);
+        ui::FindControl<QAbstractButton>(teeth, kIdSaveTeeth)->click();
+        ASSERT_EQ(QueryText("SELECT ILocation FROM Image"), "11213648");
+
+        const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+            {"New Patient",
+             [&] {
+                 NewPatient("Bob", "Young");
+                 EXPECT_EQ(g_curPatient.GetPatient().FirstName, std::string("Bob"));
+             }},
+            {"New Study",
+             [&] {
+                 NewStudy();
+                 EXPECT_NE(g_curPatient.GetCurrentStudy()->StudyID, anna);
+             }},
+            {"Search",
+             [&] {
+                 auto seen = testsupport::WhenModal<CSearchDlg>([](CSearchDlg& d) {
+                     Type(d, 1003, "Zed");
+                     ui::FindControl<QAbstractButton>(&d, 1170)->click();
+                     QTreeWidget* list = d.ResultList();
+                     ASSERT_EQ(list->topLevelItemCount(), 1);
+                     const QPoint at = list->visualItemRect(list->topLevelItem(0)).center();
+                     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+                     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+                 });
+                 frame.ToolbarAction(1)->trigger();
+                 ASSERT_TRUE(*seen);
+                 EXPECT_EQ(g_curPatient.GetPatient().FirstName, std::string("Zoe"));
+             }},
+        };
+        for (const auto& [name, change] : changes) {
+            SCOPED_TRACE(name);
+            showAnnasPicture();
+            ASSERT_EQ(checkedCodes(), marks);
+            change();
+            EXPECT_EQ(teeth->Chart().Record().ImageID, 0);
+            EXPECT_TRUE(checkedCodes().empty());
+            // Marks saved now belong to no picture: no row changes.
+            QTest::mouseClick(teeth->ToothBoxAt(ToothIndexOf(17)), Qt::LeftButton);
+            ui::FindControl<QAbstractButton>(teeth, kIdSaveTeeth)->click();
+            EXPECT_EQ(QueryText("SELECT ILocation FROM Image"), "11213648");
+            EXPECT_EQ(QueryNumber("SELECT count(*) FROM Image"), 1);
+        }
     };
     CDiComApp app(env_, {});
     EXPECT_EQ(app.Run(), 0);

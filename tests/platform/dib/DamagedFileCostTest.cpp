@@ -123,24 +123,32 @@ std::string HugeGif() {
 using DamagedFileCost = ScratchDir;
 
 TEST_F(DamagedFileCost, TinyFilesClaimingHugePicturesFailBeforeThePictureIsMade) {
-    // A valid grey JPEG whose frame header now claims 12000 x 12000 pixels.
-    ASSERT_TRUE(
-        WriteJpeg("small.jpg", 16, 16, JCS_GRAYSCALE, 1, [](int x, int y, int) { return x * 16 + y; }));
-    std::string jpeg = Get("small.jpg");
-    const std::size_t frame = jpeg.find("\xFF\xC0");
-    ASSERT_NE(frame, std::string::npos);
-    jpeg.replace(frame + 5, 2, Be16(12000));
-    jpeg.replace(frame + 7, 2, Be16(12000));
-    Put("huge.jpg", jpeg);
+    // Valid grey JPEG files whose frame headers now claim 12000 x 12000 pixels, and 30000 x 17800
+    // for an arithmetic-coded one (no least size holds such a frame to its data).
+    const auto claimingHugeSize = [&](const char* path, bool arithmetic, std::uint32_t width,
+                                      std::uint32_t height) {
+        ASSERT_TRUE(WriteJpeg(
+            "small.jpg", 16, 16, JCS_GRAYSCALE, 1, [](int x, int y, int) { return x * 16 + y; }, 100, false,
+            arithmetic));
+        std::string jpeg = Get("small.jpg");
+        const std::size_t frame = jpeg.find(arithmetic ? "\xFF\xC9" : "\xFF\xC0");
+        ASSERT_NE(frame, std::string::npos);
+        jpeg.replace(frame + 5, 2, Be16(height));
+        jpeg.replace(frame + 7, 2, Be16(width));
+        Put(path, jpeg);
+    };
+    claimingHugeSize("huge.jpg", false, 12000, 12000);
+    claimingHugeSize("huge-arith.jpg", true, 30000, 17800);
     Put("huge.tif", HugeTiff());
     Put("huge.pcx", HugePcx());
     Put("huge.tga", HugeTga(2));
     Put("huge-rle.tga", HugeTga(10));
     Put("huge.gif", HugeGif());
     const std::vector<std::pair<const char*, std::function<bool()>>> files = {
-        {"jpeg", Loading<CJpeg>("huge.jpg")},       {"tiff", Loading<CTif>("huge.tif")},
-        {"pcx", Loading<CPcx>("huge.pcx")},         {"tga", Loading<CTga>("huge.tga")},
-        {"rle tga", Loading<CTga>("huge-rle.tga")}, {"gif", Loading<CGif>("huge.gif")},
+        {"jpeg", Loading<CJpeg>("huge.jpg")}, {"arithmetic jpeg", Loading<CJpeg>("huge-arith.jpg")},
+        {"tiff", Loading<CTif>("huge.tif")},  {"pcx", Loading<CPcx>("huge.pcx")},
+        {"tga", Loading<CTga>("huge.tga")},   {"rle tga", Loading<CTga>("huge-rle.tga")},
+        {"gif", Loading<CGif>("huge.gif")},
     };
     for (const auto& [name, load] : files) {
         SCOPED_TRACE(name);

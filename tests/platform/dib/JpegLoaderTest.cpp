@@ -55,21 +55,19 @@ SampleFn Rgb(const PixelFn& f) {
     return [f](int x, int y, int s) { return (f(x, y) >> (16 - 8 * s)) & 0xFF; };
 }
 
-class JpegFiles : public ScratchDir {};
+struct JpegCase {
+    const char* name;
+    J_COLOR_SPACE space;
+    int components;
+    SampleFn sample;
+    bool progressive;
+    int bits;
+    PixelFn expected;
+};
 
-} // namespace
-
-TEST_F(JpegFiles, GreyColourProgressiveAndCmykFilesLoad) {
-    struct Case {
-        const char* name;
-        J_COLOR_SPACE space;
-        int components;
-        SampleFn sample;
-        bool progressive;
-        int bits;
-        PixelFn expected;
-    };
-    const std::vector<Case> cases = {
+// Files of every colour layout the loader reads, with what each loads as.
+std::vector<JpegCase> LoadableFiles() {
+    return {
         {"grey", JCS_GRAYSCALE, 1, [](int x, int y, int) { return BlockGrey(x, y) & 0xFF; }, false, 8,
          BlockGrey},
         {"colour", JCS_RGB, 3, Rgb(BlockColour), false, 24, BlockColour},
@@ -84,7 +82,14 @@ TEST_F(JpegFiles, GreyColourProgressiveAndCmykFilesLoad) {
          },
          false, 24, [](int x, int) { return x < 16 ? 0xFF0000u : 0x0000FFu; }},
     };
-    for (const Case& c : cases) {
+}
+
+class JpegFiles : public ScratchDir {};
+
+} // namespace
+
+TEST_F(JpegFiles, GreyColourProgressiveAndCmykFilesLoad) {
+    for (const JpegCase& c : LoadableFiles()) {
         ASSERT_TRUE(WriteJpeg("in.jpg", kW, kH, c.space, c.components, c.sample, 100, c.progressive))
             << c.name;
         CJpeg jpeg;
@@ -127,6 +132,29 @@ TEST_F(JpegFiles, TruncatedAndHostileFilesFail) {
     }
     CJpeg jpeg;
     EXPECT_FALSE(jpeg.Load("absent.jpg"));
+}
+
+// The arithmetic decoder codes lost data as zeros without a warning, so a damaged arithmetic-coded
+// file would load as garbage: every arithmetic-coded frame fails, whole ones too, and so does a
+// baseline file whose frame marker was turned into an arithmetic one. The same pictures coded with
+// Huffman tables load (above).
+TEST_F(JpegFiles, ArithmeticCodedFilesFail) {
+    for (const JpegCase& c : LoadableFiles()) {
+        ASSERT_TRUE(WriteJpeg("in.jpg", kW, kH, c.space, c.components, c.sample, 90, c.progressive, true))
+            << c.name;
+        CJpeg jpeg;
+        EXPECT_FALSE(jpeg.Load("in.jpg")) << c.name;
+    }
+    ASSERT_TRUE(WriteJpeg("baseline.jpg", kW, kH, JCS_GRAYSCALE, 1,
+                          [](int x, int y, int) { return BlockGrey(x, y) & 0xFF; }));
+    std::string file = Get("baseline.jpg");
+    const std::size_t frame = file.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    file[frame + 1] = static_cast<char>(0xC9);
+    Put("marker.jpg", file);
+    CJpeg jpeg;
+    EXPECT_FALSE(jpeg.Load("marker.jpg"));
+    EXPECT_TRUE(jpeg.GetDib() == nullptr || jpeg.GetDib()->IsEmpty());
 }
 
 // Each scan of a progressive frame can cost the decoder a pass over every block; a frame of more

@@ -22,7 +22,8 @@ namespace dibtest {
 using SampleFn = std::function<std::uint32_t(int x, int y, int s)>;
 
 inline bool WriteJpeg(const std::string& path, int width, int height, J_COLOR_SPACE space, int components,
-                      const SampleFn& sample, int quality = 100, bool progressive = false) {
+                      const SampleFn& sample, int quality = 100, bool progressive = false,
+                      bool arithmetic = false) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr)
         return false;
@@ -43,6 +44,7 @@ inline bool WriteJpeg(const std::string& path, int width, int height, J_COLOR_SP
     }
     if (progressive)
         jpeg_simple_progression(&cinfo);
+    cinfo.arith_code = arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width * components));
     for (int y = 0; y < height; ++y) {
