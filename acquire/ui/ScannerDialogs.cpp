@@ -84,8 +84,10 @@ protected:
 // The option name of the form's field that holds the keyboard focus, if any.
 std::optional<std::string> FocusedOption(const std::vector<std::pair<std::string, QWidget*>>& fields) {
     const QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr)
+        return std::nullopt;
     for (const auto& [name, field] : fields)
-        if (focus != nullptr && (focus == field || field->isAncestorOf(focus)))
+        if (field->isAncestorOf(focus)) // the field itself, or a part of it such as a box's text
             return name;
     return std::nullopt;
 }
